@@ -1,0 +1,20 @@
+# harvelo_add_fuzzer(NAME SOURCES files... LIBS libs...)
+#   A libFuzzer target, built only with -DHARVELO_FUZZ=ON and clang (scripts/fuzz.sh does both).
+#   The executable lands in build-fuzz/bin/; seeds may lie in tests/fixtures/fuzz/NAME/.
+if(HARVELO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "HARVELO_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(harvelo_add_fuzzer name)
+  if(NOT HARVELO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
