@@ -1,0 +1,217 @@
+#include "common/ini/ini_file.h"
+
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "common/ini/ini_document.h"
+#include "common/ini/ini_file_io.h"
+#include "common/ini/ini_text_encoding.h"
+#include "common/ini/ini_value_rules.h"
+
+namespace harvelo {
+
+using ini_detail::IniDocument;
+using ini_detail::IniIndex;
+using ini_detail::SourceEncoding;
+
+struct IniFile::Impl {
+  std::filesystem::path path;
+  IniLineEnding newFileLineEnding = IniLineEnding::Crlf;
+
+  mutable std::mutex mutex;
+  mutable ini_detail::FileRead scratch;  // buffer of the latest read, compared with the cached bytes
+  mutable bool cacheValid = false;
+  mutable IniFileState state = IniFileState::Missing;
+  mutable std::string error;
+  mutable std::string bytes;  // the file content the cache was built from
+  mutable SourceEncoding encoding = SourceEncoding::Utf8;
+  mutable std::string text;  // decoded UTF-8 text
+  mutable IniIndex index;
+
+  std::optional<IniDocument> batch;
+  mutable bool batchIndexStale = false;
+  mutable IniIndex batchIndex;
+
+  // Reads the file and rebuilds the parsed view when its content changed. Caller holds the mutex.
+  void refresh() const {
+    ini_detail::readWholeFile(path, scratch);
+    if (cacheValid && scratch.state == state && scratch.bytes == bytes) return;
+    state = scratch.state;
+    error = scratch.error;
+    bytes.swap(scratch.bytes);
+    auto decoded = ini_detail::decodeIniText(bytes);
+    encoding = decoded.encoding;
+    text = std::move(decoded.utf8);
+    index = IniDocument::parse(text, newFileLineEnding).buildIndex(kMaxValueLength);
+    cacheValid = true;
+  }
+
+  // The view the reads use: the pending batch, or the file as it is now. Caller holds the mutex.
+  const IniIndex& view() const {
+    if (batch) {
+      if (batchIndexStale) {
+        batchIndex = batch->buildIndex(kMaxValueLength);
+        batchIndexStale = false;
+      }
+      return batchIndex;
+    }
+    refresh();
+    return index;
+  }
+
+  std::optional<std::string> lookup(std::string_view section, std::string_view key) const {
+    const auto* found = view().find(section);
+    if (found == nullptr) return std::nullopt;
+    const auto it = found->values.find(ini_detail::foldName(ini_detail::trimBlanks(key)));
+    if (it == found->values.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // The current file as an editable document. Caller holds the mutex.
+  IniDocument loadDocument() const {
+    refresh();
+    if (state == IniFileState::Unreadable) {
+      throw IniWriteError("cannot write INI file " + path.string() + ": the file cannot be read: " + error);
+    }
+    return IniDocument::parse(text, newFileLineEnding);
+  }
+
+  void store(const IniDocument& document) {
+    std::string content;
+    if (encoding == SourceEncoding::Utf8WithBom) content = "\xEF\xBB\xBF";
+    content += document.text();
+    ini_detail::replaceFileAtomically(path, content, 0600);
+    cacheValid = false;
+  }
+
+  template <typename Edit>
+  void edit(Edit&& change) {
+    std::lock_guard lock(mutex);
+    if (batch) {
+      change(*batch);
+      batchIndexStale = true;
+      return;
+    }
+    IniDocument document = loadDocument();
+    change(document);
+    store(document);
+  }
+};
+
+IniFile::IniFile(std::filesystem::path path) : impl_(std::make_unique<Impl>()) { impl_->path = std::move(path); }
+IniFile::~IniFile() = default;
+IniFile::IniFile(IniFile&&) noexcept = default;
+IniFile& IniFile::operator=(IniFile&&) noexcept = default;
+
+const std::filesystem::path& IniFile::path() const { return impl_->path; }
+
+std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view def) const {
+  std::lock_guard lock(impl_->mutex);
+  auto value = impl_->lookup(section, key);
+  return value ? std::move(*value) : std::string(def);
+}
+
+int IniFile::readInteger(std::string_view section, std::string_view key, int def) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto value = impl_->lookup(section, key);
+  if (!value) return def;
+  return ini_detail::parseIniInteger(*value).value_or(def);
+}
+
+bool IniFile::readBool(std::string_view section, std::string_view key, bool def) const {
+  return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniFile::sectionExists(std::string_view section) const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->view().find(section) != nullptr;
+}
+
+bool IniFile::valueExists(std::string_view section, std::string_view key) const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->lookup(section, key).has_value();
+}
+
+std::vector<std::string> IniFile::readSections() const {
+  std::lock_guard lock(impl_->mutex);
+  std::vector<std::string> names;
+  for (const auto& section : impl_->view().sections()) names.push_back(section.name);
+  return names;
+}
+
+std::vector<std::string> IniFile::readSectionKeys(std::string_view section) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto* found = impl_->view().find(section);
+  return found == nullptr ? std::vector<std::string>{} : found->keyNames;
+}
+
+void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+  impl_->edit([&](IniDocument& document) { document.setValue(section, key, value); });
+}
+
+void IniFile::writeInteger(std::string_view section, std::string_view key, int value) {
+  writeString(section, key, std::to_string(value));
+}
+
+void IniFile::writeBool(std::string_view section, std::string_view key, bool value) {
+  writeString(section, key, value ? "1" : "0");
+}
+
+void IniFile::deleteKey(std::string_view section, std::string_view key) {
+  impl_->edit([&](IniDocument& document) { document.removeKey(section, key); });
+}
+
+void IniFile::eraseSection(std::string_view section) {
+  impl_->edit([&](IniDocument& document) { document.removeSection(section); });
+}
+
+IniFileState IniFile::state() const {
+  std::lock_guard lock(impl_->mutex);
+  impl_->refresh();
+  return impl_->state;
+}
+
+std::string IniFile::readError() const {
+  std::lock_guard lock(impl_->mutex);
+  impl_->refresh();
+  return impl_->state == IniFileState::Unreadable ? impl_->error : std::string();
+}
+
+bool IniFile::readAsWindows1252() const {
+  std::lock_guard lock(impl_->mutex);
+  impl_->refresh();
+  return impl_->encoding == SourceEncoding::Windows1252;
+}
+
+void IniFile::setNewFileLineEnding(IniLineEnding ending) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->newFileLineEnding = ending;
+  impl_->cacheValid = false;
+}
+
+void IniFile::beginBatch() {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->batch) return;
+  impl_->batch = impl_->loadDocument();
+  impl_->batchIndexStale = true;
+}
+
+void IniFile::commitBatch() {
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->batch) return;
+  impl_->store(*impl_->batch);  // on failure the batch stays pending
+  impl_->batch.reset();
+}
+
+void IniFile::discardBatch() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->batch.reset();
+}
+
+bool IniFile::inBatch() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->batch.has_value();
+}
+
+}  // namespace harvelo

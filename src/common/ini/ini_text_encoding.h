@@ -1,0 +1,24 @@
+#pragma once
+// Decoding of INI file bytes into the UTF-8 text the programs work with.
+#include <string>
+#include <string_view>
+
+namespace harvelo::ini_detail {
+
+enum class SourceEncoding { Utf8, Utf8WithBom, Utf16Le, Utf16Be, Windows1252 };
+
+struct DecodedText {
+  std::string utf8;
+  SourceEncoding encoding = SourceEncoding::Utf8;
+};
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+// A UTF-8 byte-order mark is dropped; a UTF-16 byte-order mark selects UTF-16 in that byte order; otherwise
+// valid UTF-8 stays as it is and anything else is read as Windows-1252. Never fails: bytes that cannot be
+// converted become U+FFFD (UTF-16) or the control character of the same number (the five bytes Windows-1252
+// leaves undefined).
+DecodedText decodeIniText(std::string_view bytes);
+
+}  // namespace harvelo::ini_detail
