@@ -1,0 +1,37 @@
+#include "notes_session_factory.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "json_notes_session.h"
+#include "notes_error.h"
+
+namespace harvelo::notes {
+
+std::optional<std::filesystem::path> configuredNotesStore() {
+  const char* value = std::getenv(kNotesStoreVariable);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+std::shared_ptr<NotesSession> createNotesSession(std::string_view programId,
+                                                 const std::optional<std::filesystem::path>& store) {
+  constexpr std::string_view kSessionId = "lotus.notessession";
+  const bool isSession = programId.size() == kSessionId.size() &&
+                         std::equal(programId.begin(), programId.end(), kSessionId.begin(),
+                                    [](unsigned char a, unsigned char b) { return std::tolower(a) == b; });
+  if (!isSession) throw NotesError("no automation object is registered as \"" + std::string(programId) + "\"");
+  if (!store) {
+    throw NotesError(std::string(programId) + " cannot be created: no Notes store is configured (set " +
+                     kNotesStoreVariable + " to the store folder)");
+  }
+  return std::make_shared<JsonNotesSession>(*store);
+}
+
+std::shared_ptr<NotesSession> createNotesSession(std::string_view programId) {
+  return createNotesSession(programId, configuredNotesStore());
+}
+
+}  // namespace harvelo::notes
