@@ -1,0 +1,377 @@
+#include "job.h"
+
+#include <ostream>
+#include <system_error>
+
+#include "command_line.h"
+#include "common/ini/ini_file.h"
+#include "job_file_reader.h"
+#include "job_kinds.h"
+#include "job_log.h"
+#include "program_version.h"
+
+namespace harvelo::engine {
+
+namespace {
+
+constexpr const char* kGoodBye = "Harvelo closed - good bye";
+constexpr const char* kOpeningNotAvailable =
+    "Opening source and destination is not available in this build of harvelo";
+constexpr const char* kRunNotAvailable = "The job run is not available in this build of harvelo";
+constexpr const char* kReloadNotAvailable =
+    "Reloading source and destination is not available in this build of harvelo";
+
+std::string MissingJobFileMessage(const std::string& path) {
+  return "Configfile: " + path + "does not exist." + "\r" +
+         "Please first run HarveloConfig.exe and configure a proper harvelo job";
+}
+
+// Text for a terminal: a carriage return of a message becomes a line break.
+std::string TerminalText(std::string text) {
+  for (char& c : text) {
+    if (c == '\r') c = '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+// Counts an opening, import or run in progress for as long as it lives.
+class Job::BusyScope {
+ public:
+  explicit BusyScope(Job& job) : job_(job) { ++job_.busyDepth_; }
+  ~BusyScope() { --job_.busyDepth_; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  Job& job_;
+};
+
+struct Job::LogState {
+  std::unique_ptr<JobLog> file;
+};
+
+Job::Job(UserInterface& ui, JobPhases phases)
+    : ui_(ui), phases_(std::move(phases)), log_(std::make_unique<LogState>()) {}
+
+Job::~Job() = default;
+
+// ---------------------------------------------------------------------------------------------- start-up
+
+void Job::FormCreate(const StartupContext& context) {
+  FProgramPath = context.programPath;
+  programFolder_ = context.programPath.parent_path();
+  errorStream_ = context.errorStream;
+  FVersionText = ProgramVersionText() + "b";
+
+  ReadStartLocation();
+  PrepareWorkDir();
+  ApplyCommandLine(context);
+  nobodyWatches_ = FAutoRun || !context.hasDisplay;
+  const bool jobFileExists = CheckJobFileExists(context);
+
+  FSourceName = SourceNameFor(FProgramPath, {FJobFile, FJobFileFromIni});
+  ui_.SetApplicationTitle(FSourceName);
+  ui_.SetWindowCaption(MainWindowCaption(FProgramPath, FVersionText, FJobFile));
+  FJobIni = std::make_unique<IniFile>(FJobFile);
+  StartLog();
+  ReadSourceAndDestination();
+  ApplyDeleteBoxes();
+  ReadAreaCodes(*FJobIni, *this);
+  for (const std::string& problem : ReadFieldCount(*FJobIni, *this)) LogLine(problem, "err");
+  ApplyImportButton();
+
+  if (FLogOpen) log_->file->WriteStartLines(FProgramPath.filename().string(), FVersionText, FAutoRun);
+  for (const auto& [message, category] : pendingLogLines_) LogLine(message, category);
+  pendingLogLines_.clear();
+  (void)jobFileExists;
+
+  ApplyModeLabels();
+  CheckCombination();
+  ReadRawTel1Rule(*FJobIni, *this);
+  ReadMapKeysOrTemplate();
+  ReadCommonKeys(*FJobIni, *this);
+  WriteSummary();
+  if (phases_.initTapi) phases_.initTapi(*this);
+  ui_.SetTimerEnabled(Timer::Timer3, true);
+}
+
+void Job::ReadStartLocation() {
+  FStartLocation = 1;
+  if (!phases_.readCurrentLocation) return;
+  try {
+    if (const std::optional<int> current = phases_.readCurrentLocation(*this)) FStartLocation = *current;
+  } catch (const std::exception& e) {
+    pendingLogLines_.emplace_back(e.what(), "err");
+  }
+}
+
+void Job::PrepareWorkDir() {
+  FWorkDir = programFolder_ / "WorkDir";
+  std::error_code error;
+  if (!std::filesystem::is_directory(FWorkDir, error)) std::filesystem::create_directories(FWorkDir, error);
+}
+
+void Job::ApplyCommandLine(const StartupContext& context) {
+  const CommandLine commandLine = ParseCommandLine(context.parameters);
+  FAutoRun = commandLine.autoRun;
+  FStartMinimized = commandLine.startMinimized;
+  const JobFileChoice choice = ChooseJobFile(commandLine, FProgramPath);
+  FJobFile = choice.path;
+  FJobFileFromIni = choice.fromIniParameter;
+}
+
+bool Job::CheckJobFileExists(const StartupContext& context) {
+  (void)context;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(FJobFile, error)) return true;
+  const std::string message = MissingJobFileMessage(FJobFile);
+  if (nobodyWatches_) {
+    pendingLogLines_.emplace_back(message, "err");
+  } else {
+    ui_.ShowMessage(message);
+  }
+  RequestEnd(ExitStatus::CouldNotStart, message);
+  return false;
+}
+
+void Job::StartLog() {
+  try {
+    log_->file = JobLog::Start(programFolder_, FProgramPath.filename().string());
+    FLogOpen = log_->file != nullptr;
+  } catch (const std::exception& e) {
+    FLogOpen = false;
+    LogLine(e.what(), "err");
+  }
+}
+
+void Job::ReadSourceAndDestination() {
+  const IniFile& ini = *FJobIni;
+  const KindSwitches switches = ReadKindSwitches(ini);
+  DeriveSourceKind(switches, *this);
+  if (IsTableOrOdbcJob(switches)) {
+    ReadTableOrOdbcSource(ini, programFolder_, *this);
+  }
+  DeriveDestinationKind(switches, *this);
+  ReadOdbcDestinationOptions(ini, *this);
+  ReadDestinationSettings(ini, programFolder_, *this);
+}
+
+void Job::ApplyDeleteBoxes() {
+  ui_.SetChecked(Control::CheckBox1, FJobIni->readBool("Defaults", "Loesche_nicht_vorhandene", false));
+  if (FDestOdbc || FDestPostgres) {
+    ui_.SetChecked(Control::CheckBox2, false);
+    ui_.SetEnabled(Control::CheckBox2, false);
+  } else {
+    ui_.SetChecked(Control::CheckBox2, FJobIni->readBool("Defaults", "Bestaetige_Loeschen", true));
+  }
+}
+
+void Job::ApplyImportButton() {
+  const IniFile& ini = *FJobIni;
+  if (ini.readBool("Excel", "aktiv", false)) {
+    ui_.SetVisible(Control::Button1, true);
+    ui_.SetVisible(Control::Label10, true);
+    ui_.SetVisible(Control::Label11, true);
+    ui_.SetText(Control::Label10, ini.readString("Excel", "pfad", "kein Pfad"));
+    ui_.SetText(Control::Label11, ini.readString("Excel", "sheet", "kein Sheet"));
+  }
+  if (ini.readBool("CSV", "aktiv", false)) {
+    ui_.SetVisible(Control::Button1, true);
+    ui_.SetText(Control::Button1, "Get data from CSV");
+    ui_.SetVisible(Control::Label10, true);
+    ui_.SetText(Control::Label10, ini.readString("CSV", "pfad", "kein Pfad"));
+    ui_.SetVisible(Control::Label11, false);
+  }
+}
+
+void Job::ApplyModeLabels() {
+  ui_.SetVisible(Control::Label9, FAutoRun);
+  if (FJobIni->readBool("LDS", "aktiv", false)) LogLine("Will synch LDS at end of job", "inf");
+  if (FStartMinimized) ui_.ShowMinimized();
+  if (!FAutoRun) {
+    const std::string autoTime = FJobIni->readString("Defaults", "Auto", "");
+    FAutomode = !autoTime.empty();
+    ui_.SetVisible(Control::Label8, FAutomode);
+    if (FAutomode) ui_.SetText(Control::Label8, "Auto: " + autoTime);
+  }
+}
+
+void Job::CheckCombination() {
+  for (const std::string& problem : CombinationProblems(*this)) FailStartCheck(problem);
+  if (HasDirectoryOrGroupwareSource(*this)) {
+    FAreaCode = kNoAreaCode;
+    ui_.SetChecked(Control::CheckBox1, false);
+    ui_.SetEnabled(Control::CheckBox1, false);
+  }
+}
+
+void Job::ReadMapKeysOrTemplate() {
+  const IniFile& ini = *FJobIni;
+  if (FSourceLdap) {
+    if (!FAdoFormCreated && phases_.createLdapConnectionForm && !phases_.createLdapConnectionForm(*this)) {
+      FailStartCheck("Could not initialise LDAP");
+    }
+  } else {
+    if (!HasDirectoryOrGroupwareSource(*this) && !FSourceNotes) ui_.SetVisible(Control::DBGrid1, true);
+    ReadFieldMap(ini, *this);
+    ReadSourceKeys(ini, *this);
+  }
+  if (FSourceLdap && FTemplateMode) {
+    ReadTemplateSettings(ini, *this);
+    for (const std::string& problem : TemplateProblems(*this)) FailStartCheck(problem);
+  }
+}
+
+void Job::WriteSummary() {
+  if (!FLogOpen) return;
+  for (const std::string& line : SummaryLines(*FJobIni, *this)) LogLine(line, "con");
+}
+
+void Job::FailStartCheck(const std::string& message) {
+  ShowOrLog(message);
+  LogLine(kGoodBye, "inf");
+  RequestEnd(ExitStatus::CouldNotStart, message);
+}
+
+// ---------------------------------------------------------------------------------------------- messages
+
+void Job::LogLine(const std::string& message, const std::string& category) {
+  try {
+    ui_.AppendMemoLine(message);
+    if (FLogOpen && FJobIni && FJobIni->readBool("Defaults", "log", true)) {
+      log_->file->WriteLine(message, category);
+    }
+  } catch (const std::exception& e) {
+    try {
+      ui_.AppendMemoLine("Error in hlog");
+      ui_.AppendMemoLine(e.what());
+    } catch (...) {
+    }
+  }
+}
+
+void Job::ShowOrLog(const std::string& message) {
+  lastUserMessage_ = message;
+  if (FAutomode || FAutoRun) {
+    LogLine(message, "inf");
+  } else {
+    ui_.ShowMessage(message);
+  }
+}
+
+void Job::SetStatus(const std::string& text) { ui_.SetStatusPanel(1, text); }
+
+// ---------------------------------------------------------------------------------------------- timers
+
+void Job::Timer3Timer() {
+  ui_.SetTimerEnabled(Timer::Timer3, false);
+  ui_.SetTimerEnabled(FAutomode ? Timer::Timer2 : Timer::Timer1, true);
+}
+
+void Job::Timer1Timer() {
+  ui_.SetTimerEnabled(Timer::Timer1, false);
+  Opening();
+  if (ui_.IsEnabled(Control::BitBtn2)) {
+    if (FAutomode || FAutoRun) {
+      if (ui_.IsVisible(Control::Button1)) {
+        Button1Click();
+      } else {
+        BitBtn2Click();
+      }
+    }
+    return;
+  }
+  std::string reason = "Source or destination could not be opened";
+  if (!lastUserMessage_.empty()) reason += ": " + lastUserMessage_;
+  RequestEnd(ExitStatus::CouldNotStart, reason);
+  ui_.CloseMainForm();
+}
+
+void Job::Timer2Timer(const ClockReading& now) {
+  const std::string autoTime = FJobIni ? FJobIni->readString("Defaults", "Auto", "") : std::string();
+  if (autoTime.empty() || now.timeHhMm != autoTime || Busy()) return;
+  const std::string startKey = now.date + ' ' + autoTime;
+  if (startKey == lastScheduledStart_) return;
+  lastScheduledStart_ = startKey;
+  ui_.SetTimerEnabled(Timer::Timer1, true);
+}
+
+// ---------------------------------------------------------------------------------------------- phases
+
+void Job::RunPhase(const std::function<void(Job&)>& phase, const char* notAvailable) {
+  BusyScope busy(*this);
+  if (phase) {
+    phase(*this);
+  } else {
+    ShowOrLog(notAvailable);
+  }
+}
+
+void Job::Opening() {
+  if (!phases_.opening) ui_.SetEnabled(Control::BitBtn2, false);
+  RunPhase(phases_.opening, kOpeningNotAvailable);
+}
+
+void Job::BitBtn2Click() { RunPhase(phases_.run, kRunNotAvailable); }
+
+void Job::Button1Click() { RunPhase(phases_.import, kRunNotAvailable); }
+
+void Job::BitBtn3Click() { RunPhase(phases_.reload, kReloadNotAvailable); }
+
+void Job::Panel5DblClick() {
+  if (phases_.openTable2) phases_.openTable2(*this);
+}
+
+// ---------------------------------------------------------------------------------------------- lifecycle
+
+bool Job::FormCloseQuery() {
+  if (ui_.IsEnabled(Control::Beenden1)) return true;
+  const bool closeAnyway = ui_.AskYesNo(
+      std::string("While processing you should not close Harvelo!") + "\r" + "Do you want to close anyway?",
+      "Warning", MessageIcon::Warning);
+  if (closeAnyway) exitStatus_ = ExitStatus::RunErrors;
+  return closeAnyway;
+}
+
+bool Job::FormClose(bool windowStateNormal) {
+  LogLine(kGoodBye, "inf");
+  return windowStateNormal && !FAutoRun && !FStartMinimized;
+}
+
+void Job::FormDestroy() {}
+
+void Job::AppException(const std::string& message) {
+  try {
+    ui_.SetBusyCursor(false);
+    LogLine(message, "err");
+    ui_.SetEnabled(Control::Form, true);
+  } catch (...) {
+    // The error handler itself must never fail.
+  }
+}
+
+std::string Job::AboutText() const {
+  return "Harvelo " + FVersionText + " for Vista/7/8/Server2003/Server2008(R2)/Server2012(R2)/Server2019" +
+         "\n\nHarvelo for Linux: synchronises phone books of the Ovanti telephony products.";
+}
+
+// ---------------------------------------------------------------------------------------------- end
+
+void Job::RequestEnd(ExitStatus status, const std::string& reason) {
+  if (!endRequested_ || exitStatus_ == ExitStatus::Success) {
+    exitStatus_ = status;
+    endReason_ = reason;
+  }
+  endRequested_ = true;
+  if (nobodyWatches_) ReportToErrorStream(reason);
+}
+
+void Job::ReportToErrorStream(const std::string& text) {
+  if (errorStream_ == nullptr) return;
+  *errorStream_ << "harvelo: " << TerminalText(text) << '\n';
+  errorStream_->flush();
+}
+
+}  // namespace harvelo::engine

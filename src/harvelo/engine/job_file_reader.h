@@ -1,0 +1,61 @@
+#pragma once
+// Reads the job-file settings of start-up (and of the reload) into the job state. Each function covers one
+// group of settings; the order in which start-up calls them is the job's start sequence.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "job_kinds.h"
+
+namespace harvelo {
+class IniFile;
+}
+
+namespace harvelo::engine {
+
+struct JobState;
+
+KindSwitches ReadKindSwitches(const IniFile& ini);
+
+// Table or ODBC source settings (Table1, Database1, Hdbc1, Query1, source view). Call only for a job whose
+// switches say table or ODBC (IsTableOrOdbcJob), after DeriveSourceKind.
+void ReadTableOrOdbcSource(const IniFile& ini, const std::filesystem::path& programFolder, JobState& job);
+
+// ODBC destination connection and query options (read for every destination kind).
+void ReadOdbcDestinationOptions(const IniFile& ini, JobState& job);
+
+// Connection settings of the destination kind chosen (PSQLDatabase1, Hdbc2, Table4 or Table2) and the
+// destination view. Needs FTemplateMode, so the source kind must be derived first.
+void ReadDestinationSettings(const IniFile& ini, const std::filesystem::path& programFolder, JobState& job);
+
+// FAreaCode and FAkz.
+void ReadAreaCodes(const IniFile& ini, JobState& job);
+
+// FFieldCount and FAkzMapped. A count outside 0..39 is clamped; the returned lines say so.
+std::vector<std::string> ReadFieldCount(const IniFile& ini, JobState& job);
+
+// The slots 1..FFieldCount of the field map, from [QuelleNotes] for a Notes source and from [Quelle] for a
+// table or ODBC source; the destination fields from [Ziel]. Other sources have no map.
+void ReadFieldMap(const IniFile& ini, JobState& job);
+
+// FRawTel1MinLength and FRawTel1Prefixes ([QuelleLDAP]).
+void ReadRawTel1Rule(const IniFile& ini, JobState& job);
+
+// The source key fields (any source but LDAP).
+void ReadSourceKeys(const IniFile& ini, JobState& job);
+
+// The [WendrixTemplate] settings of a template job.
+void ReadTemplateSettings(const IniFile& ini, JobState& job);
+
+// The messages of the template settings that are missing, in check order (all checks are evaluated).
+std::vector<std::string> TemplateProblems(const JobState& job);
+
+// Destination key, id, marker, visible-key and source-name fields, the duplicate review switch and the
+// source-name-in-key switch (every source).
+void ReadCommonKeys(const IniFile& ini, JobState& job);
+
+// The configuration summary lines (category "con"): what the source is, what the destination is and, for
+// a template job, that the template will be created.
+std::vector<std::string> SummaryLines(const IniFile& ini, const JobState& job);
+
+}  // namespace harvelo::engine

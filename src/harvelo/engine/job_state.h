@@ -1,0 +1,158 @@
+#pragma once
+// The job state of the synchronisation program: one instance per process, built at start-up from the command
+// line and the job file and shared by opening, run, record loops and the directory and groupware sources.
+// Field names follow the main form's fields; everything is public because those parts read and write it.
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data_components.h"
+
+namespace harvelo {
+class IniFile;
+}
+
+namespace harvelo::engine {
+
+// Field mappings run from 1 to FFieldCount; slot 0 is never used.
+inline constexpr int kMaxFieldMappings = 39;
+template <typename T>
+using FieldMapSlots = std::array<T, kMaxFieldMappings + 1>;
+
+// Outside-line code default and "no own area code".
+inline constexpr const char* kNoAreaCode = "999";
+
+struct JobState {
+  // --- Program and job file
+  std::filesystem::path FProgramPath;  // the running executable
+  std::string FJobFile;                // path of the job file
+  bool FJobFileFromIni = false;        // the path came from /INI:
+  std::unique_ptr<IniFile> FJobIni;    // open for the life of the process
+  std::string FSourceName;  // program base name + upper-cased job base name (when /INI: was given)
+  std::string FVersionText;  // "a.b.c.d" followed by "b"
+  std::filesystem::path FWorkDir;  // <program folder>/WorkDir
+  bool FLogOpen = false;
+
+  // --- Modes
+  bool FAutoRun = false;          // /AUTO
+  bool FStartMinimized = false;   // /MIN
+  bool FAutomode = false;         // scheduled: [Defaults] Auto not empty (only without /AUTO)
+
+  // --- Kinds (see job_kinds.h)
+  bool FSourceNotes = false;
+  bool FSourceLdap = false;
+  bool FSourceOutlook = false;
+  bool FSourceTobit = false;
+  bool FSourceGroupwise = false;
+  bool FSourceOdbc = false;
+  bool FTemplateMode = false;
+  bool FDestTurboDb = false;
+  bool FDestPostgres = false;
+  bool FDestOdbc = false;
+  bool FDestDbase = false;
+
+  // --- Data-access components (settings; the opening makes them live)
+  TableComponent Table1;     // table source, also the Excel/CSV staging table
+  TableComponent Table2;     // dBase destination
+  TableComponent Table4;     // TurboDB destination
+  DatabaseComponent Database1;
+  OdbcConnectionComponent Hdbc1;
+  OdbcQueryComponent Query1;
+  OdbcConnectionComponent Hdbc2;
+  OdbcQueryComponent Query2;
+  PostgresConnectionComponent PSQLDatabase1;
+  SourceView FSourceView = SourceView::None;
+  DestinationView FDestinationView = DestinationView::None;
+
+  // --- Field map
+  int FFieldCount = 0;
+  FieldMapSlots<std::string> FSourceFields{};  // q<n>, cut to 50 characters
+  FieldMapSlots<bool> FConvertDigits{};        // convert<n>
+  FieldMapSlots<bool> FAddAkz{};               // AKZ<n>
+  FieldMapSlots<std::string> FDestFields{};    // [Ziel] z<n>, cut to 50 characters
+  bool FAkzMapped = false;
+  std::string FNotesPhotoItem;
+
+  // --- Keys
+  std::string FSourceKeyField;
+  std::string FSourceKeyField2;
+  std::string FSourceKeyField3;
+  std::string FSourceKeyField4;
+  bool FKeyDigitsOnly = false;
+  bool FSourceNameInKey = false;
+  std::string FDestKeyField;
+  std::string FDestIdField = "uid";
+  std::string FMarkerField;
+  std::string FVisibleKeyField;
+  std::string FSourceNameField;
+  bool FAskOnDuplicates = true;
+
+  // --- Numbers and dialling location
+  std::string FAkz = "0";
+  std::string FAreaCode = kNoAreaCode;
+  int FStartLocation = 1;
+  int FJobLocation = 1;
+  std::vector<std::string> FCountryCodes;
+
+  // --- LDAP
+  int FRawTel1MinLength = 0;
+  std::vector<std::string> FRawTel1Prefixes;
+  std::string FLdapSearchBase;
+  std::string FLdapFilter;
+  std::string FLdapAttrName;
+  std::string FLdapAttrInfo1, FLdapAttrInfo2, FLdapAttrInfo3;
+  std::string FLdapAttrTel1, FLdapAttrTel2, FLdapAttrTel3, FLdapAttrTel4, FLdapAttrTel5, FLdapAttrTel6,
+      FLdapAttrTel7;
+  std::string FLdapAttrMail;
+  std::string FLdapAttrFax;
+  std::string FLdapAttrRefcode;
+  std::string FLdapAttrImage;
+  std::string FLdapCountryCode;
+  int FLdapExternAb = 0;
+  bool FLdapLetterBlocks = false;
+  bool FLdapOpen = false;
+  bool FAdoFormCreated = false;
+
+  // --- Wendrix tab template
+  std::string FTemplateName;
+  std::string FTemplateLineField;
+  std::string FTemplateLinePrefix;
+  std::string FTemplateTabField;
+  std::string FTemplateNameField1;
+  std::string FTemplateNameField2;
+  std::string FTemplateBueroField;
+  std::string FTemplateBueroPrefix;
+  std::string FTemplateOrderBy;
+  int FTemplateLineSize = 0;
+  int FTemplateBueroSize = 0;
+  int FTemplateTabCount = 0;
+  int FTemplateAllRestTab = 0;
+  bool FTemplateLineDigitsOnly = true;
+  bool FTemplateBueroDigitsOnly = true;
+
+  // --- Name list (collected during a run)
+  std::vector<std::string> FNameLines;
+
+  // --- Run counters
+  int FProcessedCount = 0;
+  int FDeletedCount = 0;
+  int FErrorCount = 0;
+  int FDuplicateCount = 0;
+  bool FHadErrors = false;
+
+  // --- Readiness of the sources that bring their own objects
+  bool FNotesOpen = false;
+  bool FOutlook64 = false;
+  bool FOutlookReady = false;
+  bool FTobitReady = false;
+  bool FGroupwiseReady = false;
+
+  JobState();
+  ~JobState();
+  JobState(JobState&&) noexcept;
+  JobState& operator=(JobState&&) noexcept;
+};
+
+}  // namespace harvelo::engine

@@ -1,0 +1,74 @@
+// harvelo: runs one synchronisation job from a job file, in its window, unattended (/AUTO) or at a daily
+// start time. Exit status: 0 without errors, 1 with record errors or aborted, 2 when it could not start or
+// open.
+#include <QApplication>
+#include <QByteArray>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "main_form.h"
+#include "wheel_to_arrow_filter.h"
+
+namespace {
+
+bool EnvironmentHasDisplay() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+std::filesystem::path ProgramPath(const char* argv0) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) path = std::filesystem::absolute(argv0, error);
+  return path;
+}
+
+// Qt's offscreen platform reports that it cannot do window-manager things; nobody needs to read that.
+void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtDebugMsg || type == QtInfoMsg) return;
+  if (message.contains(QStringLiteral("does not support")) ||
+      message.contains(QStringLiteral("QStandardPaths"))) {
+    return;
+  }
+  std::cerr << message.toStdString() << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const bool hasDisplay = EnvironmentHasDisplay();
+  if (!hasDisplay && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    qInstallMessageHandler(QuietOffscreenMessages);
+  }
+  try {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Harvelo"));
+    harvelo::gui::WheelToArrowFilter wheelFilter;
+    app.installEventFilter(&wheelFilter);
+
+    harvelo::engine::StartupContext context;
+    context.programPath = ProgramPath(argv[0]);
+    for (int i = 1; i < argc; ++i) context.parameters.emplace_back(argv[i]);
+    context.hasDisplay = hasDisplay;
+    context.errorStream = &std::cerr;
+
+    harvelo::gui::TForm1 form(harvelo::engine::JobPhases{},
+                              hasDisplay ? harvelo::gui::DialogMode::Interactive
+                                         : harvelo::gui::DialogMode::Headless,
+                              &std::cerr);
+    form.FormCreate(context);
+    if (form.Job().EndRequested()) return static_cast<int>(form.Job().GetExitStatus());
+    form.FormShow();
+    app.exec();
+    return static_cast<int>(form.Job().GetExitStatus());
+  } catch (const std::exception& e) {
+    std::cerr << "harvelo: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "harvelo: unknown error\n";
+  }
+  return static_cast<int>(harvelo::engine::ExitStatus::CouldNotStart);
+}
