@@ -1,0 +1,55 @@
+#pragma once
+// A data set whose records are read completely into memory when it opens (query results): the record
+// count does not depend on the server or driver, and the cursor moves freely. Deleted records are left as
+// gaps, so that a long walk that deletes as it goes stays linear.
+#include <cstddef>
+#include <vector>
+
+#include "buffered_dataset.h"
+#include "packed_row.h"
+
+namespace harvelo::db {
+
+template <class Interface>
+class CachedDataSet : public BufferedDataSet<Interface> {
+ public:
+  std::int64_t recordCount() const final;
+  bool eof() const final;
+
+ protected:
+  // Reads the records again (same statement) and returns them; the fields must stay the same.
+  virtual std::vector<PackedRow> fetchRows() = 0;
+  // Writes a change; `before` is the current record for an edit, null for an append. Returns the
+  // record as it is now stored.
+  virtual PackedRow storeChange(const PendingChange& change, const PackedRow* before) = 0;
+  virtual void storeDeletion(const PackedRow& row) = 0;
+
+  // Replaces the records; the cursor goes to the first one, or stays at its place when keepPosition.
+  void setRows(std::vector<PackedRow> rows, bool keepPosition = false);
+  void clearRows();
+  const PackedRow& currentRow() const;
+  // Makes the record at this index (of rows()) the current one.
+  void moveTo(std::size_t index);
+  const std::vector<PackedRow>& rows() const { return rows_; }
+  bool isLive(std::size_t index) const { return index < rows_.size() && !dead_[index]; }
+  std::size_t position() const { return pos_; }
+
+  FieldValue storedValue(std::size_t field) const final;
+  void moveFirst() final;
+  void moveNext() final;
+  void rereadStorage() final;
+  void writeChange(const PendingChange& change) final;
+  void removeCurrent() final;
+
+ private:
+  std::vector<PackedRow> rows_;
+  std::vector<char> dead_;
+  std::size_t live_ = 0;
+  std::size_t pos_ = 0;
+  std::size_t nextLive(std::size_t from) const;
+};
+
+extern template class CachedDataSet<DataSet>;
+extern template class CachedDataSet<TableDataSet>;
+
+}  // namespace harvelo::db

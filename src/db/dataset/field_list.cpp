@@ -1,0 +1,40 @@
+#include "field_list.h"
+
+#include <algorithm>
+
+namespace harvelo::db {
+
+std::string asciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string asciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && asciiLower(a) == asciiLower(b);
+}
+
+FieldList::FieldList(std::vector<FieldInfo> fields) : fields_(std::move(fields)) {
+  for (std::size_t i = 0; i < fields_.size(); ++i) byLowerName_.try_emplace(asciiLower(fields_[i].name), i);
+}
+
+std::size_t FieldList::find(std::string_view name) const {
+  auto it = byLowerName_.find(asciiLower(name));
+  return it == byLowerName_.end() ? npos : it->second;
+}
+
+std::size_t FieldList::indexOf(std::string_view name) const {
+  std::size_t i = find(name);
+  if (i == npos) throw DataSetError("Field '" + std::string(name) + "' not found");
+  return i;
+}
+
+}  // namespace harvelo::db

@@ -1,0 +1,28 @@
+#pragma once
+// One record's values packed into a single allocation, for data sets that keep their rows in memory.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dataset.h"
+
+namespace harvelo::db {
+
+class PackedRow {
+ public:
+  PackedRow() = default;
+  explicit PackedRow(const std::vector<FieldValue>& values);
+
+  std::size_t size() const;
+  FieldValue get(std::size_t i) const;
+  std::vector<FieldValue> unpack() const;
+
+ private:
+  // Layout: field count (uint32), end offset of every value (uint32 each, counted from the start of the
+  // value area), one null flag byte per field, then the values one after another.
+  std::string data_;
+  std::uint32_t readU32(std::size_t at) const;
+};
+
+}  // namespace harvelo::db

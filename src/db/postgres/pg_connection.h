@@ -1,0 +1,97 @@
+#pragma once
+// A PostgreSQL connection over libpq. It connects with key/value parameters (never a pasted connection
+// string), in UTF-8, and connects by itself on first use after it was closed. Every value in a statement
+// is a bound parameter.
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "db/dataset/dataset.h"
+#include "pg_error.h"
+#include "pg_result.h"
+
+namespace harvelo::db {
+
+struct PgConnectionSettings {
+  std::string host;
+  std::string port;  // empty: the libpq default
+  std::string user;
+  std::string password;
+  std::string database;
+  int connectTimeoutSeconds = 15;
+  std::string sslMode = "prefer";
+  std::string applicationName = "harvelo";
+};
+
+// One statement parameter: text (UTF-8) or bytes, or NULL.
+struct PgParam {
+  FieldValue value;
+  bool binary = false;
+
+  PgParam(FieldValue v = std::nullopt, bool isBinary = false) : value(std::move(v)), binary(isBinary) {}
+  PgParam(std::string v) : value(std::move(v)) {}
+  PgParam(const char* v) : value(std::string(v)) {}
+  PgParam(std::nullopt_t) {}
+};
+using PgParams = std::vector<PgParam>;
+
+class PgConnection {
+ public:
+  PgConnection() = default;
+  explicit PgConnection(PgConnectionSettings settings) : settings_(std::move(settings)) {}
+  ~PgConnection();
+  PgConnection(const PgConnection&) = delete;
+  PgConnection& operator=(const PgConnection&) = delete;
+
+  void setSettings(PgConnectionSettings settings);
+  const PgConnectionSettings& settings() const { return settings_; }
+
+  // Throws PgError with libpq's message (which never contains the password).
+  void connect();
+  void disconnect();
+  bool isConnected() const;
+
+  // A statement with a result (or none); parameters are $1, $2, ...
+  PgResult query(const std::string& sql, const PgParams& params = {});
+  // The same through a named prepared statement kept per connection, for statements run many times.
+  PgResult queryPrepared(const std::string& sql, const PgParams& params = {});
+  // A statement without a result set; returns the affected rows (0 when the server reports none).
+  std::int64_t exec(const std::string& sql, const PgParams& params = {});
+  // Several statements separated by ";" in one request (no parameters); they run as one transaction
+  // unless they contain their own transaction control.
+  void execScript(const std::string& sql);
+
+  PGconn* handle();  // connects when needed
+
+ private:
+  PgConnectionSettings settings_;
+  std::unique_ptr<PGconn, void (*)(PGconn*)> conn_{nullptr, &PQfinish};
+  std::unordered_map<std::string, std::string> prepared_;
+  std::uint64_t nextStatementNumber_ = 0;
+
+  PgResult checked(PGresult* result);
+  std::string prepare(const std::string& sql);
+};
+
+// Runs a function inside BEGIN ... COMMIT; rolls back when it throws.
+class PgTransaction {
+ public:
+  explicit PgTransaction(PgConnection& connection);
+  ~PgTransaction();
+  void commit();
+  PgTransaction(const PgTransaction&) = delete;
+  PgTransaction& operator=(const PgTransaction&) = delete;
+
+ private:
+  PgConnection& connection_;
+  bool done_ = false;
+};
+
+// "name" with inner double quotes doubled, for names taken from the server's own catalog.
+std::string pgQuoteIdentifier(const std::string& name);
+
+}  // namespace harvelo::db

@@ -1,0 +1,65 @@
+#pragma once
+// A PostgreSQL table opened by name: its rows in the order of an index (by index name or field list),
+// optionally limited to a key range; key search, emptying, and changes written back by the primary key.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "db/dataset/cached_dataset.h"
+#include "pg_connection.h"
+#include "pg_write_target.h"
+
+namespace harvelo::db {
+
+class PgTable : public CachedDataSet<TableDataSet> {
+ public:
+  explicit PgTable(PgConnection& connection) : connection_(connection) {}
+
+  // Validated table name (optionally schema.table); closes the table.
+  void setTableName(std::string name);
+  const std::string& tableName() const { return table_; }
+
+  void setIndexName(const std::string& name) override;
+  std::string indexName() const override { return indexName_; }
+  void setIndexFieldNames(const std::string& fieldList) override;
+  std::string indexFieldNames() const override { return indexFieldNames_; }
+  std::vector<std::string> indexFields() const override { return indexFields_; }
+
+  void setRange(const std::vector<std::string>& start, const std::vector<std::string>& end) override;
+  using TableDataSet::setRange;
+  void clearRange() override;
+  bool findKey(const std::vector<std::string>& key) override;
+  void emptyTable() override;
+
+ protected:
+  void openStorage() override;
+  void closeStorage() override;
+  std::vector<PackedRow> fetchRows() override;
+  PackedRow storeChange(const PendingChange& change, const PackedRow* before) override;
+  void storeDeletion(const PackedRow& row) override;
+  std::string describe() const override { return "table " + table_; }
+
+ private:
+  PgConnection& connection_;
+  std::string table_;
+  std::string indexName_;
+  std::string indexFieldNames_;
+  std::vector<std::string> indexFields_;
+  std::vector<std::string> rangeStart_, rangeEnd_;
+  bool ranged_ = false;
+  PgWriteTarget target_;
+
+  // Key search: rows by the joined values of their first `keyWidth_` index fields.
+  std::unordered_map<std::string, std::vector<std::size_t>> keyIndex_;
+  std::size_t keyWidth_ = 0;
+  bool keyIndexValid_ = false;
+
+  PgResult select();
+  void resolveIndexName();
+  void reopenAtFirst();
+  void checkBrowseModeIfOpen();
+  std::string keyOf(const PackedRow& row, std::size_t width) const;
+  std::vector<std::size_t> indexFieldPositions() const;
+};
+
+}  // namespace harvelo::db

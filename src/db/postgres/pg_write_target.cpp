@@ -1,0 +1,195 @@
+#include "pg_write_target.h"
+
+#include <map>
+#include <set>
+
+#include "db/dataset/sql_identifiers.h"
+
+namespace harvelo::db {
+
+std::vector<FieldInfo> pgFieldsOf(const PgResult& result) {
+  std::vector<FieldInfo> fields;
+  for (int c = 0; c < result.columnCount(); ++c)
+    fields.push_back({result.columnName(c), pgFieldKind(result.columnType(c))});
+  return fields;
+}
+
+std::vector<PgColumnOrigin> pgOriginsOf(const PgResult& result) {
+  std::vector<PgColumnOrigin> origins;
+  for (int c = 0; c < result.columnCount(); ++c)
+    origins.push_back({PQftable(result.get(), c), PQftablecol(result.get(), c)});
+  return origins;
+}
+
+std::vector<PackedRow> pgRowsOf(const PgResult& result) {
+  const int columns = result.columnCount();
+  std::vector<char> binary(columns);
+  for (int c = 0; c < columns; ++c) binary[c] = pgFieldKind(result.columnType(c)) == FieldKind::Binary;
+  std::vector<PackedRow> rows;
+  rows.reserve(result.rowCount());
+  std::vector<FieldValue> values(columns);
+  for (int r = 0; r < result.rowCount(); ++r) {
+    for (int c = 0; c < columns; ++c) {
+      if (result.isNull(r, c))
+        values[c].reset();
+      else if (binary[c])
+        values[c] = pgDecodeBytea(result.text(r, c));
+      else
+        values[c] = std::string(result.text(r, c));
+    }
+    rows.emplace_back(values);
+  }
+  return rows;
+}
+
+void PgWriteTarget::configure(std::string table, std::vector<std::string> keyFields) {
+  if (!table.empty()) requireTableName(table);
+  for (const auto& k : keyFields) requireColumnName(k, "key field");
+  configuredTable_ = std::move(table);
+  configuredKeys_ = std::move(keyFields);
+  resolved_ = false;
+}
+
+void PgWriteTarget::setColumns(const FieldList* fields, std::vector<PgColumnOrigin> origins) {
+  fields_ = fields;
+  origins_ = std::move(origins);
+  resolved_ = false;
+}
+
+void PgWriteTarget::resolve(PgConnection& connection) {
+  if (resolved_) return;
+  if (!fields_) throw PgError("The data set is not open");
+  Oid table = 0;
+  if (!configuredTable_.empty()) {
+    auto r = connection.queryPrepared("select $1::regclass::oid", {configuredTable_});
+    table = static_cast<Oid>(std::stoul(std::string(r.text(0, 0))));
+  } else {
+    std::set<Oid> tables;
+    for (const auto& o : origins_)
+      if (o.table) tables.insert(o.table);
+    if (tables.size() != 1)
+      throw PgError("Cannot write changes: the query does not read from exactly one table");
+    table = *tables.begin();
+  }
+  const std::string oid = std::to_string(table);
+  tableSql_ = std::string(connection.queryPrepared("select $1::oid::regclass::text", {oid}).text(0, 0));
+
+  // Attributes of the table by number and by lower-case name.
+  std::map<int, std::string> byNumber;
+  std::map<std::string, std::string> byLowerName;
+  auto attrs = connection.queryPrepared(
+      "select attnum, attname from pg_attribute where attrelid = $1::oid and attnum > 0 and not attisdropped",
+      {oid});
+  for (int r = 0; r < attrs.rowCount(); ++r) {
+    std::string name(attrs.text(r, 1));
+    byNumber[std::stoi(std::string(attrs.text(r, 0)))] = name;
+    byLowerName[asciiLower(name)] = name;
+  }
+  columnSql_.assign(fields_->size(), "");
+  returning_.clear();
+  for (std::size_t i = 0; i < fields_->size(); ++i) {
+    const auto& o = origins_[i];
+    std::string name;
+    if (o.table == table && o.column > 0 && byNumber.count(o.column))
+      name = byNumber[o.column];
+    else if (o.table == 0 && byLowerName.count(asciiLower((*fields_)[i].name)))
+      name = byLowerName[asciiLower((*fields_)[i].name)];
+    if (!name.empty()) columnSql_[i] = pgQuoteIdentifier(name);
+    returning_ += (i ? ", " : "") + (name.empty() ? std::string("NULL") : columnSql_[i]);
+  }
+
+  std::vector<std::string> keys = configuredKeys_;
+  if (keys.empty()) {
+    auto pk = connection.queryPrepared(
+        "select a.attname from pg_index i cross join lateral unnest(i.indkey::int2[]) with ordinality as k(n, pos) "
+        "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.n "
+        "where i.indrelid = $1::oid and i.indisprimary order by k.pos",
+        {oid});
+    for (int r = 0; r < pk.rowCount(); ++r) keys.emplace_back(pk.text(r, 0));
+    if (keys.empty()) throw PgError("Cannot write changes to " + tableSql_ + ": it has no primary key");
+  }
+  keyIndex_.clear();
+  for (const auto& key : keys) {
+    std::size_t found = FieldList::npos;
+    for (std::size_t i = 0; i < fields_->size(); ++i)
+      if (!columnSql_[i].empty() && equalsIgnoringCase(columnSql_[i], pgQuoteIdentifier(asciiLower(key))))
+        found = i;
+    if (found == FieldList::npos)
+      throw PgError("Cannot write changes to " + tableSql_ + ": the key field " + key + " is not part of the data set");
+    keyIndex_.push_back(found);
+  }
+  resolved_ = true;
+}
+
+std::string PgWriteTarget::keyCondition(const PackedRow& row, PgParams& params) const {
+  std::string where;
+  for (std::size_t k = 0; k < keyIndex_.size(); ++k) {
+    const std::size_t i = keyIndex_[k];
+    auto v = row.get(i);
+    if (!v) throw PgError("Cannot identify the record in " + tableSql_ + ": its key field " + (*fields_)[i].name + " is NULL");
+    params.emplace_back(std::move(v));
+    where += (k ? " AND " : "") + columnSql_[i] + " = $" + std::to_string(params.size());
+  }
+  return where;
+}
+
+void PgWriteTarget::addChangedValues(const PendingChange& change, std::vector<std::size_t>& columns,
+                                     PgParams& params) const {
+  for (std::size_t i : change.changedFields()) {
+    if (columnSql_[i].empty())
+      throw PgError("Field '" + (*fields_)[i].name + "' cannot be modified: it is not a column of " + tableSql_);
+    columns.push_back(i);
+    params.emplace_back(change.values[i], change.binary[i] != 0);
+  }
+}
+
+PackedRow PgWriteTarget::rowFromReturning(const PgResult& result, const PackedRow* before) const {
+  if (result.rowCount() != 1)
+    throw PgError("Record not found in " + tableSql_ + ": it was changed or deleted by another user");
+  auto row = pgRowsOf(result).front().unpack();
+  for (std::size_t i = 0; i < row.size(); ++i)
+    if (columnSql_[i].empty() && before) row[i] = before->get(i);
+  return PackedRow(row);
+}
+
+PackedRow PgWriteTarget::update(PgConnection& connection, const PendingChange& change, const PackedRow& before) {
+  resolve(connection);
+  std::vector<std::size_t> columns;
+  PgParams params;
+  addChangedValues(change, columns, params);
+  std::string sql = "UPDATE " + tableSql_ + " SET ";
+  for (std::size_t n = 0; n < columns.size(); ++n)
+    sql += (n ? ", " : "") + columnSql_[columns[n]] + " = $" + std::to_string(n + 1);
+  sql += " WHERE " + keyCondition(before, params) + " RETURNING " + returning_;
+  return rowFromReturning(connection.queryPrepared(sql, params), &before);
+}
+
+PackedRow PgWriteTarget::insert(PgConnection& connection, const PendingChange& change) {
+  resolve(connection);
+  std::vector<std::size_t> columns;
+  PgParams params;
+  addChangedValues(change, columns, params);
+  std::string sql = "INSERT INTO " + tableSql_;
+  if (columns.empty()) {
+    sql += " DEFAULT VALUES";
+  } else {
+    std::string names, placeholders;
+    for (std::size_t n = 0; n < columns.size(); ++n) {
+      names += (n ? ", " : "") + columnSql_[columns[n]];
+      placeholders += (n ? ", $" : "$") + std::to_string(n + 1);
+    }
+    sql += " (" + names + ") VALUES (" + placeholders + ")";
+  }
+  sql += " RETURNING " + returning_;
+  return rowFromReturning(connection.queryPrepared(sql, params), nullptr);
+}
+
+void PgWriteTarget::remove(PgConnection& connection, const PackedRow& row) {
+  resolve(connection);
+  PgParams params;
+  std::string sql = "DELETE FROM " + tableSql_ + " WHERE " + keyCondition(row, params);
+  if (connection.queryPrepared(sql, params).affectedRows() != 1)
+    throw PgError("Record not found in " + tableSql_ + ": it was changed or deleted by another user");
+}
+
+}  // namespace harvelo::db

@@ -1,0 +1,60 @@
+#pragma once
+// Writes the changes of an editable PostgreSQL data set back into its table: UPDATE and DELETE by the
+// key columns (the primary key, or the key fields given), INSERT ... RETURNING for new records, every
+// value a bound parameter, each statement prepared once per connection.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "db/dataset/buffered_dataset.h"
+#include "db/dataset/packed_row.h"
+#include "pg_connection.h"
+
+namespace harvelo::db {
+
+// Where each result column of a query comes from (PQftable / PQftablecol).
+struct PgColumnOrigin {
+  Oid table = 0;
+  int column = 0;  // attribute number, 0 when not a plain table column
+};
+
+class PgWriteTarget {
+ public:
+  // Table to write to (validated name; empty: the one table the query reads from) and key fields
+  // (validated list; empty: the table's primary key).
+  void configure(std::string table, std::vector<std::string> keyFields);
+  // A new result: its fields and where they come from. Resolution happens at the first write.
+  void setColumns(const FieldList* fields, std::vector<PgColumnOrigin> origins);
+
+  PackedRow update(PgConnection& connection, const PendingChange& change, const PackedRow& before);
+  PackedRow insert(PgConnection& connection, const PendingChange& change);
+  void remove(PgConnection& connection, const PackedRow& row);
+
+  // Result fields that form the key (valid after the first write).
+  const std::vector<std::size_t>& keyFieldIndexes() const { return keyIndex_; }
+
+ private:
+  std::string configuredTable_;
+  std::vector<std::string> configuredKeys_;
+  const FieldList* fields_ = nullptr;
+  std::vector<PgColumnOrigin> origins_;
+
+  bool resolved_ = false;
+  std::string tableSql_;                  // table as SQL text
+  std::vector<std::string> columnSql_;    // per result field: quoted column name, "" when not writable
+  std::vector<std::size_t> keyIndex_;     // result fields of the key
+  std::string returning_;                 // RETURNING list in result-field order
+
+  void resolve(PgConnection& connection);
+  std::string keyCondition(const PackedRow& row, PgParams& params) const;
+  void addChangedValues(const PendingChange& change, std::vector<std::size_t>& columns, PgParams& params) const;
+  PackedRow rowFromReturning(const PgResult& result, const PackedRow* before) const;
+};
+
+// Reads the rows of a result into packed rows (bytea decoded to bytes).
+std::vector<PackedRow> pgRowsOf(const PgResult& result);
+// Fields and column origins of a result.
+std::vector<FieldInfo> pgFieldsOf(const PgResult& result);
+std::vector<PgColumnOrigin> pgOriginsOf(const PgResult& result);
+
+}  // namespace harvelo::db

@@ -1,0 +1,188 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "db/postgres/pg_connection.h"
+#include "pg_test_connection.h"
+#include "test_env.h"
+
+using harvelo::db::PgConnection;
+using harvelo::db::PgError;
+using harvelo::test::PgTestDatabase;
+using harvelo::test::pgSettingsOf;
+
+namespace {
+
+#define REQUIRE_PG() HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT")
+
+// A listening socket on 127.0.0.1 that never answers: the kernel completes the TCP handshake, nobody
+// reads or writes.
+class Blackhole {
+ public:
+  Blackhole() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(fd_, 16);
+    socklen_t len = sizeof addr;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~Blackhole() { close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(PgConnection, BoundTextValuesRoundTripUnchanged) {
+  REQUIRE_PG();
+  PgTestDatabase database;
+  database.exec("create table t (v text)");
+  PgConnection connection(pgSettingsOf(database));
+  const std::vector<std::string> values = {
+      "O'Neil",      "back\\slash \\x00 \\\\",       "Müller Straße ÄÖÜ äöü ß €", "tab\tnew\nline\rreturn",
+      "\x01\x02\x1f\x7f control", "'); drop table t; --", "$1 ? :name",  "\"quoted\"", ""};
+  for (const auto& v : values) {
+    EXPECT_EQ(connection.exec("insert into t (v) values ($1)", {v}), 1);
+    auto plain = connection.query("select v from t where v = $1", {v});
+    ASSERT_EQ(plain.rowCount(), 1) << v;
+    EXPECT_EQ(plain.value(0, 0), v);
+    auto prepared = connection.queryPrepared("select v, length(v) from t where v = $1", {v});
+    ASSERT_EQ(prepared.rowCount(), 1) << v;
+    EXPECT_EQ(prepared.value(0, 0), v);
+    connection.exec("delete from t");
+  }
+  EXPECT_EQ(connection.exec("insert into t (v) values ($1)", {std::nullopt}), 1);
+  EXPECT_FALSE(connection.query("select v from t").value(0, 0).has_value());
+  EXPECT_EQ(database.scalar("select count(*) from t"), "1");  // the table survived the injection attempt
+}
+
+TEST(PgConnection, TextWithNulCharacterIsRefusedNotTruncated) {
+  REQUIRE_PG();
+  PgTestDatabase database;
+  database.exec("create table t (v text)");
+  PgConnection connection(pgSettingsOf(database));
+  try {
+    connection.exec("insert into t (v) values ($1)", {std::string("ab\0cd", 5)});
+    FAIL() << "expected PgError";
+  } catch (const PgError& e) {
+    EXPECT_NE(std::string(e.what()).find("NUL character"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(database.scalar("select count(*) from t"), "0");
+}
+
+TEST(PgConnection, ServerErrorsCarrySqlStateAndMessage) {
+  REQUIRE_PG();
+  PgTestDatabase database;
+  database.exec("create table t (k int primary key)");
+  PgConnection connection(pgSettingsOf(database));
+  struct Case {
+    std::string sql;
+    std::string state;
+    std::string text;
+  };
+  for (const auto& c : std::vector<Case>{{"select * from missing_table", "42P01", "relation \"missing_table\" does not exist"},
+                                         {"select nope from t", "42703", "column \"nope\" does not exist"},
+                                         {"insert into t values (1), (1)", "23505", "duplicate key"},
+                                         {"selec 1", "42601", "syntax error"}}) {
+    try {
+      connection.query(c.sql);
+      FAIL() << c.sql;
+    } catch (const PgError& e) {
+      EXPECT_EQ(e.sqlState(), c.state) << c.sql;
+      EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+      EXPECT_NE(e.primaryMessage().find(c.text), std::string::npos) << e.primaryMessage();
+    }
+  }
+  EXPECT_EQ(connection.query("select 1").value(0, 0), "1");  // usable after errors
+}
+
+TEST(PgConnection, WrongPasswordFailsWithTheServersMessage) {
+  REQUIRE_PG();
+  auto settings = pgSettingsOf(harvelo::test::PgSettings::fromEnvironment());
+  settings.password = "wrong-Secret-4711";
+  PgConnection connection(settings);
+  try {
+    connection.connect();
+    FAIL() << "expected PgError";
+  } catch (const PgError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("password authentication failed"), std::string::npos) << message;
+    EXPECT_EQ(message.find("wrong-Secret-4711"), std::string::npos) << "password leaked: " << message;
+  }
+  EXPECT_FALSE(connection.isConnected());
+}
+
+TEST(PgConnection, ServerThatDoesNotAnswerFailsWithinTheConnectTimeout) {
+  Blackhole blackhole;
+  harvelo::db::PgConnectionSettings settings;
+  settings.host = "127.0.0.1";
+  settings.port = std::to_string(blackhole.port());
+  settings.user = "nobody";
+  settings.database = "nothing";
+  settings.connectTimeoutSeconds = 2;  // libpq's smallest timeout
+  PgConnection connection(settings);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(connection.connect(), PgError);
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 1.5);
+  EXPECT_LT(seconds, 6.0);
+}
+
+TEST(PgConnection, ConnectsAgainOnUseAfterDisconnect) {
+  REQUIRE_PG();
+  PgTestDatabase database;
+  PgConnection connection(pgSettingsOf(database));
+  EXPECT_FALSE(connection.isConnected());
+  EXPECT_EQ(connection.queryPrepared("select $1::int + 1", {"41"}).value(0, 0), "42");
+  connection.disconnect();
+  EXPECT_EQ(connection.queryPrepared("select $1::int + 1", {"1"}).value(0, 0), "2");
+  EXPECT_TRUE(connection.isConnected());
+}
+
+TEST(PgConnection, AffectedRowsOfStatements) {
+  REQUIRE_PG();
+  PgTestDatabase database;
+  PgConnection connection(pgSettingsOf(database));
+  connection.execScript("create table t (v int); insert into t select generate_series(1, 250);");
+  EXPECT_EQ(connection.exec("delete from t where v in (select v from t where v > $1 limit 100)", {"0"}), 100);
+  EXPECT_EQ(connection.exec("update t set v = v + 1000 where v <= $1", {"200"}), 100);
+  EXPECT_EQ(connection.exec("delete from t where v < 0"), 0);
+  EXPECT_EQ(connection.exec("create table u (x int)"), 0);  // no count from the server counts as 0
+}
+
+TEST(PgConnection, FailingScriptLeavesNothingBehind) {
+  REQUIRE_PG();
+  PgTestDatabase database;
+  PgConnection connection(pgSettingsOf(database));
+  EXPECT_THROW(connection.execScript("create table a (x int);\ninsert into a values (1);\ngrant all on a to no_such_role;"),
+               PgError);
+  EXPECT_EQ(database.scalar("select count(*) from pg_tables where tablename = 'a'"), "0");
+}
+
+TEST(PgConnection, TransactionRollsBackUnlessCommitted) {
+  REQUIRE_PG();
+  PgTestDatabase database;
+  database.exec("create table t (v int)");
+  PgConnection connection(pgSettingsOf(database));
+  {
+    harvelo::db::PgTransaction tx(connection);
+    connection.exec("insert into t values (1)");
+  }
+  {
+    harvelo::db::PgTransaction tx(connection);
+    connection.exec("insert into t values (2)");
+    tx.commit();
+  }
+  EXPECT_EQ(database.scalar("select string_agg(v::text, ',') from t"), "2");
+}
+
+}  // namespace

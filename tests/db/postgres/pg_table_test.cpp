@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "db/dataset/sql_identifiers.h"
+#include "db/postgres/pg_table.h"
+#include "pg_test_connection.h"
+#include "test_env.h"
+
+using harvelo::db::PgConnection;
+using harvelo::db::PgError;
+using harvelo::db::PgTable;
+using harvelo::test::PgTestDatabase;
+using harvelo::test::pgSettingsOf;
+
+namespace {
+
+std::vector<std::string> column(PgTable& table, const std::string& field) {
+  std::vector<std::string> out;
+  for (table.first(); !table.eof(); table.next()) out.push_back(table.text(field));
+  return out;
+}
+
+TEST(PgTable, IndexOrderRangesKeySearchAndEmptying) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  PgTestDatabase database;
+  database.exec(
+      "create table book (name varchar(50), info3 varchar(255), uid serial primary key);"
+      "create index book_by_name on book (name, info3);"
+      "insert into book (name, info3) values ('c', '3'), ('a', '1'), ('b', '2'), ('b', '22')");
+  PgConnection connection(pgSettingsOf(database));
+  PgTable table(connection);
+  table.setTableName("Book");  // unquoted: the same table as "book"
+  table.setIndexFieldNames("info3");
+  table.open();
+  EXPECT_EQ(column(table, "name"), (std::vector<std::string>{"a", "b", "b", "c"}));
+
+  ASSERT_TRUE(table.findKey({"22"}));
+  EXPECT_EQ(table.text("name"), "b");
+  table.edit();
+  table.setText("name", "bb");
+  table.post();
+  EXPECT_FALSE(table.findKey({"99"}));
+  EXPECT_EQ(table.text("info3"), "22");  // a failed search leaves the cursor
+  table.append();
+  table.setText("info3", "99");
+  table.setText("name", "new");
+  table.post();
+  ASSERT_TRUE(table.findKey({"99"}));
+  EXPECT_EQ(table.text("name"), "new");
+
+  table.setIndexName("BOOK_BY_NAME");
+  EXPECT_EQ(table.indexFields(), (std::vector<std::string>{"name", "info3"}));
+  table.setRange({"b"}, {"c"});
+  EXPECT_EQ(column(table, "info3"), (std::vector<std::string>{"2", "22", "3"}));
+  table.setRange({"bb", "22"});
+  EXPECT_EQ(table.recordCount(), 1);
+  table.clearRange();
+  EXPECT_EQ(table.recordCount(), 5);
+
+  // Walk and delete what is not wanted, as a backwards check does.
+  table.setIndexFieldNames("info3");
+  for (table.first(); !table.eof();) {
+    if (table.text("info3").size() == 2)
+      table.deleteCurrent();
+    else
+      table.next();
+  }
+  EXPECT_EQ(database.scalar("select string_agg(info3, ',' order by info3) from book"), "1,2,3");
+  table.emptyTable();
+  EXPECT_EQ(table.recordCount(), 0);
+  EXPECT_EQ(database.scalar("select count(*) from book"), "0");
+}
+
+TEST(PgTable, RefusesNamesOutsideTheIdentifierRules) {
+  PgConnection connection;
+  PgTable table(connection);
+  for (std::string bad : {"phone; drop table x", "a\"b", "1abc", "a.b.c", ""})
+    EXPECT_THROW(table.setTableName(bad), harvelo::db::InvalidIdentifierError) << bad;
+  EXPECT_THROW(table.setIndexFieldNames("name;;vorname"), harvelo::db::InvalidIdentifierError);
+}
+
+TEST(PgTable, MissingIndexNameFailsTheOpening) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  PgTestDatabase database;
+  database.exec("create table book (name text, uid serial primary key)");
+  PgConnection connection(pgSettingsOf(database));
+  PgTable table(connection);
+  table.setTableName("book");
+  table.setIndexName("nosuchindex");
+  EXPECT_THROW(table.open(), PgError);
+  EXPECT_FALSE(table.isOpen());
+}
+
+}  // namespace
