@@ -21,22 +21,17 @@ std::string foldName(std::string_view name) {
   return folded;
 }
 
-namespace {
-
-// Byte length of the first maxChars UTF-8 characters of the text.
-std::size_t prefixBytes(std::string_view text, std::size_t maxChars) {
+std::string_view firstCharacters(std::string_view text, std::size_t maxChars) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if ((c & 0xC0) != 0x80) {
-      if (chars == maxChars) return i;
+      if (chars == maxChars) return text.substr(0, i);
       ++chars;
     }
   }
-  return text.size();
+  return text;
 }
-
-}  // namespace
 
 std::string readerValue(std::string_view raw, std::size_t maxLength) {
   const auto nul = raw.find('\0');
@@ -45,7 +40,7 @@ std::string readerValue(std::string_view raw, std::size_t maxLength) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
-  return std::string(value.substr(0, prefixBytes(value, maxLength)));
+  return std::string(firstCharacters(value, maxLength));
 }
 
 std::optional<int> parseIniInteger(std::string_view text) {
