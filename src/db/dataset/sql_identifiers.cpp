@@ -69,6 +69,15 @@ std::string_view tableWithoutSchema(std::string_view tableName) {
   return dot == std::string_view::npos ? tableName : tableName.substr(dot + 1);
 }
 
+std::string quoteIdentifier(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
 std::string joinNames(const std::vector<std::string>& names, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) {

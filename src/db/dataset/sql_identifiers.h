@@ -33,6 +33,9 @@ std::vector<std::string> parseIndexFieldList(std::string_view list, std::string_
 // The table part of a table name without its schema prefix.
 std::string_view tableWithoutSchema(std::string_view tableName);
 
+// "name" with inner double quotes doubled: for names read from a database's own catalog.
+std::string quoteIdentifier(const std::string& name);
+
 // Joins names with ", " (for column lists in statements).
 std::string joinNames(const std::vector<std::string>& names, std::string_view separator = ", ");
 

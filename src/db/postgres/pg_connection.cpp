@@ -168,13 +168,4 @@ void PgTransaction::commit() {
   done_ = true;
 }
 
-std::string pgQuoteIdentifier(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 }  // namespace harvelo::db

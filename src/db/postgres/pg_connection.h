@@ -91,7 +91,4 @@ class PgTransaction {
   bool done_ = false;
 };
 
-// "name" with inner double quotes doubled, for names taken from the server's own catalog.
-std::string pgQuoteIdentifier(const std::string& name);
-
 }  // namespace harvelo::db

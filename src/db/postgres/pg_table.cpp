@@ -51,22 +51,11 @@ void PgTable::resolveIndexName() {
 PgResult PgTable::select() {
   if (table_.empty()) throw PgError("No table name set");
   std::string sql = "SELECT * FROM " + table_;
-  PgParams params;
-  if (ranged_) {
-    auto bound = [&](const std::vector<std::string>& key, const char* op) {
-      std::vector<std::string> columns(indexFields_.begin(), indexFields_.begin() + key.size());
-      std::string placeholders;
-      for (const auto& v : key) {
-        params.emplace_back(v);
-        placeholders += (placeholders.empty() ? "$" : ", $") + std::to_string(params.size());
-      }
-      return "ROW(" + joinNames(columns) + ") " + op + " ROW(" + placeholders + ")";
-    };
-    std::vector<std::string> conditions;
-    if (!rangeStart_.empty()) conditions.push_back(bound(rangeStart_, ">="));
-    if (!rangeEnd_.empty()) conditions.push_back(bound(rangeEnd_, "<="));
-    if (!conditions.empty()) sql += " WHERE " + joinNames(conditions, " AND ");
-  }
+  std::vector<std::string> values;
+  const std::string where =
+      range_.condition(indexFields_, values, [](std::size_t n) { return "$" + std::to_string(n); });
+  if (!where.empty()) sql += " WHERE " + where;
+  PgParams params(values.begin(), values.end());
   if (!indexFields_.empty()) sql += " ORDER BY " + joinNames(indexFields_);
   return connection_.queryPrepared(sql, params);
 }
@@ -130,19 +119,13 @@ void PgTable::storeDeletion(const PackedRow& row) { target_.remove(connection_, 
 void PgTable::setRange(const std::vector<std::string>& start, const std::vector<std::string>& end) {
   requireOpen();
   checkBrowseMode();
-  if (start.size() > indexFields_.size() || end.size() > indexFields_.size())
-    throw PgError("The range of table " + table_ + " has more values than its index has fields");
-  rangeStart_ = start;
-  rangeEnd_ = end;
-  ranged_ = true;
+  range_.set(start, end, indexFields_.size(), describe());
   reopenAtFirst();
 }
 
 void PgTable::clearRange() {
-  if (!ranged_) return;
-  ranged_ = false;
-  rangeStart_.clear();
-  rangeEnd_.clear();
+  if (!range_.active()) return;
+  range_.clear();
   if (isOpen()) {
     checkBrowseMode();
     reopenAtFirst();
@@ -152,9 +135,7 @@ void PgTable::clearRange() {
 bool PgTable::findKey(const std::vector<std::string>& key) {
   requireOpen();
   checkBrowseMode();
-  if (key.empty() || key.size() > indexFields_.size())
-    throw PgError("The key for table " + table_ + " must have between 1 and " +
-                  std::to_string(indexFields_.size()) + " values (the fields of its index)");
+  requireKeyWidth(key.size(), indexFields_.size(), describe());
   if (!keyIndexValid_ || keyWidth_ != key.size()) {
     keyIndex_.clear();
     keyWidth_ = key.size();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/dataset/cached_dataset.h"
+#include "db/dataset/key_range.h"
 #include "pg_connection.h"
 #include "pg_write_target.h"
 
@@ -45,8 +46,7 @@ class PgTable : public CachedDataSet<TableDataSet> {
   std::string indexName_;
   std::string indexFieldNames_;
   std::vector<std::string> indexFields_;
-  std::vector<std::string> rangeStart_, rangeEnd_;
-  bool ranged_ = false;
+  KeyRange range_;
   PgWriteTarget target_;
 
   // Key search: rows by the joined values of their first `keyWidth_` index fields.

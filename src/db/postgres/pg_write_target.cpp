@@ -94,7 +94,7 @@ void PgWriteTarget::resolve(PgConnection& connection) {
       name = byNumber[o.column];
     else if (o.table == 0 && byLowerName.count(asciiLower((*fields_)[i].name)))
       name = byLowerName[asciiLower((*fields_)[i].name)];
-    if (!name.empty()) columnSql_[i] = pgQuoteIdentifier(name);
+    if (!name.empty()) columnSql_[i] = quoteIdentifier(name);
     returning_ += (i ? ", " : "") + (name.empty() ? std::string("NULL") : columnSql_[i]);
   }
 
@@ -112,7 +112,7 @@ void PgWriteTarget::resolve(PgConnection& connection) {
   for (const auto& key : keys) {
     std::size_t found = FieldList::npos;
     for (std::size_t i = 0; i < fields_->size(); ++i)
-      if (!columnSql_[i].empty() && equalsIgnoringCase(columnSql_[i], pgQuoteIdentifier(asciiLower(key))))
+      if (!columnSql_[i].empty() && equalsIgnoringCase(columnSql_[i], quoteIdentifier(asciiLower(key))))
         found = i;
     if (found == FieldList::npos)
       throw PgError("Cannot write changes to " + tableSql_ + ": the key field " + key + " is not part of the data set");

@@ -93,13 +93,4 @@ SqliteStatement& SqliteDatabase::statement(const std::string& sql) {
   return *it->second;
 }
 
-std::string sqliteQuote(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 }  // namespace harvelo::turbodb

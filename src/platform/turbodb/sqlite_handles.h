@@ -72,6 +72,4 @@ class SqliteDatabase {
   std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> statements_;
 };
 
-std::string sqliteQuote(const std::string& name);  // "name" with inner quotes doubled
-
 }  // namespace harvelo::turbodb

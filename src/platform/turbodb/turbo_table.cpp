@@ -63,16 +63,16 @@ void TurboTable::openStorage() {
 
   std::vector<FieldInfo> fields;
   {
-    SqliteStatement info(database->handle(), "PRAGMA table_info(" + sqliteQuote(stored) + ")");
+    SqliteStatement info(database->handle(), "PRAGMA table_info(" + db::quoteIdentifier(stored) + ")");
     StatementUse infoUse(info);
     while (info.step()) fields.push_back({*info.column(1), kindOfDeclaredType(info.column(2).value_or(""))});
   }
   db_ = std::move(database);
-  tableSql_ = sqliteQuote(stored);
+  tableSql_ = db::quoteIdentifier(stored);
   columnSql_.clear();
   columnList_.clear();
   for (const auto& f : fields) {
-    columnSql_.push_back(sqliteQuote(f.name));
+    columnSql_.push_back(db::quoteIdentifier(f.name));
     columnList_ += (columnList_.empty() ? "" : ", ") + columnSql_.back();
   }
   setFields(std::move(fields));
@@ -102,7 +102,7 @@ void TurboTable::resolveIndex() {
     find.bind(1, table_);
     find.bind(2, indexName_);
     if (!find.step()) throw TurboError("Index " + indexName_ + " not found in TurboDB table " + table_);
-    SqliteStatement info(db_->handle(), "PRAGMA index_info(" + sqliteQuote(*find.column(0)) + ")");
+    SqliteStatement info(db_->handle(), "PRAGMA index_info(" + db::quoteIdentifier(*find.column(0)) + ")");
     StatementUse infoUse(info);
     indexFields_.clear();
     while (info.step()) indexFields_.push_back(info.column(2).value_or(""));
@@ -118,7 +118,7 @@ void TurboTable::setIndexName(const std::string& name) {
   indexName_ = name;
   indexFieldNames_.clear();
   indexFields_.clear();
-  ranged_ = false;
+  range_.clear();
   if (isOpen()) {
     resolveIndex();
     resetCursor();
@@ -130,35 +130,29 @@ void TurboTable::setIndexFieldNames(const std::string& fieldList) {
   indexFields_ = fieldList.empty() ? std::vector<std::string>{} : db::parseIndexFieldList(fieldList);
   indexFieldNames_ = fieldList;
   indexName_.clear();
-  ranged_ = false;
+  range_.clear();
   if (isOpen()) {
     resolveIndex();
     resetCursor();
   }
 }
 
+std::vector<std::string> TurboTable::indexColumnsSql() const {
+  std::vector<std::string> columns;
+  for (const auto& f : indexFields_) columns.push_back(columnSql_[fieldList().indexOf(f)]);
+  return columns;
+}
+
 TurboTable::Condition TurboTable::rangeCondition() const {
   Condition c;
-  if (!ranged_) return c;
-  auto bound = [&](const std::vector<std::string>& key, const char* op) {
-    std::string columns, marks;
-    for (std::size_t k = 0; k < key.size(); ++k) {
-      columns += (k ? ", " : "") + columnSql_[fieldList().indexOf(indexFields_[k])];
-      marks += k ? ", ?" : "?";
-      c.params.push_back(key[k]);
-    }
-    return "(" + columns + ") " + op + " (" + marks + ")";
-  };
-  std::vector<std::string> parts;
-  if (!rangeStart_.empty()) parts.push_back(bound(rangeStart_, ">="));
-  if (!rangeEnd_.empty()) parts.push_back(bound(rangeEnd_, "<="));
-  if (!parts.empty()) c.text = " WHERE " + db::joinNames(parts, " AND ");
+  const std::string where = range_.condition(indexColumnsSql(), c.params, [](std::size_t) { return "?"; });
+  if (!where.empty()) c.text = " WHERE " + where;
   return c;
 }
 
 std::string TurboTable::orderBy() const {
   std::string order;
-  for (const auto& f : indexFields_) order += columnSql_[fieldList().indexOf(f)] + ", ";
+  for (const auto& column : indexColumnsSql()) order += column + ", ";
   return " ORDER BY " + order + "rowid";
 }
 
@@ -329,29 +323,20 @@ void TurboTable::removeCurrent() {
 void TurboTable::setRange(const std::vector<std::string>& start, const std::vector<std::string>& end) {
   requireOpen();
   checkBrowseMode();
-  if (indexFields_.empty()) throw TurboError("TurboDB table " + table_ + " has no current index for a range");
-  if (start.size() > indexFields_.size() || end.size() > indexFields_.size())
-    throw TurboError("The range of TurboDB table " + table_ + " has more values than its index has fields");
-  rangeStart_ = start;
-  rangeEnd_ = end;
-  ranged_ = true;
+  range_.set(start, end, indexFields_.size(), describe());
   resetCursor();
 }
 
 void TurboTable::clearRange() {
   if (isOpen()) checkBrowseMode();
-  ranged_ = false;
-  rangeStart_.clear();
-  rangeEnd_.clear();
+  range_.clear();
   if (isOpen()) resetCursor();
 }
 
 bool TurboTable::findKey(const std::vector<std::string>& key) {
   requireOpen();
   checkBrowseMode();
-  if (key.empty() || key.size() > indexFields_.size())
-    throw TurboError("The key for TurboDB table " + table_ + " must have between 1 and " +
-                     std::to_string(indexFields_.size()) + " values (the fields of its index)");
+  db::requireKeyWidth(key.size(), indexFields_.size(), describe());
   std::string condition;
   for (std::size_t k = 0; k < key.size(); ++k)
     condition += (k ? " AND " : "") + columnSql_[fieldList().indexOf(indexFields_[k])] + " = ?";

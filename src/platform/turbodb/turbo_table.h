@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "db/dataset/buffered_dataset.h"
+#include "db/dataset/key_range.h"
 #include "sqlite_handles.h"
 
 namespace harvelo::turbodb {
@@ -71,8 +72,7 @@ class TurboTable : public db::BufferedDataSet<db::TableDataSet> {
   std::string indexName_;
   std::string indexFieldNames_;
   std::vector<std::string> indexFields_;
-  std::vector<std::string> rangeStart_, rangeEnd_;
-  bool ranged_ = false;
+  db::KeyRange range_;
 
   std::unique_ptr<SqliteDatabase> db_;
   std::string tableSql_;                 // quoted table name as stored in the file
@@ -92,6 +92,7 @@ class TurboTable : public db::BufferedDataSet<db::TableDataSet> {
   void resolveIndex();
   Condition rangeCondition() const;
   std::string orderBy() const;
+  std::vector<std::string> indexColumnsSql() const;
   std::optional<std::int64_t> firstRowid(const std::string& extraCondition = {},
                                          const std::vector<std::string>& extraParams = {});
   void bindAll(SqliteStatement& s, const std::vector<std::string>& params) const;

@@ -147,7 +147,7 @@ TEST_F(TurboTableTest, KeyRangesOnTheCurrentIndex) {
   table_.clearRange();
   table_.refresh();
   EXPECT_EQ(walk("merker"), (std::vector<std::string>{"<null>", "<null>", "<null>", "nicht_l", "<null>", "<null>"}));
-  EXPECT_THROW(table_.setRange({"1", "2", "3"}), TurboError);
+  EXPECT_THROW(table_.setRange({"1", "2", "3"}), DataSetError);
 }
 
 TEST_F(TurboTableTest, FindKeyBlobAndEmptying) {
