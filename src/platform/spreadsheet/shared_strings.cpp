@@ -1,5 +1,7 @@
 #include "shared_strings.h"
 
+#include <cstdint>
+
 #include "rich_text.h"
 #include "spreadsheet_error.h"
 #include "xml_stream.h"
@@ -10,7 +12,7 @@ namespace {
 
 class SharedStringsHandler : public XmlHandler {
  public:
-  SharedStringsHandler(std::string& text, std::vector<std::size_t>& ends) : text_(text), ends_(ends) {}
+  SharedStringsHandler(std::string& text, std::vector<std::uint32_t>& ends) : text_(text), ends_(ends) {}
 
   void startElement(std::string_view name, const char**) override {
     if (name == "si") inItem_ = true;
@@ -19,7 +21,8 @@ class SharedStringsHandler : public XmlHandler {
   void endElement(std::string_view name) override {
     if (name == "si" && inItem_) {
       text_ += item_.take();
-      ends_.push_back(text_.size());
+      if (text_.size() > UINT32_MAX) throw SpreadsheetError("the shared-string table holds more than 4 GiB of text");
+      ends_.push_back(static_cast<std::uint32_t>(text_.size()));
       inItem_ = false;
     } else if (inItem_) {
       item_.endElement(name);
@@ -31,7 +34,7 @@ class SharedStringsHandler : public XmlHandler {
 
  private:
   std::string& text_;
-  std::vector<std::size_t>& ends_;
+  std::vector<std::uint32_t>& ends_;
   RichTextCollector item_;
   bool inItem_ = false;
 };

@@ -21,7 +21,7 @@ class SharedStrings {
 
  private:
   std::string text_;
-  std::vector<std::size_t> ends_;
+  std::vector<std::uint32_t> ends_;  // held parts stay far below 4 GiB
 };
 
 }  // namespace harvelo::spreadsheet

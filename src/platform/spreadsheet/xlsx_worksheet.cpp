@@ -54,7 +54,11 @@ XlsxWorksheet::CellType cellTypeOf(const char* attribute, const std::string& whe
 // Collects the cells of <sheetData> row by row and pauses the stream after each row.
 class XlsxWorksheet::RowReader : public XmlHandler {
  public:
-  explicit RowReader(std::string partName) : partName_(std::move(partName)) {}
+  // Excel keeps at most 32767 characters in a cell; with escapes that stays below this many bytes.
+  static constexpr std::size_t kMaxCellBytes = 256 * 1024;
+
+  RowReader(std::string partName, std::uint64_t maxRowBytes)
+      : partName_(std::move(partName)), maxRowBytes_(maxRowBytes) {}
 
   void attach(XmlStream* stream) { stream_ = stream; }
   Row& completed() { return completed_; }
@@ -96,8 +100,6 @@ class XlsxWorksheet::RowReader : public XmlHandler {
     }
     if (name == "row" && inRow_) {
       inRow_ = false;
-      std::stable_sort(building_.cells.begin(), building_.cells.end(),
-                       [](const Cell& a, const Cell& b) { return a.column < b.column; });
       completed_ = std::move(building_);
       building_ = Row{};
       lastRow_ = completed_.number;
@@ -109,8 +111,19 @@ class XlsxWorksheet::RowReader : public XmlHandler {
   }
 
   void characters(std::string_view text) override {
+    if (!inValue_ && !inInline_) return;
+    cellBytes_ += text.size();
+    rowBytes_ += text.size();
+    if (cellBytes_ > kMaxCellBytes) {
+      throw SpreadsheetError(partName_ + ": cell " + cellName(building_.number, cell_.column) + " holds more than " +
+                             std::to_string(kMaxCellBytes) + " bytes of text");
+    }
+    if (rowBytes_ > maxRowBytes_) {
+      throw SpreadsheetError(partName_ + ": row " + std::to_string(building_.number) + " holds more than " +
+                             std::to_string(maxRowBytes_) + " bytes of text");
+    }
     if (inValue_) cell_.value.append(text);
-    else if (inInline_) inlineText_.characters(text);
+    else inlineText_.characters(text);
   }
 
  private:
@@ -125,6 +138,7 @@ class XlsxWorksheet::RowReader : public XmlHandler {
     }
     building_ = Row{number, {}};
     lastColumn_ = 0;
+    rowBytes_ = 0;
     inRow_ = true;
   }
 
@@ -138,14 +152,22 @@ class XlsxWorksheet::RowReader : public XmlHandler {
       throw SpreadsheetError(partName_ + ": cell " + (reference ? reference : cellName(row, column)) +
                              " does not belong to row " + std::to_string(building_.number));
     }
+    if (column <= lastColumn_) {
+      throw SpreadsheetError(partName_ + ": cell " + cellName(row, column) + " comes after column " +
+                             std::to_string(lastColumn_) + "; cells are out of order");
+    }
     std::uint64_t styleIndex = 0;
     if (style != nullptr && !parseNumber(std::string_view(style), styleIndex)) styleIndex = 0;
     cell_ = Cell{column, cellTypeOf(type, partName_ + ", cell " + cellName(row, column)), styleIndex, {}};
     lastColumn_ = column;
+    cellBytes_ = 0;
     inCell_ = true;
   }
 
   std::string partName_;
+  std::uint64_t maxRowBytes_;
+  std::uint64_t rowBytes_ = 0;
+  std::size_t cellBytes_ = 0;
   XmlStream* stream_ = nullptr;
   Row building_;
   Row completed_;
@@ -168,7 +190,8 @@ XlsxWorksheet::~XlsxWorksheet() = default;
 
 void XlsxWorksheet::restart() {
   stream_.reset();
-  reader_ = std::make_unique<RowReader>(parts_.archive->label() + ":" + partName_);
+  reader_ = std::make_unique<RowReader>(parts_.archive->label() + ":" + partName_,
+                                       parts_.archive->limits().maxHeldPartBytes);
   stream_ = std::make_unique<XmlStream>(parts_.archive->openPart(partName_, parts_.archive->limits().maxSheetBytes),
                                         *reader_);
   reader_->attach(stream_.get());

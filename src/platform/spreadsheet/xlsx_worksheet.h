@@ -30,7 +30,7 @@ class XlsxWorksheet : public Worksheet {
   };
   struct Row {
     long number = 0;
-    std::vector<Cell> cells;  // sorted by column
+    std::vector<Cell> cells;  // in rising column order
   };
 
  private:

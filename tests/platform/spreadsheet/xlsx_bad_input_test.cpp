@@ -80,6 +80,11 @@ TEST_F(XlsxPackageTest, RefusesDamagedAndHostileWorkbooks) {
        false},
       {"rows out of order", oneSheetWorkbook("<row r=\"5\"/><row r=\"2\"/>"), "rows are out of order", false},
       {"bad cell reference", oneSheetWorkbook("<row r=\"1\"><c r=\"A1B\"><v>1</v></c></row>"), "is not valid", false},
+      {"cells out of order", oneSheetWorkbook("<row r=\"1\"><c r=\"B1\"/><c r=\"A1\"/></row>"),
+       "cells are out of order", false},
+      {"cell beyond Excel's length", oneSheetWorkbook("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>" +
+                                                       std::string(300000, 'x') + "</v></c></row>"),
+       "bytes of text", false},
       {"no workbook part", {{"hello.txt", "hello"}}, "holds no workbook part", true},
   };
   for (const auto& c : cases) {
