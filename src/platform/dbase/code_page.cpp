@@ -1,0 +1,218 @@
+#include "code_page.h"
+
+#include <iconv.h>
+
+#include <cwctype>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "dbase_error.h"
+
+namespace harvelo::dbase {
+
+namespace {
+
+struct DriverName {
+  std::uint8_t driver;
+  const char* name;
+};
+
+// Language-driver bytes of dBase and the code pages they stand for.
+constexpr DriverName kDrivers[] = {
+    {0x01, "CP437"},  {0x02, "CP850"},  {0x03, "CP1252"}, {0x08, "CP865"},  {0x09, "CP437"},
+    {0x0A, "CP850"},  {0x0B, "CP437"},  {0x0D, "CP437"},  {0x0E, "CP850"},  {0x0F, "CP437"},
+    {0x10, "CP850"},  {0x11, "CP437"},  {0x12, "CP850"},  {0x14, "CP850"},  {0x15, "CP437"},
+    {0x16, "CP850"},  {0x17, "CP865"},  {0x18, "CP437"},  {0x19, "CP437"},  {0x1A, "CP850"},
+    {0x1B, "CP437"},  {0x1C, "CP863"},  {0x1D, "CP850"},  {0x1F, "CP852"},  {0x22, "CP852"},
+    {0x23, "CP852"},  {0x24, "CP860"},  {0x25, "CP850"},  {0x26, "CP866"},  {0x37, "CP850"},
+    {0x40, "CP852"},  {0x57, "CP1252"}, {0x58, "CP1252"}, {0x59, "CP1252"}, {0x64, "CP852"},
+    {0x65, "CP866"},  {0x66, "CP865"},  {0x67, "CP861"},  {0x6A, "CP737"},  {0x6B, "CP857"},
+    {0x7D, "CP1255"}, {0x7E, "CP1256"}, {0xC8, "CP1250"}, {0xC9, "CP1251"}, {0xCA, "CP1254"},
+    {0xCB, "CP1253"},
+};
+
+// Preferred driver per code page when a table is created.
+constexpr DriverName kPreferred[] = {
+    {0x01, "CP437"}, {0x02, "CP850"}, {0x03, "CP1252"}, {0x64, "CP852"}, {0x65, "CP866"},
+    {0x66, "CP865"}, {0x67, "CP861"}, {0xC8, "CP1250"}, {0xC9, "CP1251"}, {0xCA, "CP1254"},
+    {0xCB, "CP1253"}, {0x7D, "CP1255"}, {0x7E, "CP1256"}, {0x6A, "CP737"}, {0x6B, "CP857"},
+    {0x24, "CP860"}, {0x1C, "CP863"},
+};
+
+std::string normalise(const std::string& name) {
+  std::string n;
+  for (char c : name) n += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (n.rfind("WINDOWS-", 0) == 0) n = "CP" + n.substr(8);
+  if (n.rfind("IBM", 0) == 0) n = "CP" + n.substr(3);
+  return n;
+}
+
+struct IconvHandle {
+  iconv_t handle;
+  explicit IconvHandle(const std::string& to, const std::string& from)
+      : handle(iconv_open(to.c_str(), from.c_str())) {}
+  ~IconvHandle() {
+    if (handle != reinterpret_cast<iconv_t>(-1)) iconv_close(handle);
+  }
+  IconvHandle(const IconvHandle&) = delete;
+  IconvHandle& operator=(const IconvHandle&) = delete;
+  bool valid() const { return handle != reinterpret_cast<iconv_t>(-1); }
+};
+
+// Upper-case mapping of the letters that phone-book data holds: ASCII and Latin letters with accents.
+char32_t upperLetter(char32_t cp) {
+  if (cp >= 'a' && cp <= 'z') return cp - 32;
+  if ((cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) return cp - 32;
+  return cp;
+}
+
+}  // namespace
+
+bool decodeUtf8(std::string_view text, std::u32string& out) {
+  out.clear();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto b = static_cast<unsigned char>(text[i]);
+    char32_t cp;
+    int extra;
+    if (b < 0x80) {
+      cp = b;
+      extra = 0;
+    } else if ((b & 0xE0) == 0xC0) {
+      cp = b & 0x1F;
+      extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+      cp = b & 0x0F;
+      extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+      cp = b & 0x07;
+      extra = 3;
+    } else {
+      return false;
+    }
+    if (i + static_cast<std::size_t>(extra) >= text.size() && extra > 0) return false;
+    for (int k = 1; k <= extra; ++k) {
+      auto c = static_cast<unsigned char>(text[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
+        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    out.push_back(cp);
+    i += extra + 1;
+  }
+  return true;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+CodePage::CodePage(const std::string& iconvName) : name_(iconvName) {
+  IconvHandle conv("UTF-32LE", iconvName);
+  if (!conv.valid()) fail(ErrorCode::Unsupported, "code page " + iconvName + " is not available");
+  std::array<char32_t, 256> points{};
+  for (int b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    char32_t out = 0xFFFD;
+    char* inPtr = &in;
+    std::size_t inLeft = 1;
+    char* outPtr = reinterpret_cast<char*>(&out);
+    std::size_t outLeft = sizeof(out);
+    iconv(conv.handle, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(conv.handle, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) out = 0xFFFD;
+    points[b] = out;
+    appendUtf8(decode_[b], out);
+    if (out != 0xFFFD && !encode_.count(out)) encode_[out] = static_cast<std::uint8_t>(b);
+  }
+  for (int b = 0; b < 256; ++b) {
+    upper_[b] = static_cast<std::uint8_t>(b);
+    char32_t up = upperLetter(points[b]);
+    if (up != points[b]) {
+      auto it = encode_.find(up);
+      if (it != encode_.end()) upper_[b] = it->second;
+    }
+  }
+}
+
+const CodePage& CodePage::byName(const std::string& name) {
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<CodePage>> pages;
+  std::string key = normalise(name);
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = pages.find(key);
+  if (it == pages.end()) it = pages.emplace(key, std::make_unique<CodePage>(key)).first;
+  return *it->second;
+}
+
+const CodePage& CodePage::forLanguageDriver(std::uint8_t driver) {
+  for (const auto& d : kDrivers)
+    if (d.driver == driver) return byName(d.name);
+  return byName("CP1252");
+}
+
+std::uint8_t CodePage::languageDriverFor(const std::string& name) {
+  std::string key = normalise(name);
+  for (const auto& d : kPreferred)
+    if (key == d.name) return d.driver;
+  fail(ErrorCode::Unsupported, "no dBase language driver for code page " + name);
+}
+
+std::string CodePage::toUtf8(std::string_view raw) const {
+  std::string out;
+  out.reserve(raw.size());
+  for (char c : raw) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x80 && decode_[b].size() == 1)
+      out += c;
+    else
+      out += decode_[b];
+  }
+  return out;
+}
+
+std::string CodePage::fromUtf8(std::string_view utf8, const std::string& what) const {
+  std::string out;
+  out.reserve(utf8.size());
+  bool ascii = true;
+  for (char c : utf8)
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+  if (ascii) {
+    for (char c : utf8) {
+      auto it = encode_.find(static_cast<unsigned char>(c));
+      if (it == encode_.end()) fail(ErrorCode::ValueInvalid, what + ": character not in code page " + name_);
+      out += static_cast<char>(it->second);
+    }
+    return out;
+  }
+  std::u32string points;
+  if (!decodeUtf8(utf8, points)) fail(ErrorCode::ValueInvalid, what + ": text is not valid UTF-8");
+  for (char32_t cp : points) {
+    auto it = encode_.find(cp);
+    if (it == encode_.end()) {
+      std::string ch;
+      appendUtf8(ch, cp);
+      fail(ErrorCode::ValueInvalid, what + ": character '" + ch + "' is not in code page " + name_);
+    }
+    out += static_cast<char>(it->second);
+  }
+  return out;
+}
+
+}  // namespace harvelo::dbase

@@ -1,0 +1,1126 @@
+#include "dbase_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "code_page.h"
+#include "dbase_error.h"
+#include "field_codec.h"
+#include "table_files.h"
+
+namespace harvelo::dbase {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kPresenceLock = 0x7FFFFF00ull;
+constexpr std::uint64_t kWriteLock = 0x7FFFFF01ull;
+constexpr std::uint64_t kRecordLockBase = 0x40000000ull;
+constexpr std::size_t kScanChunk = 256 * 1024;
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string withoutSpaces(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ') out += c;
+  return out;
+}
+
+// The fields of an expression that is a plain "+"-joined field list (optionally inside UPPER()).
+std::vector<int> plainFieldList(const std::string& expression, const DbfHeader& header) {
+  std::string e = upper(withoutSpaces(expression));
+  if (e.rfind("UPPER(", 0) == 0 && e.back() == ')') e = e.substr(6, e.size() - 7);
+  std::vector<int> out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t plus = e.find('+', start);
+    std::string name = e.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+    int index = header.fieldIndex(name);
+    if (index < 0 || header.fields[static_cast<std::size_t>(index)].type != 'C') return {};
+    out.push_back(index);
+    if (plus == std::string::npos) break;
+    start = plus + 1;
+  }
+  return out;
+}
+
+std::uint32_t memoBlock(std::string_view raw) {
+  std::uint32_t value = 0;
+  bool any = false;
+  for (char c : raw) {
+    if (c >= '0' && c <= '9') {
+      value = value * 10 + static_cast<std::uint32_t>(c - '0');
+      any = true;
+    } else if (c != ' ' && c != '\0') {
+      return 0;
+    }
+  }
+  return any ? value : 0;
+}
+
+std::string memoField(std::uint32_t block) {
+  if (block == 0) return std::string(10, ' ');
+  std::string digits = std::to_string(block);
+  return std::string(10 - digits.size(), ' ') + digits;
+}
+
+}  // namespace
+
+DbaseTable::DbaseTable() = default;
+
+DbaseTable::~DbaseTable() {
+  try {
+    close();
+  } catch (...) {
+  }
+}
+
+void DbaseTable::requireOpen() const {
+  if (!open_) fail(ErrorCode::NotOpen, path_.empty() ? std::string("no table") : path_.string());
+}
+
+void DbaseTable::requireRecord() const {
+  requireOpen();
+  if (state_ == CursorState::Browse && current_ == 0) fail(ErrorCode::NoCurrentRecord, path_.string());
+}
+
+void DbaseTable::requireWritable() const {
+  requireOpen();
+  if (access_ == Access::ReadOnly) fail(ErrorCode::ReadOnly, path_.string());
+}
+
+void DbaseTable::requireExclusive(const char* what) const {
+  requireWritable();
+  if (access_ != Access::Exclusive)
+    fail(ErrorCode::TableBusy, std::string(what) + " needs the table open exclusively: " + path_.string());
+}
+
+void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
+  close();
+  path_ = dbf;
+  access_ = access;
+  useIndex_ = useIndex;
+  std::error_code ec;
+  if (!fs::exists(dbf, ec)) fail(ErrorCode::FileNotFound, dbf.string());
+  auto mode = access == Access::ReadOnly ? PosixFile::Mode::ReadOnly : PosixFile::Mode::ReadWrite;
+  dbf_ = PosixFile(dbf, mode);
+  // Read-only descriptors cannot hold write locks: a read-only open only takes the shared lock.
+  bool alone = access != Access::ReadOnly && dbf_.lock(kPresenceLock, 1, true);
+  if (alone) {
+    fs::path mark = dbf;
+    mark += ".commit";
+    bool leftovers = fs::exists(mark, ec);
+    for (const char* ext : {"dbf", "dbt", "mdx"}) {
+      fs::path member = std::string(ext) == "dbf" ? dbf : familyPath(dbf, ext);
+      if (fs::exists(replacementPath(member), ec)) leftovers = true;
+    }
+    if (leftovers && access != Access::ReadOnly) {
+      recoverReplacement(dbf);
+      dbf_ = PosixFile(dbf, mode);
+      alone = dbf_.lock(kPresenceLock, 1, true);
+    }
+  }
+  if (access == Access::Exclusive) {
+    if (!alone) {
+      dbf_.close();
+      fail(ErrorCode::TableBusy, dbf.string() + " is open elsewhere");
+    }
+  } else if (alone) {
+    dbf_.lock(kPresenceLock, 1, false);  // downgrade to shared
+  } else if (!dbf_.lock(kPresenceLock, 1, false)) {
+    dbf_.close();
+    fail(ErrorCode::TableLockedExclusive, dbf.string());
+  }
+  try {
+    if (access != Access::Exclusive) dbf_.lock(kWriteLock, 1, access != Access::ReadOnly, true);
+    openFiles(useIndex);
+    if (header_.incompleteTransaction && mdx_) {
+      // A writer stopped in the middle of a change: its indexes may lack entries.
+      if (alone && access != Access::ReadOnly) {
+        incomplete_ = true;
+        open_ = true;
+        rebuildIndexFile(indexDefs(), {});
+      } else {
+        fail(ErrorCode::IndexOutOfDate, path_.string() + " was left in the middle of a change; open it exclusively to repair");
+      }
+    } else if (mdx_) {
+      checkIndex();
+    }
+    if (access != Access::Exclusive) dbf_.unlock(kWriteLock, 1);
+  } catch (...) {
+    open_ = false;
+    mdx_.reset();
+    memo_.reset();
+    dbf_.close();
+    throw;
+  }
+  open_ = true;
+  tag_ = -1;
+  range_.reset();
+  state_ = CursorState::Browse;
+  first();
+}
+
+void DbaseTable::openFiles(bool useIndex) {
+  header_ = readDbfHeader(dbf_);
+  incomplete_ = header_.incompleteTransaction != 0;
+  page_ = &CodePage::forLanguageDriver(header_.languageDriver);
+  memo_.reset();
+  mdx_.reset();
+  bool writable = access_ != Access::ReadOnly;
+  if (header_.hasMemo()) {
+    fs::path memo = familyPath(path_, "dbt");
+    std::error_code ec;
+    if (!fs::exists(memo, ec)) fail(ErrorCode::FileNotFound, "memo file " + memo.string());
+    memo_ = std::make_unique<MemoFile>(memo, writable);
+  }
+  fs::path mdx = familyPath(path_, "mdx");
+  std::error_code ec;
+  if (useIndex && header_.productionIndex) {
+    if (!fs::exists(mdx, ec)) fail(ErrorCode::FileNotFound, "production index " + mdx.string());
+    mdx_ = std::make_unique<MdxFile>(mdx, writable, header_, *page_);
+  }
+}
+
+void DbaseTable::checkIndex() {
+  for (std::size_t i = 0; i < mdx_->tags().size(); ++i) {
+    const auto& tag = mdx_->tags()[i];
+    auto [count, highest] = mdx_->census(static_cast<int>(i));
+    bool complete = !tag.filter && !tag.def.unique;
+    if (highest > header_.recordCount || count > header_.recordCount || (complete && count != header_.recordCount))
+      fail(ErrorCode::IndexOutOfDate, path_.string() + ": tag " + tag.def.name + " holds " + std::to_string(count) +
+                                          " entries for " + std::to_string(header_.recordCount) + " records");
+  }
+}
+
+void DbaseTable::close() {
+  if (!open_) return;
+  if (state_ != CursorState::Browse) cancel();
+  try {
+    if (access_ != Access::ReadOnly) flush();
+  } catch (...) {
+    mdx_.reset();
+    memo_.reset();
+    dbf_.close();
+    open_ = false;
+    throw;
+  }
+  mdx_.reset();
+  memo_.reset();
+  dbf_.close();
+  open_ = false;
+  current_ = 0;
+  eof_ = bof_ = true;
+}
+
+void DbaseTable::flush() {
+  if (!open_ || access_ == Access::ReadOnly) return;
+  if (mdx_) mdx_->flush();
+  if (incomplete_) setIncomplete(false);
+}
+
+void DbaseTable::setIncomplete(bool on) {
+  incomplete_ = on;
+  header_.incompleteTransaction = on ? 1 : 0;
+  if (on) {
+    char flag = 1;
+    dbf_.writeAt(DbfHeader::kIncompleteOffset, &flag, 1);
+  } else {
+    writeDbfPrefix(dbf_, header_);
+  }
+}
+
+void DbaseTable::beginWrite() {
+  requireWritable();
+  if (writeDepth_++ > 0) return;
+  if (access_ == Access::Shared) {
+    dbf_.lock(kWriteLock, 1, true, true);
+    try {
+      refresh();
+    } catch (...) {
+      --writeDepth_;
+      dbf_.unlock(kWriteLock, 1);
+      throw;
+    }
+  }
+  if (mdx_ && !incomplete_) setIncomplete(true);
+}
+
+void DbaseTable::endWrite() {
+  if (--writeDepth_ > 0) return;
+  if (access_ == Access::Shared) {
+    try {
+      if (mdx_) mdx_->flush();
+      if (incomplete_)
+        setIncomplete(false);
+      else
+        writeDbfPrefix(dbf_, header_);
+    } catch (...) {
+      dbf_.unlock(kWriteLock, 1);
+      throw;
+    }
+    dbf_.unlock(kWriteLock, 1);
+  }
+}
+
+void DbaseTable::refresh() {
+  requireOpen();
+  // Outside our own writes, wait until no other cursor is in the middle of one.
+  bool lockHere = writeDepth_ == 0 && access_ != Access::Exclusive;
+  if (lockHere) dbf_.lock(kWriteLock, 1, false, true);
+  try {
+    refreshLocked();
+  } catch (...) {
+    if (lockHere) dbf_.unlock(kWriteLock, 1);
+    throw;
+  }
+  if (lockHere) dbf_.unlock(kWriteLock, 1);
+}
+
+void DbaseTable::refreshLocked() {
+  DbfHeader fresh = readDbfHeader(dbf_);
+  if (fresh.fields.size() != header_.fields.size() || fresh.recordLength != header_.recordLength)
+    fail(ErrorCode::HeaderCorrupt, path_.string() + ": table structure changed while open");
+  header_.recordCount = fresh.recordCount;
+  header_.productionIndex = fresh.productionIndex;
+  if (mdx_) mdx_->invalidate();
+  if (memo_) memo_->refresh();
+  invalidateCounts();
+  if (state_ == CursorState::Browse && current_ != 0) {
+    if (current_ > header_.recordCount || !readRecordIfPresent(current_, record_)) {
+      current_ = 0;
+    } else if (tag_ >= 0) {
+      auto key = mdx_->keyFor(tag_, record_, false);
+      currentKey_ = key ? *key : std::string();
+    }
+  }
+}
+
+std::string DbaseTable::codePageName() const { return page_ ? page_->name() : std::string(); }
+
+int DbaseTable::fieldIndex(const std::string& name) const { return header_.fieldIndex(name); }
+
+const FieldDef& DbaseTable::fieldDef(const std::string& name, int* index) const {
+  requireOpen();
+  int i = header_.fieldIndex(name);
+  if (i < 0) fail(ErrorCode::NoSuchField, name + " in " + path_.filename().string());
+  if (index) *index = i;
+  return header_.fields[static_cast<std::size_t>(i)];
+}
+
+std::vector<IndexDef> DbaseTable::indexDefs() const {
+  std::vector<IndexDef> defs;
+  if (mdx_)
+    for (const auto& t : mdx_->tags()) defs.push_back(t.def);
+  return defs;
+}
+
+// ---- records -------------------------------------------------------------------------------------
+
+bool DbaseTable::readRecordIfPresent(std::uint32_t recno, std::string& out) const {
+  out.resize(header_.recordLength);
+  std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
+  return dbf_.readAt(offset, out.data(), out.size());
+}
+
+void DbaseTable::readRecord(std::uint32_t recno, std::string& out) const {
+  if (recno == 0 || recno > header_.recordCount || !readRecordIfPresent(recno, out))
+    fail(ErrorCode::FileCorrupt, path_.string() + ": record " + std::to_string(recno) + " lies outside the file");
+}
+
+void DbaseTable::scanRecords(const MdxFile::RecordVisitor& visit) const {
+  std::size_t perChunk = std::max<std::size_t>(1, kScanChunk / header_.recordLength);
+  std::string chunk;
+  for (std::uint32_t recno = 1; recno <= header_.recordCount;) {
+    std::size_t n = std::min<std::size_t>(perChunk, header_.recordCount - recno + 1);
+    chunk.resize(n * header_.recordLength);
+    std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
+    if (!dbf_.readAt(offset, chunk.data(), chunk.size()))
+      fail(ErrorCode::FileCorrupt, path_.string() + ": records end before the count in the header");
+    for (std::size_t i = 0; i < n; ++i)
+      visit(recno + static_cast<std::uint32_t>(i), std::string_view(chunk).substr(i * header_.recordLength, header_.recordLength));
+    recno += static_cast<std::uint32_t>(n);
+  }
+}
+
+bool DbaseTable::isDeleted() const { return current_ != 0 && !record_.empty() && record_[0] == '*'; }
+
+bool DbaseTable::visible(std::uint32_t recno, const std::string& record) const {
+  return recno >= 1 && recno <= header_.recordCount && !record.empty() && record[0] != '*';
+}
+
+void DbaseTable::loadCurrent(std::uint32_t recno) {
+  current_ = recno;
+  if (recno == 0) return;
+  readRecord(recno, record_);
+}
+
+// ---- order and ranges -----------------------------------------------------------------------------
+
+void DbaseTable::setIndexName(const std::string& tag) {
+  requireOpen();
+  if (state_ != CursorState::Browse) post();
+  std::string name = tag;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) {
+    tag_ = -1;
+  } else {
+    int index = mdx_ ? mdx_->tagIndex(name) : -1;
+    if (index < 0) fail(ErrorCode::NoSuchIndex, name + " in " + path_.filename().string());
+    tag_ = index;
+  }
+  range_.reset();
+  first();
+}
+
+void DbaseTable::setIndexFieldNames(const std::string& fieldList) {
+  requireOpen();
+  std::string wanted;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t sep = fieldList.find_first_of(";,", start);
+    std::string name = withoutSpaces(fieldList.substr(start, sep == std::string::npos ? std::string::npos : sep - start));
+    if (!name.empty()) {
+      if (header_.fieldIndex(name) < 0) fail(ErrorCode::NoSuchField, name + " in " + path_.filename().string());
+      if (!wanted.empty()) wanted += '+';
+      wanted += upper(name);
+    }
+    if (sep == std::string::npos) break;
+    start = sep + 1;
+  }
+  if (wanted.empty()) {
+    setIndexName("");
+    return;
+  }
+  if (mdx_) {
+    for (const auto& t : mdx_->tags()) {
+      if (upper(withoutSpaces(t.def.expression)) == wanted && t.def.forExpression.empty()) {
+        setIndexName(t.def.name);
+        return;
+      }
+    }
+  }
+  fail(ErrorCode::NoSuchIndex, "no index on " + wanted + " in " + path_.filename().string());
+}
+
+std::string DbaseTable::indexName() const {
+  return (tag_ >= 0 && mdx_) ? mdx_->tags()[static_cast<std::size_t>(tag_)].def.name : std::string();
+}
+
+std::pair<std::string, int> DbaseTable::encodeKey(const std::vector<std::string>& values) const {
+  const auto& tag = mdx_->tags()[static_cast<std::size_t>(tag_)];
+  const auto& used = tag.key->fieldsUsed();
+  if (values.size() > used.size())
+    fail(ErrorCode::InvalidParameter, "index " + tag.def.name + " has " + std::to_string(used.size()) + " key fields, " +
+                                          std::to_string(values.size()) + " values given");
+  std::string record(header_.recordLength, ' ');
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const FieldDef& f = header_.fields[static_cast<std::size_t>(used[i])];
+    std::string raw = encodeField(f, values[i], *page_);
+    std::copy(raw.begin(), raw.end(), record.begin() + header_.offsets[static_cast<std::size_t>(used[i])]);
+  }
+  std::string key = *mdx_->keyFor(tag_, record, false);
+  int prefix = -1;
+  if (values.size() < used.size() && tag.keyType == 'C') {
+    std::vector<int> list = plainFieldList(tag.def.expression, header_);
+    if (list.empty()) fail(ErrorCode::InvalidParameter, "index " + tag.def.name + " needs a value for every key field");
+    prefix = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) prefix += header_.fields[static_cast<std::size_t>(list[i])].length;
+  }
+  return {key, prefix};
+}
+
+void DbaseTable::setRange(const std::vector<std::string>& low, const std::vector<std::string>& high) {
+  requireOpen();
+  if (tag_ < 0) fail(ErrorCode::NoSuchIndex, "a key range needs a current index: " + path_.filename().string());
+  if (state_ != CursorState::Browse) post();
+  Range r;
+  std::tie(r.low, r.lowPrefix) = encodeKey(low);
+  std::tie(r.high, r.highPrefix) = encodeKey(high);
+  range_ = r;
+  first();
+}
+
+void DbaseTable::clearRange() {
+  requireOpen();
+  range_.reset();
+  first();
+}
+
+bool DbaseTable::inRange(const std::string& key) const {
+  if (!range_) return true;
+  const auto& tag = mdx_->tags()[static_cast<std::size_t>(tag_)];
+  const std::string& start = tag.def.descending ? range_->high : range_->low;
+  const std::string& end = tag.def.descending ? range_->low : range_->high;
+  int startPrefix = tag.def.descending ? range_->highPrefix : range_->lowPrefix;
+  int endPrefix = tag.def.descending ? range_->lowPrefix : range_->highPrefix;
+  return mdx_->compare(tag_, key, start, startPrefix) >= 0 && mdx_->compare(tag_, key, end, endPrefix) <= 0;
+}
+
+bool DbaseTable::findKey(const std::vector<std::string>& key) {
+  requireOpen();
+  if (tag_ < 0) fail(ErrorCode::NoSuchIndex, "findKey needs a current index: " + path_.filename().string());
+  auto [encoded, prefix] = encodeKey(key);
+  auto pos = mdx_->lowerBound(tag_, encoded);
+  std::string record;
+  while (pos.valid()) {
+    std::string k = mdx_->keyAt(tag_, pos);
+    if (mdx_->compare(tag_, k, encoded, prefix) != 0) return false;
+    std::uint32_t recno = mdx_->recnoAt(tag_, pos);
+    if (recno <= header_.recordCount && readRecordIfPresent(recno, record) && visible(recno, record) && inRange(k)) {
+      current_ = recno;
+      record_ = record;
+      currentKey_ = k;
+      eof_ = bof_ = false;
+      return true;
+    }
+    mdx_->next(tag_, pos);
+  }
+  return false;
+}
+
+// ---- navigation -------------------------------------------------------------------------------------
+
+bool DbaseTable::stepPhysical(std::uint32_t start, bool forward) {
+  std::string record;
+  for (std::uint32_t r = start; r >= 1 && r <= header_.recordCount; r = forward ? r + 1 : r - 1) {
+    if (readRecordIfPresent(r, record) && visible(r, record)) {
+      current_ = r;
+      record_ = record;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DbaseTable::seekIndex(bool fromEnd) {
+  const auto& tag = mdx_->tags()[static_cast<std::size_t>(tag_)];
+  MdxFile::Position pos;
+  if (range_) {
+    std::string start = tag.def.descending ? range_->high : range_->low;
+    int prefix = tag.def.descending ? range_->highPrefix : range_->lowPrefix;
+    if (prefix >= 0 && tag.keyType == 'C')
+      std::fill(start.begin() + prefix, start.end(), tag.def.descending ? '\xFF' : '\0');
+    pos = mdx_->lowerBound(tag_, start);
+  } else {
+    pos = mdx_->first(tag_);
+  }
+  std::string record;
+  bool found = false;
+  std::uint32_t foundRecno = 0;
+  std::string foundKey, foundRecord;
+  while (pos.valid()) {
+    std::string key = mdx_->keyAt(tag_, pos);
+    if (range_ && !inRange(key)) break;
+    std::uint32_t recno = mdx_->recnoAt(tag_, pos);
+    if (recno <= header_.recordCount && readRecordIfPresent(recno, record) && visible(recno, record)) {
+      found = true;
+      foundRecno = recno;
+      foundKey = key;
+      foundRecord = record;
+      if (!fromEnd) break;
+    }
+    mdx_->next(tag_, pos);
+  }
+  if (!found) return false;
+  current_ = foundRecno;
+  currentKey_ = foundKey;
+  record_ = foundRecord;
+  return true;
+}
+
+bool DbaseTable::stepIndex(bool forward) {
+  if (!forward) {
+    // Walk from the start of the range to the entry before the current one.
+    std::uint32_t target = current_;
+    std::string targetKey = currentKey_;
+    auto pos = range_ ? MdxFile::Position{} : mdx_->first(tag_);
+    if (range_) {
+      const auto& tag = mdx_->tags()[static_cast<std::size_t>(tag_)];
+      std::string start = tag.def.descending ? range_->high : range_->low;
+      int prefix = tag.def.descending ? range_->highPrefix : range_->lowPrefix;
+      if (prefix >= 0 && tag.keyType == 'C') std::fill(start.begin() + prefix, start.end(), tag.def.descending ? '\xFF' : '\0');
+      pos = mdx_->lowerBound(tag_, start);
+    }
+    std::string record;
+    bool found = false;
+    std::uint32_t prevRecno = 0;
+    std::string prevKey, prevRecord;
+    while (pos.valid()) {
+      std::uint32_t recno = mdx_->recnoAt(tag_, pos);
+      std::string key = mdx_->keyAt(tag_, pos);
+      if (recno == target && key == targetKey) break;
+      if (range_ && !inRange(key)) break;
+      if (recno <= header_.recordCount && readRecordIfPresent(recno, record) && visible(recno, record)) {
+        found = true;
+        prevRecno = recno;
+        prevKey = key;
+        prevRecord = record;
+      }
+      mdx_->next(tag_, pos);
+    }
+    if (!found) return false;
+    current_ = prevRecno;
+    currentKey_ = prevKey;
+    record_ = prevRecord;
+    return true;
+  }
+  auto pos = mdx_->lowerBound(tag_, currentKey_);
+  while (pos.valid()) {
+    std::string key = mdx_->keyAt(tag_, pos);
+    if (key != currentKey_ || mdx_->recnoAt(tag_, pos) > current_) break;
+    mdx_->next(tag_, pos);
+  }
+  std::string record;
+  while (pos.valid()) {
+    std::string key = mdx_->keyAt(tag_, pos);
+    if (range_ && !inRange(key)) return false;
+    std::uint32_t recno = mdx_->recnoAt(tag_, pos);
+    if (recno <= header_.recordCount && readRecordIfPresent(recno, record) && visible(recno, record)) {
+      current_ = recno;
+      currentKey_ = key;
+      record_ = record;
+      return true;
+    }
+    mdx_->next(tag_, pos);
+  }
+  return false;
+}
+
+void DbaseTable::first() {
+  requireOpen();
+  if (state_ != CursorState::Browse) post();
+  bool found = tag_ >= 0 ? seekIndex(false) : stepPhysical(1, true);
+  if (!found) current_ = 0;
+  eof_ = bof_ = !found;
+  if (found) eof_ = false;
+  bof_ = true;
+}
+
+void DbaseTable::last() {
+  requireOpen();
+  if (state_ != CursorState::Browse) post();
+  bool found = tag_ >= 0 ? seekIndex(true) : stepPhysical(header_.recordCount, false);
+  if (!found) current_ = 0;
+  eof_ = true;
+  bof_ = !found;
+}
+
+void DbaseTable::next() {
+  requireOpen();
+  if (state_ != CursorState::Browse) post();
+  bof_ = false;
+  if (current_ == 0) {
+    eof_ = true;
+    return;
+  }
+  std::uint32_t saved = current_;
+  std::string savedRecord = record_, savedKey = currentKey_;
+  bool found = tag_ >= 0 ? stepIndex(true) : stepPhysical(current_ + 1, true);
+  if (!found) {
+    current_ = saved;
+    record_ = savedRecord;
+    currentKey_ = savedKey;
+    eof_ = true;
+  } else {
+    eof_ = false;
+  }
+}
+
+void DbaseTable::prior() {
+  requireOpen();
+  if (state_ != CursorState::Browse) post();
+  eof_ = false;
+  if (current_ == 0) {
+    bof_ = true;
+    return;
+  }
+  std::uint32_t saved = current_;
+  std::string savedRecord = record_, savedKey = currentKey_;
+  bool found = tag_ >= 0 ? stepIndex(false) : stepPhysical(current_ - 1, false);
+  if (!found) {
+    current_ = saved;
+    record_ = savedRecord;
+    currentKey_ = savedKey;
+    bof_ = true;
+  } else {
+    bof_ = false;
+  }
+}
+
+void DbaseTable::moveBy(int distance) {
+  for (; distance > 0 && !eof_; --distance) next();
+  for (; distance < 0 && !bof_; ++distance) prior();
+}
+
+std::uint32_t DbaseTable::recordCount() {
+  requireOpen();
+  if (tag_ >= 0 && range_) {
+    std::uint32_t count = 0;
+    std::string start = range_->low;
+    const auto& tag = mdx_->tags()[static_cast<std::size_t>(tag_)];
+    if (tag.def.descending) start = range_->high;
+    int prefix = tag.def.descending ? range_->highPrefix : range_->lowPrefix;
+    if (prefix >= 0 && tag.keyType == 'C') std::fill(start.begin() + prefix, start.end(), tag.def.descending ? '\xFF' : '\0');
+    auto pos = mdx_->lowerBound(tag_, start);
+    std::string record;
+    while (pos.valid()) {
+      std::string key = mdx_->keyAt(tag_, pos);
+      if (!inRange(key)) break;
+      std::uint32_t recno = mdx_->recnoAt(tag_, pos);
+      if (recno <= header_.recordCount && readRecordIfPresent(recno, record) && visible(recno, record)) ++count;
+      mdx_->next(tag_, pos);
+    }
+    return count;
+  }
+  if (!visibleCount_) {
+    std::uint32_t count = 0;
+    scanRecords([&](std::uint32_t, std::string_view record) {
+      if (record[0] != '*') ++count;
+    });
+    if (tag_ >= 0) {
+      const auto& tag = mdx_->tags()[static_cast<std::size_t>(tag_)];
+      if (tag.filter || tag.def.unique) {
+        count = 0;
+        auto pos = mdx_->first(tag_);
+        std::string record;
+        while (pos.valid()) {
+          std::uint32_t recno = mdx_->recnoAt(tag_, pos);
+          if (recno <= header_.recordCount && readRecordIfPresent(recno, record) && visible(recno, record)) ++count;
+          mdx_->next(tag_, pos);
+        }
+      }
+    }
+    visibleCount_ = count;
+  }
+  return *visibleCount_;
+}
+
+// ---- editing ----------------------------------------------------------------------------------------
+
+void DbaseTable::edit() {
+  requireWritable();
+  if (state_ != CursorState::Browse) return;
+  if (current_ == 0) fail(ErrorCode::NoCurrentRecord, path_.string());
+  if (!dbf_.lock(kRecordLockBase + current_, 1, true))
+    fail(ErrorCode::RecordLocked, path_.filename().string() + " record " + std::to_string(current_));
+  recordLocked_ = true;
+  readRecord(current_, record_);  // the latest stored state
+  original_ = record_;
+  pendingMemos_.clear();
+  state_ = CursorState::Edit;
+}
+
+void DbaseTable::append() {
+  requireWritable();
+  if (state_ != CursorState::Browse) post();
+  original_.clear();
+  record_.assign(header_.recordLength, ' ');
+  pendingMemos_.clear();
+  state_ = CursorState::Insert;
+}
+
+void DbaseTable::cancel() {
+  if (state_ == CursorState::Browse) return;
+  if (recordLocked_) dbf_.unlock(kRecordLockBase + current_, 1);
+  recordLocked_ = false;
+  pendingMemos_.clear();
+  state_ = CursorState::Browse;
+  if (current_ != 0 && current_ <= header_.recordCount)
+    readRecordIfPresent(current_, record_);
+}
+
+void DbaseTable::updateIndexes(std::uint32_t recno, const std::string* before, const std::string* after) {
+  if (!mdx_) return;
+  for (std::size_t i = 0; i < mdx_->tags().size(); ++i) {
+    int t = static_cast<int>(i);
+    const auto& tag = mdx_->tags()[i];
+    std::optional<std::string> oldKey, newKey;
+    if (before) oldKey = mdx_->keyFor(t, *before);
+    if (after) newKey = mdx_->keyFor(t, *after);
+    if (oldKey && newKey && *oldKey == *newKey) continue;
+    if (oldKey) {
+      bool removed = mdx_->remove(t, *oldKey, recno);
+      if (!removed && !tag.def.unique)
+        fail(ErrorCode::IndexOutOfDate, path_.string() + ": tag " + tag.def.name + " lacks record " + std::to_string(recno));
+      if (removed && tag.def.unique) {
+        // Another record with the same key takes the place of the one that left.
+        std::uint32_t replacement = 0;
+        scanRecords([&](std::uint32_t r, std::string_view record) {
+          if (replacement || r == recno) return;
+          auto k = mdx_->keyFor(t, record);
+          if (k && *k == *oldKey) replacement = r;
+        });
+        if (replacement) mdx_->insert(t, *oldKey, replacement);
+      }
+    }
+    if (newKey) {
+      if (tag.def.unique && mdx_->contains(t, *newKey)) continue;
+      mdx_->insert(t, *newKey, recno);
+    }
+  }
+}
+
+void DbaseTable::post() {
+  requireWritable();
+  if (state_ == CursorState::Browse) return;
+  beginWrite();
+  try {
+    for (const auto& [index, data] : pendingMemos_) {
+      if (!memo_) fail(ErrorCode::MemoCorrupt, path_.string() + ": memo file missing");
+      std::uint32_t block = data.empty() ? 0 : memo_->append(data);
+      std::string raw = memoField(block);
+      std::copy(raw.begin(), raw.end(), record_.begin() + header_.offsets[static_cast<std::size_t>(index)]);
+    }
+    pendingMemos_.clear();
+    if (state_ == CursorState::Insert) {
+      std::uint32_t recno = header_.recordCount + 1;
+      if (recno == 0) fail(ErrorCode::WriteError, path_.string() + ": table full");
+      std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
+      std::string out = record_;
+      out += '\x1A';
+      dbf_.writeAt(offset, out.data(), out.size());
+      header_.recordCount = recno;
+      char count[4];
+      for (int i = 0; i < 4; ++i) count[i] = static_cast<char>((recno >> (8 * i)) & 0xFF);
+      dbf_.writeAt(DbfHeader::kCountOffset, count, 4);
+      updateIndexes(recno, nullptr, &record_);
+      current_ = recno;
+      if (visibleCount_) ++*visibleCount_;
+    } else {
+      std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(current_ - 1) * header_.recordLength;
+      dbf_.writeAt(offset, record_.data(), record_.size());
+      updateIndexes(current_, &original_, &record_);
+    }
+    if (tag_ >= 0) {
+      auto key = mdx_->keyFor(tag_, record_, false);
+      currentKey_ = key ? *key : std::string();
+    }
+  } catch (...) {
+    endWrite();
+    throw;
+  }
+  endWrite();
+  if (recordLocked_) dbf_.unlock(kRecordLockBase + current_, 1);
+  recordLocked_ = false;
+  state_ = CursorState::Browse;
+  eof_ = bof_ = false;
+}
+
+void DbaseTable::deleteRecord() {
+  requireWritable();
+  if (state_ == CursorState::Insert) {
+    cancel();
+    return;
+  }
+  if (state_ == CursorState::Edit) cancel();
+  if (current_ == 0) fail(ErrorCode::NoCurrentRecord, path_.string());
+  if (!dbf_.lock(kRecordLockBase + current_, 1, true))
+    fail(ErrorCode::RecordLocked, path_.filename().string() + " record " + std::to_string(current_));
+  beginWrite();
+  try {
+    char flag = '*';
+    std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(current_ - 1) * header_.recordLength;
+    dbf_.writeAt(offset, &flag, 1);
+    record_[0] = '*';
+  } catch (...) {
+    endWrite();
+    dbf_.unlock(kRecordLockBase + current_, 1);
+    throw;
+  }
+  endWrite();
+  dbf_.unlock(kRecordLockBase + current_, 1);
+  if (visibleCount_ && *visibleCount_ > 0) --*visibleCount_;
+  bool found = tag_ >= 0 ? stepIndex(true) : stepPhysical(current_ + 1, true);
+  if (!found) {
+    current_ = 0;
+    eof_ = true;
+  }
+}
+
+// ---- fields -----------------------------------------------------------------------------------------
+
+std::string DbaseTable::text(const std::string& field) const {
+  int index = 0;
+  const FieldDef& f = fieldDef(field, &index);
+  requireRecord();
+  if (isMemoType(f.type)) {
+    std::string data = blob(field);
+    return f.type == 'M' ? page_->toUtf8(data) : data;
+  }
+  std::string_view raw(record_.data() + header_.offsets[static_cast<std::size_t>(index)], static_cast<std::size_t>(f.length));
+  return decodeField(f, raw, *page_);
+}
+
+bool DbaseTable::isNull(const std::string& field) const {
+  int index = 0;
+  const FieldDef& f = fieldDef(field, &index);
+  requireRecord();
+  if (isMemoType(f.type)) {
+    auto it = pendingMemos_.find(index);
+    if (it != pendingMemos_.end()) return it->second.empty();
+  }
+  return isBlankField(std::string_view(record_.data() + header_.offsets[static_cast<std::size_t>(index)], static_cast<std::size_t>(f.length)));
+}
+
+void DbaseTable::setText(const std::string& field, const std::string& value) {
+  int index = 0;
+  const FieldDef& f = fieldDef(field, &index);
+  if (state_ == CursorState::Browse) fail(ErrorCode::NotInEditMode, path_.filename().string() + " field " + f.name);
+  if (isMemoType(f.type)) {
+    pendingMemos_[index] = f.type == 'M' ? page_->fromUtf8(value, "field " + f.name) : value;
+    return;
+  }
+  std::string raw = encodeField(f, value, *page_);
+  std::copy(raw.begin(), raw.end(), record_.begin() + header_.offsets[static_cast<std::size_t>(index)]);
+}
+
+void DbaseTable::clear(const std::string& field) {
+  int index = 0;
+  const FieldDef& f = fieldDef(field, &index);
+  if (state_ == CursorState::Browse) fail(ErrorCode::NotInEditMode, path_.filename().string() + " field " + f.name);
+  if (isMemoType(f.type)) {
+    pendingMemos_[index].clear();
+    return;
+  }
+  std::fill_n(record_.begin() + header_.offsets[static_cast<std::size_t>(index)], f.length, ' ');
+}
+
+std::string DbaseTable::blob(const std::string& field) const {
+  int index = 0;
+  const FieldDef& f = fieldDef(field, &index);
+  requireRecord();
+  if (!isMemoType(f.type)) fail(ErrorCode::InvalidParameter, "field " + f.name + " is not a memo field");
+  auto it = pendingMemos_.find(index);
+  if (it != pendingMemos_.end()) return it->second;
+  std::uint32_t block = memoBlock(std::string_view(record_.data() + header_.offsets[static_cast<std::size_t>(index)], 10));
+  if (block == 0) return {};
+  if (!memo_) fail(ErrorCode::MemoCorrupt, path_.string() + ": memo file missing");
+  return memo_->read(block);
+}
+
+void DbaseTable::setBlob(const std::string& field, const std::string& bytes) {
+  int index = 0;
+  const FieldDef& f = fieldDef(field, &index);
+  if (state_ == CursorState::Browse) fail(ErrorCode::NotInEditMode, path_.filename().string() + " field " + f.name);
+  if (!isMemoType(f.type)) fail(ErrorCode::InvalidParameter, "field " + f.name + " is not a memo field");
+  if (memo_ && memo_->style() == MemoFile::Style::DBase3 && bytes.find('\x1A') != std::string::npos)
+    fail(ErrorCode::ValueInvalid, "field " + f.name + ": binary data needs a dBase IV memo file");
+  pendingMemos_[index] = bytes;
+}
+
+void DbaseTable::loadBlob(const std::string& field, const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) fail(ErrorCode::FileNotFound, file.string());
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  setBlob(field, bytes);
+}
+
+// ---- table operations -------------------------------------------------------------------------------
+
+void DbaseTable::rebuildIndexFile(const std::vector<IndexDef>& defs, const ProgressCallback& progress) {
+  fs::path mdxPath = familyPath(path_, "mdx");
+  mdx_.reset();
+  if (defs.empty()) {
+    std::error_code ec;
+    fs::remove(mdxPath, ec);
+    header_.productionIndex = 0;
+  } else {
+    MdxFile::build(
+        mdxPath, path_.stem().string(), defs, header_, *page_,
+        [&](const MdxFile::RecordVisitor& visit) { scanRecords(visit); },
+        [&](int tagNumber, int tagCount) {
+          if (progress && !progress(tagCount ? (100 * tagNumber / tagCount) : 0, "Building index"))
+            fail(ErrorCode::Aborted, path_.string());
+        });
+    header_.productionIndex = 1;
+    mdx_ = std::make_unique<MdxFile>(mdxPath, access_ != Access::ReadOnly, header_, *page_);
+  }
+  incomplete_ = false;
+  header_.incompleteTransaction = 0;
+  writeDbfPrefix(dbf_, header_);
+  if (tag_ >= 0 && (!mdx_ || tag_ >= static_cast<int>(mdx_->tags().size()))) tag_ = -1;
+  invalidateCounts();
+}
+
+void DbaseTable::addIndex(const IndexDef& def, const ProgressCallback& progress) {
+  requireExclusive("Adding an index");
+  if (state_ != CursorState::Browse) post();
+  std::vector<IndexDef> defs = indexDefs();
+  for (const auto& d : defs)
+    if (upper(d.name) == upper(def.name)) fail(ErrorCode::DuplicateName, "index " + def.name + " exists already");
+  defs.push_back(def);
+  MdxFile::compileTags(defs, header_);  // refuse bad definitions before anything changes
+  std::string current = indexName();
+  rebuildIndexFile(defs, progress);
+  if (!current.empty()) tag_ = mdx_->tagIndex(current);
+  range_.reset();
+}
+
+void DbaseTable::deleteIndex(const std::string& tagName) {
+  requireExclusive("Deleting an index");
+  if (state_ != CursorState::Browse) post();
+  std::vector<IndexDef> defs = indexDefs();
+  auto it = std::find_if(defs.begin(), defs.end(), [&](const IndexDef& d) { return upper(d.name) == upper(tagName); });
+  if (it == defs.end()) fail(ErrorCode::NoSuchIndex, tagName + " in " + path_.filename().string());
+  std::string current = indexName();
+  defs.erase(it);
+  rebuildIndexFile(defs, {});
+  tag_ = (mdx_ && upper(current) != upper(tagName) && !current.empty()) ? mdx_->tagIndex(current) : -1;
+  range_.reset();
+  first();
+}
+
+void DbaseTable::regenerateIndexes(const ProgressCallback& progress) {
+  requireExclusive("Regenerating indexes");
+  if (state_ != CursorState::Browse) post();
+  std::vector<IndexDef> defs = indexDefs();
+  if (defs.empty() && header_.productionIndex) {
+    // The index could not be read at open: nothing to rebuild it from.
+    fail(ErrorCode::IndexCorrupt, path_.string() + ": the production index is unreadable");
+  }
+  std::string current = indexName();
+  rebuildIndexFile(defs, progress);
+  if (!current.empty()) tag_ = mdx_->tagIndex(current);
+  range_.reset();
+  first();
+}
+
+void DbaseTable::reopenAfterReplace() {
+  dbf_ = PosixFile(path_, PosixFile::Mode::ReadWrite);
+  if (!dbf_.lock(kPresenceLock, 1, true)) fail(ErrorCode::TableBusy, path_.string() + " was opened elsewhere during a pack");
+  std::string current = indexName();
+  openFiles(useIndex_);
+  tag_ = (mdx_ && !current.empty()) ? mdx_->tagIndex(current) : -1;
+  range_.reset();
+  invalidateCounts();
+  first();
+}
+
+void DbaseTable::emptyTable(const ProgressCallback& progress) {
+  requireExclusive("Emptying");
+  if (state_ != CursorState::Browse) cancel();
+  if (progress && !progress(-1, "Emptying table")) fail(ErrorCode::Aborted, path_.string());
+  std::vector<IndexDef> defs = indexDefs();
+  // Write the empty family beside, then switch over in one commit.
+  fs::path newDbf = replacementPath(path_);
+  {
+    DbfHeader h = header_;
+    h.recordCount = 0;
+    h.incompleteTransaction = 0;
+    PosixFile out(newDbf, PosixFile::Mode::Create);
+    std::string bytes = serializeDbfHeader(h);
+    bytes += '\x1A';
+    out.writeAt(0, bytes.data(), bytes.size());
+    writeDbfPrefix(out, h);
+    out.sync();
+  }
+  std::vector<fs::path> members{path_};
+  if (memo_) {
+    fs::path memoPath = familyPath(path_, "dbt");
+    MemoFile::create(replacementPath(memoPath), memo_->style(), path_.stem().string(), memo_->blockSize());
+    members.push_back(memoPath);
+  }
+  if (!defs.empty()) {
+    fs::path mdxPath = familyPath(path_, "mdx");
+    DbfHeader empty = header_;
+    empty.recordCount = 0;
+    MdxFile::build(replacementPath(mdxPath), path_.stem().string(), defs, empty, *page_, [](const MdxFile::RecordVisitor&) {});
+    members.push_back(mdxPath);
+  }
+  mdx_.reset();
+  memo_.reset();
+  commitReplacement(path_, members, {});
+  reopenAfterReplace();
+  if (progress) progress(100, "Table emptied");
+}
+
+void DbaseTable::pack(const ProgressCallback& progress) {
+  requireExclusive("Packing");
+  if (state_ != CursorState::Browse) post();
+  flush();
+  std::vector<IndexDef> defs = indexDefs();
+  fs::path newDbf = replacementPath(path_);
+  std::vector<fs::path> members{path_};
+  std::unique_ptr<MemoFile> newMemo;
+  fs::path memoPath = familyPath(path_, "dbt");
+  if (memo_) {
+    MemoFile::create(replacementPath(memoPath), memo_->style(), path_.stem().string(), memo_->blockSize());
+    newMemo = std::make_unique<MemoFile>(replacementPath(memoPath), true);
+    members.push_back(memoPath);
+  }
+  DbfHeader packed = header_;
+  packed.incompleteTransaction = 0;
+  try {
+    PosixFile out(newDbf, PosixFile::Mode::Create);
+    std::string head = serializeDbfHeader(packed);
+    out.writeAt(0, head.data(), head.size());
+    std::uint32_t kept = 0;
+    std::string buffer;
+    std::uint32_t total = header_.recordCount;
+    scanRecords([&](std::uint32_t recno, std::string_view record) {
+      if (progress && (recno % 1000 == 0 || recno == total)) {
+        if (!progress(static_cast<int>(90ull * recno / std::max<std::uint32_t>(total, 1)), "Packing table"))
+          fail(ErrorCode::Aborted, path_.string());
+      }
+      if (record[0] == '*') return;
+      std::string copy(record);
+      if (newMemo) {
+        for (std::size_t i = 0; i < header_.fields.size(); ++i) {
+          if (!isMemoType(header_.fields[i].type)) continue;
+          std::uint32_t block = memoBlock(copy.substr(static_cast<std::size_t>(header_.offsets[i]), 10));
+          std::uint32_t moved = block ? newMemo->append(memo_->read(block)) : 0;
+          std::string raw = memoField(moved);
+          std::copy(raw.begin(), raw.end(), copy.begin() + header_.offsets[i]);
+        }
+      }
+      buffer += copy;
+      ++kept;
+      if (buffer.size() >= kScanChunk) {
+        out.writeAt(header_.headerLength + static_cast<std::uint64_t>(kept) * header_.recordLength - buffer.size(), buffer.data(), buffer.size());
+        buffer.clear();
+      }
+    });
+    buffer += '\x1A';
+    out.writeAt(header_.headerLength + static_cast<std::uint64_t>(kept) * header_.recordLength - (buffer.size() - 1), buffer.data(), buffer.size());
+    packed.recordCount = kept;
+    writeDbfPrefix(out, packed);
+    out.sync();
+    newMemo.reset();
+    if (!defs.empty()) {
+      if (progress && !progress(90, "Building indexes")) fail(ErrorCode::Aborted, path_.string());
+      fs::path mdxPath = familyPath(path_, "mdx");
+      PosixFile reader(newDbf, PosixFile::Mode::ReadOnly);
+      DbfHeader readBack = readDbfHeader(reader);
+      MdxFile::build(replacementPath(mdxPath), path_.stem().string(), defs, readBack, *page_,
+                     [&](const MdxFile::RecordVisitor& visit) {
+                       std::string rec(readBack.recordLength, '\0');
+                       for (std::uint32_t r = 1; r <= readBack.recordCount; ++r) {
+                         reader.readAt(readBack.headerLength + static_cast<std::uint64_t>(r - 1) * readBack.recordLength, rec.data(), rec.size());
+                         visit(r, rec);
+                       }
+                     });
+      members.push_back(mdxPath);
+    }
+  } catch (...) {
+    std::error_code ec;
+    for (const auto& m : members) fs::remove(replacementPath(m), ec);
+    fs::remove(replacementPath(familyPath(path_, "mdx")), ec);
+    throw;
+  }
+  mdx_.reset();
+  memo_.reset();
+  commitReplacement(path_, members, {});
+  reopenAfterReplace();
+  if (progress) progress(100, "Table packed");
+}
+
+}  // namespace harvelo::dbase

@@ -1,0 +1,176 @@
+#pragma once
+// A cursor on one dBase table (the engine's table object): open shared, exclusive or read-only; walk in
+// physical or index order within an optional key range; edit, append, post, cancel and delete records;
+// read and write fields by name as UTF-8 text; keep the production index (.mdx) and memo file (.dbt) in
+// step. Not thread-safe: one cursor belongs to one thread.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbf_header.h"
+#include "mdx_file.h"
+#include "memo_file.h"
+#include "posix_file.h"
+
+namespace harvelo::dbase {
+
+class CodePage;
+
+enum class Access { Shared, Exclusive, ReadOnly };
+enum class CursorState { Browse, Edit, Insert };
+
+// Progress of long operations: percent (or -1 with a message only) and a message; return false to abort.
+using ProgressCallback = std::function<bool(int percent, const std::string& message)>;
+
+class DbaseTable {
+ public:
+  DbaseTable();
+  ~DbaseTable();
+  DbaseTable(const DbaseTable&) = delete;
+  DbaseTable& operator=(const DbaseTable&) = delete;
+
+  // Opens the .dbf (and its .dbt and .mdx). Index errors: IndexOutOfDate when the .mdx does not match
+  // the table. `useIndex` false opens without the production index (for repairs: regenerate needs it).
+  void open(const std::filesystem::path& dbf, Access access, bool useIndex = true);
+  void close();
+  bool isOpen() const { return open_; }
+  Access access() const { return access_; }
+  bool isExclusive() const { return access_ == Access::Exclusive; }
+  const std::filesystem::path& path() const { return path_; }
+
+  // Structure.
+  const std::vector<FieldDef>& fields() const { return header_.fields; }
+  int fieldIndex(const std::string& name) const;  // -1 when absent
+  int level() const { return header_.level(); }
+  std::string codePageName() const;
+  std::vector<IndexDef> indexDefs() const;
+  bool hasIndexFile() const { return mdx_ != nullptr; }
+
+  // Current order: a tag by name, "" for physical order. setIndexFieldNames finds the tag whose key is
+  // these fields ("NAME;VORNAME" means NAME+VORNAME), NoSuchIndex when none.
+  void setIndexName(const std::string& tag);
+  void setIndexFieldNames(const std::string& fieldList);
+  std::string indexName() const;
+
+  // Key range [low, high] on the current index; values are field texts in key order (fewer values than
+  // the key has fields match by prefix). clearRange shows every record again.
+  void setRange(const std::vector<std::string>& low, const std::vector<std::string>& high);
+  void setRange(const std::vector<std::string>& key) { setRange(key, key); }
+  void clearRange();
+  // Positions on the first record whose key equals `key`; false (and no move) when none.
+  bool findKey(const std::vector<std::string>& key);
+
+  // Navigation over visible records (not deleted, inside the range).
+  void first();
+  void next();
+  void prior();
+  void last();
+  void moveBy(int distance);
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  std::uint32_t recordCount();        // visible records
+  std::uint32_t physicalRecordCount() const { return header_.recordCount; }
+  std::uint32_t recNo() const { return current_; }  // physical record number (1-based), 0 when none
+  bool isDeleted() const;
+
+  // Editing.
+  CursorState state() const { return state_; }
+  void edit();
+  void append();
+  void post();
+  void cancel();
+  // Marks the current record deleted; the next visible record becomes current.
+  void deleteRecord();
+
+  // Fields by name, without regard to case; NoSuchField when absent.
+  std::string text(const std::string& field) const;
+  void setText(const std::string& field, const std::string& value);
+  void clear(const std::string& field);
+  bool isNull(const std::string& field) const;
+  std::string blob(const std::string& field) const;
+  void setBlob(const std::string& field, const std::string& bytes);
+  void loadBlob(const std::string& field, const std::filesystem::path& file);
+
+  // Re-reads the header and forgets cached index blocks (sees other processes' changes).
+  void refresh();
+  // Writes pending index blocks and clears the table's "incomplete" flag.
+  void flush();
+
+  // Table operations on the open table (exclusive access).
+  void addIndex(const IndexDef& def, const ProgressCallback& progress = {});
+  void deleteIndex(const std::string& tag);
+  void regenerateIndexes(const ProgressCallback& progress = {});
+  void emptyTable(const ProgressCallback& progress = {});
+  void pack(const ProgressCallback& progress = {});
+
+  // Raw record access for copies and batch moves.
+  const std::string& recordBytes() const { return record_; }
+  const DbfHeader& header() const { return header_; }
+  const CodePage& codePage() const { return *page_; }
+
+ private:
+  struct Range {
+    std::string low, high;
+    int lowPrefix = -1, highPrefix = -1;
+  };
+
+  void refreshLocked();
+  void requireOpen() const;
+  void requireRecord() const;
+  void requireWritable() const;
+  void requireExclusive(const char* what) const;
+  const FieldDef& fieldDef(const std::string& name, int* index = nullptr) const;
+  void readRecord(std::uint32_t recno, std::string& out) const;
+  bool readRecordIfPresent(std::uint32_t recno, std::string& out) const;
+  void loadCurrent(std::uint32_t recno);
+  void openFiles(bool useIndex);
+  void checkIndex();
+  void rebuildIndexFile(const std::vector<IndexDef>& defs, const ProgressCallback& progress);
+  void scanRecords(const MdxFile::RecordVisitor& visit) const;
+  void beginWrite();
+  void endWrite();
+  void setIncomplete(bool on);
+  std::pair<std::string, int> encodeKey(const std::vector<std::string>& values) const;
+  bool visible(std::uint32_t recno, const std::string& record) const;
+  bool inRange(const std::string& key) const;
+  bool seekIndex(bool fromEnd);
+  bool stepIndex(bool forward);
+  bool stepPhysical(std::uint32_t start, bool forward);
+  void positionOnKeyAndRecord();
+  void updateIndexes(std::uint32_t recno, const std::string* before, const std::string* after);
+  void invalidateCounts() { visibleCount_.reset(); }
+  void reopenAfterReplace();
+
+  bool open_ = false;
+  Access access_ = Access::Shared;
+  std::filesystem::path path_;
+  PosixFile dbf_;
+  DbfHeader header_;
+  const CodePage* page_ = nullptr;
+  std::unique_ptr<MemoFile> memo_;
+  std::unique_ptr<MdxFile> mdx_;
+  bool useIndex_ = true;
+  int tag_ = -1;
+  std::optional<Range> range_;
+
+  std::uint32_t current_ = 0;
+  std::string record_;
+  std::string currentKey_;
+  bool eof_ = true;
+  bool bof_ = true;
+
+  CursorState state_ = CursorState::Browse;
+  std::string original_;
+  std::map<int, std::string> pendingMemos_;
+  bool recordLocked_ = false;
+  bool incomplete_ = false;
+  int writeDepth_ = 0;
+  std::optional<std::uint32_t> visibleCount_;
+};
+
+}  // namespace harvelo::dbase

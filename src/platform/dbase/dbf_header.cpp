@@ -1,0 +1,230 @@
+#include "dbf_header.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <set>
+
+#include "dbase_error.h"
+#include "posix_file.h"
+
+namespace harvelo::dbase {
+
+namespace {
+
+std::uint32_t le32(const unsigned char* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void putPrefix(std::string& out, const DbfHeader& h) {
+  out[0] = static_cast<char>(h.version);
+  out[1] = static_cast<char>(std::clamp(h.updateYear - 1900, 0, 255));
+  out[2] = static_cast<char>(h.updateMonth);
+  out[3] = static_cast<char>(h.updateDay);
+  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<char>((h.recordCount >> (8 * i)) & 0xFF);
+  out[8] = static_cast<char>(h.headerLength & 0xFF);
+  out[9] = static_cast<char>(h.headerLength >> 8);
+  out[10] = static_cast<char>(h.recordLength & 0xFF);
+  out[11] = static_cast<char>(h.recordLength >> 8);
+  out[14] = static_cast<char>(h.incompleteTransaction);
+  out[28] = static_cast<char>(h.productionIndex);
+  out[29] = static_cast<char>(h.languageDriver);
+}
+
+void stampToday(DbfHeader& h) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  h.updateYear = tm.tm_year + 1900;
+  h.updateMonth = tm.tm_mon + 1;
+  h.updateDay = tm.tm_mday;
+}
+
+}  // namespace
+
+bool isMemoType(char type) { return type == 'M' || type == 'B' || type == 'G' || type == 'P'; }
+
+bool DbfHeader::hasMemo() const {
+  return std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) { return isMemoType(f.type); });
+}
+
+int DbfHeader::level() const {
+  switch (version) {
+    case 0x83: return 3;
+    case 0x05: return 5;
+    case 0x04:
+    case 0x8C: return 7;
+    case 0x8B:
+    case 0x7B:
+    case 0xCB:
+    case 0x43:
+    case 0x63: return 4;
+    default: return hasMemo() ? 4 : (version == 0x03 ? 4 : 3);
+  }
+}
+
+int DbfHeader::fieldIndex(const std::string& name) const {
+  std::string wanted = upper(name);
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (upper(fields[i].name) == wanted) return static_cast<int>(i);
+  return -1;
+}
+
+DbfHeader readDbfHeader(const PosixFile& file) {
+  const std::string what = file.path().string();
+  std::uint64_t fileSize = file.size();
+  unsigned char prefix[32];
+  if (fileSize < 33 || !file.readAt(0, prefix, 32)) fail(ErrorCode::HeaderCorrupt, what + ": file shorter than a table header");
+  DbfHeader h;
+  h.version = prefix[0];
+  h.updateYear = 1900 + prefix[1];
+  h.updateMonth = prefix[2];
+  h.updateDay = prefix[3];
+  h.recordCount = le32(prefix + 4);
+  h.headerLength = le16(prefix + 8);
+  h.recordLength = le16(prefix + 10);
+  h.incompleteTransaction = prefix[14];
+  h.productionIndex = prefix[28];
+  h.languageDriver = prefix[29];
+  if (h.version == 0x04 || h.version == 0x8C)
+    fail(ErrorCode::Unsupported, what + ": dBase 7 tables are not supported");
+  if ((h.version & 0x07) != 0x03 && (h.version & 0x07) != 0x04 && (h.version & 0x07) != 0x05)
+    fail(ErrorCode::HeaderCorrupt, what + ": unknown version byte " + std::to_string(h.version));
+  if (h.headerLength < 65 || h.headerLength > fileSize)
+    fail(ErrorCode::HeaderCorrupt, what + ": header length " + std::to_string(h.headerLength) + " does not fit the file");
+  if (h.recordLength < 2) fail(ErrorCode::HeaderCorrupt, what + ": record length " + std::to_string(h.recordLength));
+  std::string descriptors(h.headerLength - 32, '\0');
+  if (!file.readAt(32, descriptors.data(), descriptors.size())) fail(ErrorCode::HeaderCorrupt, what + ": header truncated");
+  int offset = 1;
+  std::set<std::string> names;
+  std::size_t pos = 0;
+  for (;;) {
+    if (pos >= descriptors.size()) fail(ErrorCode::HeaderCorrupt, what + ": field list has no terminator");
+    if (static_cast<unsigned char>(descriptors[pos]) == 0x0D) break;
+    if (pos + 32 > descriptors.size()) fail(ErrorCode::HeaderCorrupt, what + ": field descriptor truncated");
+    const auto* d = reinterpret_cast<const unsigned char*>(descriptors.data() + pos);
+    FieldDef f;
+    int nameLength = 0;
+    while (nameLength < 11 && d[nameLength] != 0) ++nameLength;
+    f.name.assign(reinterpret_cast<const char*>(d), static_cast<std::size_t>(nameLength));
+    while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
+    f.type = static_cast<char>(std::toupper(d[11]));
+    f.length = d[16];
+    f.decimals = d[17];
+    if (f.type == 'C' && f.decimals > 0 && h.version != 0x83) {
+      // Character fields wider than 255 keep the high byte in the decimals byte.
+      f.length += f.decimals * 256;
+      f.decimals = 0;
+    }
+    if (f.name.empty()) fail(ErrorCode::HeaderCorrupt, what + ": field " + std::to_string(h.fields.size() + 1) + " has no name");
+    if (f.length == 0) fail(ErrorCode::HeaderCorrupt, what + ": field " + f.name + " has length 0");
+    if (!names.insert(upper(f.name)).second) fail(ErrorCode::HeaderCorrupt, what + ": field " + f.name + " defined twice");
+    h.offsets.push_back(offset);
+    offset += f.length;
+    h.fields.push_back(std::move(f));
+    pos += 32;
+  }
+  if (h.fields.empty()) fail(ErrorCode::HeaderCorrupt, what + ": table has no fields");
+  if (offset != h.recordLength)
+    fail(ErrorCode::HeaderCorrupt, what + ": record length " + std::to_string(h.recordLength) +
+                                       " differs from the field widths (" + std::to_string(offset) + ")");
+  std::uint64_t needed = h.headerLength + static_cast<std::uint64_t>(h.recordCount) * h.recordLength;
+  if (needed > fileSize)
+    fail(ErrorCode::FileCorrupt, what + ": header names " + std::to_string(h.recordCount) +
+                                     " records but the file holds " +
+                                     std::to_string((fileSize - h.headerLength) / h.recordLength));
+  return h;
+}
+
+DbfHeader makeDbfHeader(const std::vector<FieldDef>& fields, int level, std::uint8_t languageDriver) {
+  if (fields.empty()) fail(ErrorCode::InvalidParameter, "a table needs at least one field");
+  if (level != 3 && level != 4 && level != 5 && level != 7)
+    fail(ErrorCode::InvalidParameter, "dBase level " + std::to_string(level) + " is not supported");
+  if (level == 7) level = 5;
+  DbfHeader h;
+  h.languageDriver = languageDriver;
+  std::set<std::string> names;
+  int offset = 1;
+  for (const auto& in : fields) {
+    FieldDef f = in;
+    f.name = upper(f.name);
+    f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(f.type)));
+    const std::string where = "field " + (f.name.empty() ? std::string("(no name)") : f.name);
+    bool nameOk = !f.name.empty() && f.name.size() <= 10 && (std::isalpha(static_cast<unsigned char>(f.name[0])) || f.name[0] == '_');
+    for (char c : f.name)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') nameOk = false;
+    if (!nameOk) fail(ErrorCode::InvalidParameter, where + ": a name is 1 to 10 letters, digits or '_', starting with a letter");
+    if (!names.insert(f.name).second) fail(ErrorCode::DuplicateName, where + " is defined twice");
+    switch (f.type) {
+      case 'C':
+        if (f.length < 1 || f.length > 254) fail(ErrorCode::InvalidParameter, where + ": character width must be 1 to 254");
+        f.decimals = 0;
+        break;
+      case 'N':
+      case 'F':
+        if (f.length == 0) {
+          f.length = 20;
+          f.decimals = 4;
+        }
+        if (f.length < 1 || f.length > 20) fail(ErrorCode::InvalidParameter, where + ": numeric width must be 1 to 20");
+        if (f.decimals < 0 || (f.decimals > 0 && f.decimals > f.length - 2))
+          fail(ErrorCode::InvalidParameter, where + ": decimals do not fit the width");
+        break;
+      case 'D': f.length = 8; f.decimals = 0; break;
+      case 'L': f.length = 1; f.decimals = 0; break;
+      case 'M':
+      case 'B':
+      case 'G':
+      case 'P':
+        if (level == 3 && f.type != 'M') fail(ErrorCode::InvalidParameter, where + ": dBase III tables hold only text memos");
+        f.length = 10;
+        f.decimals = 0;
+        break;
+      default:
+        fail(ErrorCode::InvalidParameter, where + std::string(": field type '") + f.type + "' is not supported");
+    }
+    h.offsets.push_back(offset);
+    offset += f.length;
+    h.fields.push_back(f);
+  }
+  if (offset > 32767) fail(ErrorCode::InvalidParameter, "record wider than 32767 bytes");
+  h.recordLength = static_cast<std::uint16_t>(offset);
+  h.headerLength = static_cast<std::uint16_t>(32 + 32 * h.fields.size() + 1);
+  bool memo = h.hasMemo();
+  h.version = level == 3 ? (memo ? 0x83 : 0x03) : level == 4 ? (memo ? 0x8B : 0x03) : (memo ? 0x8B : 0x05);
+  if (level == 5 && !memo) h.version = 0x05;
+  stampToday(h);
+  return h;
+}
+
+std::string serializeDbfHeader(const DbfHeader& header) {
+  std::string out(header.headerLength, '\0');
+  putPrefix(out, header);
+  for (std::size_t i = 0; i < header.fields.size(); ++i) {
+    const auto& f = header.fields[i];
+    char* d = out.data() + 32 + 32 * i;
+    std::copy_n(f.name.data(), std::min<std::size_t>(f.name.size(), 10), d);
+    d[11] = f.type;
+    d[16] = static_cast<char>(f.length & 0xFF);
+    d[17] = static_cast<char>(f.type == 'C' ? (f.length >> 8) : f.decimals);
+  }
+  out[32 + 32 * header.fields.size()] = 0x0D;
+  return out;
+}
+
+void writeDbfPrefix(PosixFile& file, DbfHeader& header) {
+  stampToday(header);
+  std::string out(32, '\0');
+  unsigned char existing[32];
+  if (file.readAt(0, existing, 32)) out.assign(reinterpret_cast<char*>(existing), 32);
+  putPrefix(out, header);
+  file.writeAt(0, out.data(), 32);
+}
+
+}  // namespace harvelo::dbase

@@ -1,0 +1,813 @@
+#include "mdx_file.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "code_page.h"
+#include "dbase_error.h"
+
+namespace harvelo::dbase {
+
+namespace {
+
+constexpr std::uint32_t kBlockBytes = 1024;
+constexpr std::uint32_t kUnit = 512;
+constexpr std::uint32_t kUnitsPerBlock = kBlockBytes / kUnit;
+constexpr std::uint32_t kHeaderBytes = 2048;
+constexpr int kMaxTags = 47;
+constexpr std::size_t kTagTableOffset = 544;
+constexpr std::size_t kTagEntryLength = 32;
+constexpr std::size_t kExpressionOffset = 24;
+constexpr std::size_t kForOffset = 512;
+constexpr std::size_t kExpressionMax = 220;
+constexpr std::size_t kCacheBlocks = 4096;
+constexpr std::size_t kMaxDepth = 32;
+
+std::uint32_t get32(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
+}
+std::uint16_t get16(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<std::uint16_t>(u[0] | (u[1] << 8));
+}
+void put32(char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void put16(char* p, std::uint16_t v) {
+  p[0] = static_cast<char>(v & 0xFF);
+  p[1] = static_cast<char>(v >> 8);
+}
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void stampDate(char* p) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  p[0] = static_cast<char>(tm.tm_year);
+  p[1] = static_cast<char>(tm.tm_mon + 1);
+  p[2] = static_cast<char>(tm.tm_mday);
+}
+
+std::string readCString(const char* p, std::size_t max) {
+  std::size_t n = 0;
+  while (n < max && p[n] != '\0') ++n;
+  std::string s(p, n);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// Layout of one tag's keys and the block slots they take.
+void layoutTag(MdxFile::Tag& t) {
+  t.keyType = t.key->resultType();
+  if (t.keyType == 'C')
+    t.keyLength = t.key->resultLength();
+  else if (t.keyType == 'N')
+    t.keyLength = 12;
+  else if (t.keyType == 'D')
+    t.keyLength = 8;
+  else
+    fail(ErrorCode::Unsupported, "index " + t.def.name + ": a logical expression cannot be a key");
+  t.itemLength = 4 + ((t.keyLength + 3) / 4) * 4;
+  t.maxKeys = static_cast<int>((kBlockBytes - 12) / static_cast<std::uint32_t>(t.itemLength));
+}
+
+// Node access on a raw block.
+struct NodeView {
+  char* data;
+  int item;
+  int count() const { return static_cast<int>(get32(data)); }
+  void setCount(int n) { put32(data, static_cast<std::uint32_t>(n)); }
+  char* slot(int i) const { return data + 8 + static_cast<std::size_t>(i) * static_cast<std::size_t>(item); }
+  std::uint32_t pointer(int i) const { return get32(slot(i)); }
+  const char* key(int i) const { return slot(i) + 4; }
+  bool leaf() const { return pointer(count()) == 0; }
+};
+
+// A branch's children and the highest key of each child but the last.
+void readBranch(const NodeView& node, std::size_t keyLength, std::vector<std::uint32_t>& children,
+                std::vector<std::string>& keys) {
+  int n = node.count();
+  for (int i = 0; i < n; ++i) {
+    children.push_back(node.pointer(i));
+    keys.emplace_back(node.key(i), keyLength);
+  }
+  children.push_back(node.pointer(n));
+}
+
+}  // namespace
+
+std::string MdxFile::encodeNumber(double value) {
+  std::string key(12, '\0');
+  if (!std::isfinite(value) || value == 0) {
+    key[0] = 0x34;
+    return key;
+  }
+  bool negative = value < 0;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.10f", std::fabs(value));
+  std::string text = buffer;
+  std::size_t dot = text.find('.');
+  std::string digits = text.substr(0, dot) + text.substr(dot + 1);
+  int exponent = static_cast<int>(dot);
+  std::size_t firstNonZero = digits.find_first_not_of('0');
+  if (firstNonZero == std::string::npos) {
+    key[0] = 0x34;
+    return key;
+  }
+  exponent -= static_cast<int>(firstNonZero);
+  digits = digits.substr(firstNonZero);
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  if (digits.size() > 20) digits.resize(20);
+  key[0] = static_cast<char>(0x34 + exponent);
+  key[1] = static_cast<char>((digits.size() << 2) | (negative ? 0x80 : 0));
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    int d = digits[i] - '0';
+    char& b = key[2 + i / 2];
+    b = static_cast<char>(i % 2 == 0 ? (d << 4) : (static_cast<unsigned char>(b) | d));
+  }
+  return key;
+}
+
+double MdxFile::decodeNumber(const char* key) {
+  const auto* u = reinterpret_cast<const unsigned char*>(key);
+  int exponent = static_cast<int>(u[0]) - 0x34;
+  int count = std::min((u[1] & 0x7C) >> 2, 20);
+  bool negative = (u[1] & 0x80) != 0;
+  double value = 0;
+  for (int i = 0; i < count; ++i) {
+    int d = (i % 2 == 0) ? (u[2 + i / 2] >> 4) : (u[2 + i / 2] & 0x0F);
+    value = value * 10 + d;
+  }
+  value *= std::pow(10.0, exponent - count);
+  return negative ? -value : value;
+}
+
+std::vector<MdxFile::Tag> MdxFile::compileTags(const std::vector<IndexDef>& defs, const DbfHeader& header) {
+  if (defs.size() > static_cast<std::size_t>(kMaxTags))
+    fail(ErrorCode::InvalidParameter, "a production index holds at most 47 tags");
+  std::vector<Tag> tags;
+  for (const auto& d : defs) {
+    Tag t;
+    t.def = d;
+    t.def.name = upper(d.name);
+    bool nameOk = !t.def.name.empty() && t.def.name.size() <= 10 &&
+                  (std::isalpha(static_cast<unsigned char>(t.def.name[0])) || t.def.name[0] == '_');
+    for (char c : t.def.name)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') nameOk = false;
+    if (!nameOk) fail(ErrorCode::InvalidParameter, "index name \"" + d.name + "\": 1 to 10 letters, digits or '_'");
+    for (const auto& other : tags)
+      if (other.def.name == t.def.name) fail(ErrorCode::DuplicateName, "index " + t.def.name + " is defined twice");
+    if (d.expression.size() > kExpressionMax || d.forExpression.size() > kExpressionMax)
+      fail(ErrorCode::InvalidParameter, "index " + t.def.name + ": expression longer than 220 characters");
+    t.key = std::make_shared<KeyExpression>(d.expression, header);
+    t.def.expression = t.key->source();
+    if (d.forExpression.find_first_not_of(' ') != std::string::npos) {
+      t.filter = std::make_shared<KeyExpression>(d.forExpression, header);
+      if (t.filter->resultType() != 'L')
+        fail(ErrorCode::Unsupported, "index " + t.def.name + ": FOR condition \"" + d.forExpression + "\" is not a condition");
+      t.def.forExpression = t.filter->source();
+    } else {
+      t.def.forExpression.clear();
+    }
+    layoutTag(t);
+    tags.push_back(std::move(t));
+  }
+  return tags;
+}
+
+MdxFile::MdxFile(const std::filesystem::path& path, bool writable, const DbfHeader& header, const CodePage& page)
+    : file_(path, writable ? PosixFile::Mode::ReadWrite : PosixFile::Mode::ReadOnly), writable_(writable), page_(&page) {
+  loadHeader();
+  const std::string what = path.string();
+  int used = get16(header_.data() + 28);
+  if (used < 0 || used > kMaxTags) fail(ErrorCode::IndexCorrupt, what + ": " + std::to_string(used) + " tags");
+  std::uint64_t fileSize = file_.size();
+  for (int i = 0; i < used; ++i) {
+    const char* entry = header_.data() + kTagTableOffset + kTagEntryLength * static_cast<std::size_t>(i);
+    Tag t;
+    t.headerPage = get32(entry);
+    t.def.name = readCString(entry + 4, 11);
+    if (t.headerPage < kHeaderBytes / kUnit || static_cast<std::uint64_t>(t.headerPage) * kUnit + kBlockBytes > fileSize)
+      fail(ErrorCode::IndexCorrupt, what + ": tag " + std::to_string(i + 1) + " header block lies outside the file");
+    std::vector<char> th(kBlockBytes);
+    file_.readAt(static_cast<std::uint64_t>(t.headerPage) * kUnit, th.data(), kBlockBytes);
+    t.def.expression = readCString(th.data() + kExpressionOffset, kExpressionMax);
+    t.def.forExpression = readCString(th.data() + kForOffset, kExpressionMax);
+    t.def.descending = (static_cast<unsigned char>(th[8]) & 0x08) != 0;
+    t.def.unique = th[23] != 0;
+    char storedType = th[9];
+    int storedLength = get16(th.data() + 12);
+    int storedItem = get16(th.data() + 18);
+    try {
+      t.key = std::make_shared<KeyExpression>(t.def.expression, header);
+      if (!t.def.forExpression.empty()) t.filter = std::make_shared<KeyExpression>(t.def.forExpression, header);
+    } catch (const DbaseError& e) {
+      fail(e.code(), what + ", tag " + t.def.name + ": " + e.what());
+    }
+    layoutTag(t);
+    if (storedType != t.keyType || storedLength != t.keyLength || storedItem != t.itemLength)
+      fail(ErrorCode::IndexOutOfDate, what + ": tag " + t.def.name + " does not match the table's fields");
+    tags_.push_back(std::move(t));
+  }
+}
+
+void MdxFile::loadHeader() {
+  header_.assign(kHeaderBytes, '\0');
+  const std::string what = file_.path().string();
+  if (!file_.readAt(0, header_.data(), kHeaderBytes)) fail(ErrorCode::IndexCorrupt, what + ": index header truncated");
+  if (get16(header_.data() + 22) != kBlockBytes || get16(header_.data() + 20) != kUnitsPerBlock)
+    fail(ErrorCode::Unsupported, what + ": index block size " + std::to_string(get16(header_.data() + 22)) + " (only 1024 is supported)");
+  if (static_cast<unsigned char>(header_[26]) != kTagEntryLength)
+    fail(ErrorCode::IndexCorrupt, what + ": tag entry length " + std::to_string(static_cast<unsigned char>(header_[26])));
+  pageCount_ = get32(header_.data() + 32);
+  std::uint64_t fileUnits = file_.size() / kUnit;
+  if (pageCount_ < kHeaderBytes / kUnit || pageCount_ > fileUnits + 1)
+    fail(ErrorCode::IndexCorrupt, what + ": block count " + std::to_string(pageCount_) + " does not match the file");
+  headerDirty_ = false;
+}
+
+int MdxFile::tagIndex(const std::string& name) const {
+  std::string wanted = upper(name);
+  for (std::size_t i = 0; i < tags_.size(); ++i)
+    if (tags_[i].def.name == wanted) return static_cast<int>(i);
+  return -1;
+}
+
+std::optional<std::string> MdxFile::keyFor(int tag, std::string_view record, bool applyFilter) const {
+  const Tag& t = tags_[static_cast<std::size_t>(tag)];
+  if (applyFilter && t.filter && !t.filter->evaluate(record, *page_).logical) return std::nullopt;
+  ExprValue v = t.key->evaluate(record, *page_);
+  if (t.keyType == 'C') return v.text;
+  if (t.keyType == 'N') return encodeNumber(v.number);
+  std::string key(8, '\0');
+  std::memcpy(key.data(), &v.number, 8);
+  return key;
+}
+
+int MdxFile::compare(int tag, const std::string& a, const std::string& b, int prefix) const {
+  const Tag& t = tags_[static_cast<std::size_t>(tag)];
+  int c;
+  if (t.keyType == 'C') {
+    std::size_t n = static_cast<std::size_t>(t.keyLength);
+    if (prefix >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(prefix));
+    c = std::memcmp(a.data(), b.data(), n);
+    c = c < 0 ? -1 : c > 0 ? 1 : 0;
+  } else {
+    double x, y;
+    if (t.keyType == 'N') {
+      x = decodeNumber(a.data());
+      y = decodeNumber(b.data());
+    } else {
+      std::memcpy(&x, a.data(), 8);
+      std::memcpy(&y, b.data(), 8);
+    }
+    c = x < y ? -1 : x > y ? 1 : 0;
+  }
+  return t.def.descending ? -c : c;
+}
+
+char* MdxFile::block(std::uint32_t page) {
+  auto it = cache_.find(page);
+  if (it != cache_.end()) {
+    lru_.splice(lru_.begin(), lru_, it->second.lru);
+    return it->second.data.data();
+  }
+  const std::string what = file_.path().string();
+  if (page < kHeaderBytes / kUnit || page + kUnitsPerBlock > pageCount_ + 0 ||
+      static_cast<std::uint64_t>(page) * kUnit + kBlockBytes > file_.size())
+    fail(ErrorCode::IndexCorrupt, what + ": block " + std::to_string(page) + " lies outside the index file");
+  evictIfNeeded();
+  Block b;
+  b.data.resize(kBlockBytes);
+  if (!file_.readAt(static_cast<std::uint64_t>(page) * kUnit, b.data.data(), kBlockBytes))
+    fail(ErrorCode::IndexCorrupt, what + ": block " + std::to_string(page) + " truncated");
+  lru_.push_front(page);
+  b.lru = lru_.begin();
+  auto inserted = cache_.emplace(page, std::move(b)).first;
+  return inserted->second.data.data();
+}
+
+char* MdxFile::checkedBlock(int tag, std::uint32_t page) {
+  char* data = block(page);
+  if (get32(data) > static_cast<std::uint32_t>(tags_[static_cast<std::size_t>(tag)].maxKeys))
+    fail(ErrorCode::IndexCorrupt, file_.path().string() + ": block " + std::to_string(page) + " holds too many keys");
+  return data;
+}
+
+void MdxFile::evictIfNeeded() {
+  while (cache_.size() >= kCacheBlocks && !lru_.empty()) {
+    std::uint32_t victim = lru_.back();
+    auto it = cache_.find(victim);
+    if (it->second.dirty) file_.writeAt(static_cast<std::uint64_t>(victim) * kUnit, it->second.data.data(), kBlockBytes);
+    lru_.pop_back();
+    cache_.erase(it);
+  }
+}
+
+void MdxFile::markDirty(std::uint32_t page) {
+  if (!writable_) fail(ErrorCode::ReadOnly, file_.path().string());
+  block(page);
+  cache_[page].dirty = true;
+}
+
+std::uint32_t MdxFile::allocate() {
+  std::uint32_t page = pageCount_;
+  pageCount_ += kUnitsPerBlock;
+  headerDirty_ = true;
+  evictIfNeeded();
+  Block b;
+  b.data.assign(kBlockBytes, '\0');
+  b.dirty = true;
+  lru_.push_front(page);
+  b.lru = lru_.begin();
+  cache_.emplace(page, std::move(b));
+  return page;
+}
+
+std::uint32_t MdxFile::root(int tag) { return get32(block(tags_[static_cast<std::size_t>(tag)].headerPage)); }
+
+void MdxFile::setRoot(int tag, std::uint32_t page) {
+  std::uint32_t hp = tags_[static_cast<std::size_t>(tag)].headerPage;
+  markDirty(hp);
+  put32(block(hp), page);
+}
+
+void MdxFile::descendToLeaf(int tag, Position& pos) {
+  const int item = tags_[static_cast<std::size_t>(tag)].itemLength;
+  const int maxKeys = tags_[static_cast<std::size_t>(tag)].maxKeys;
+  for (;;) {
+    if (pos.path.size() > kMaxDepth) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": index tree too deep (cycle?)");
+    auto [page, slot] = pos.path.back();
+    NodeView node{checkedBlock(tag, page), item};
+    if (node.count() > maxKeys) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": block " + std::to_string(page) + " holds too many keys");
+    if (node.leaf()) return;
+    std::uint32_t child = node.pointer(slot);
+    pos.path.push_back({child, 0});
+  }
+}
+
+MdxFile::Position MdxFile::first(int tag) {
+  Position pos;
+  pos.path.push_back({root(tag), 0});
+  descendToLeaf(tag, pos);
+  normalise(tag, pos);
+  return pos;
+}
+
+// Moves a position that stands past the end of its leaf on to the next leaf; clears it at the end.
+void MdxFile::normalise(int tag, Position& pos) {
+  const int item = tags_[static_cast<std::size_t>(tag)].itemLength;
+  while (pos.valid()) {
+    auto [page, slot] = pos.path.back();
+    NodeView node{checkedBlock(tag, page), item};
+    bool leaf = node.leaf();
+    int limit = leaf ? node.count() : node.count() + 1;
+    if (slot < limit) {
+      if (leaf) return;
+      descendToLeaf(tag, pos);
+      continue;
+    }
+    pos.path.pop_back();
+    if (!pos.path.empty()) pos.path.back().second += 1;
+  }
+}
+
+void MdxFile::next(int tag, Position& pos) {
+  if (!pos.valid()) return;
+  pos.path.back().second += 1;
+  normalise(tag, pos);
+}
+
+std::string MdxFile::keyAt(int tag, const Position& pos) {
+  const Tag& t = tags_[static_cast<std::size_t>(tag)];
+  NodeView node{checkedBlock(tag, pos.path.back().first), t.itemLength};
+  return std::string(node.key(pos.path.back().second), static_cast<std::size_t>(t.keyLength));
+}
+
+std::uint32_t MdxFile::recnoAt(int tag, const Position& pos) {
+  const Tag& t = tags_[static_cast<std::size_t>(tag)];
+  NodeView node{checkedBlock(tag, pos.path.back().first), t.itemLength};
+  return node.pointer(pos.path.back().second);
+}
+
+MdxFile::Position MdxFile::lowerBound(int tag, const std::string& key) {
+  const Tag& t = tags_[static_cast<std::size_t>(tag)];
+  Position pos;
+  std::uint32_t page = root(tag);
+  for (;;) {
+    if (pos.path.size() > kMaxDepth) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": index tree too deep (cycle?)");
+    NodeView node{checkedBlock(tag, page), t.itemLength};
+    int n = node.count();
+    if (n > t.maxKeys) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": block " + std::to_string(page) + " holds too many keys");
+    int lo = 0, hi = n;
+    std::string probe(static_cast<std::size_t>(t.keyLength), '\0');
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      probe.assign(node.key(mid), static_cast<std::size_t>(t.keyLength));
+      if (compare(tag, probe, key) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    pos.path.push_back({page, lo});
+    if (node.leaf()) break;
+    page = node.pointer(lo);
+  }
+  normalise(tag, pos);
+  return pos;
+}
+
+bool MdxFile::contains(int tag, const std::string& key) {
+  Position pos = lowerBound(tag, key);
+  return pos.valid() && compare(tag, keyAt(tag, pos), key) == 0;
+}
+
+void MdxFile::insert(int tag, const std::string& key, std::uint32_t recno) {
+  ++generation_;
+  const Tag& t = tags_[static_cast<std::size_t>(tag)];
+  Position pos = lowerBound(tag, key);
+  while (pos.valid() && compare(tag, keyAt(tag, pos), key) == 0 && recnoAt(tag, pos) < recno) next(tag, pos);
+  if (!pos.valid()) {
+    // Past the last entry: the end of the rightmost leaf.
+    std::uint32_t page = root(tag);
+    for (;;) {
+      NodeView node{checkedBlock(tag, page), t.itemLength};
+      if (node.leaf()) {
+        pos.path.push_back({page, node.count()});
+        break;
+      }
+      pos.path.push_back({page, node.count()});
+      page = node.pointer(node.count());
+      if (pos.path.size() > kMaxDepth) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": index tree too deep");
+    }
+  }
+  auto [leafPage, slot] = pos.path.back();
+  markDirty(leafPage);
+  NodeView leaf{checkedBlock(tag, leafPage), t.itemLength};
+  int n = leaf.count();
+  std::vector<char> entry(static_cast<std::size_t>(t.itemLength), '\0');
+  put32(entry.data(), recno);
+  std::memcpy(entry.data() + 4, key.data(), static_cast<std::size_t>(t.keyLength));
+  if (n < t.maxKeys) {
+    std::memmove(leaf.slot(slot + 1), leaf.slot(slot), static_cast<std::size_t>(n - slot) * static_cast<std::size_t>(t.itemLength));
+    std::memcpy(leaf.slot(slot), entry.data(), entry.size());
+    leaf.setCount(n + 1);
+    put32(leaf.slot(n + 1), 0);
+    return;
+  }
+  // Split: the old block keeps the lower half, a new block takes the upper half.
+  std::vector<char> all(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(t.itemLength));
+  std::size_t before = static_cast<std::size_t>(slot) * static_cast<std::size_t>(t.itemLength);
+  std::memcpy(all.data(), leaf.slot(0), before);
+  std::memcpy(all.data() + before, entry.data(), entry.size());
+  std::memcpy(all.data() + before + entry.size(), leaf.slot(slot), static_cast<std::size_t>(n - slot) * static_cast<std::size_t>(t.itemLength));
+  int total = n + 1;
+  int leftCount = total / 2;
+  std::uint32_t rightPage = allocate();
+  NodeView right{checkedBlock(tag, rightPage), t.itemLength};
+  NodeView left{checkedBlock(tag, leafPage), t.itemLength};
+  std::memset(left.data, 0, kBlockBytes);
+  std::memcpy(left.slot(0), all.data(), static_cast<std::size_t>(leftCount) * static_cast<std::size_t>(t.itemLength));
+  left.setCount(leftCount);
+  std::memcpy(right.slot(0), all.data() + static_cast<std::size_t>(leftCount) * static_cast<std::size_t>(t.itemLength),
+              static_cast<std::size_t>(total - leftCount) * static_cast<std::size_t>(t.itemLength));
+  right.setCount(total - leftCount);
+  std::string leftMax(left.key(leftCount - 1), static_cast<std::size_t>(t.keyLength));
+  replaceChild(tag, pos, pos.path.size() - 1, leafPage, leftMax, rightPage);
+}
+
+// The child at `level` of the path was split into leftPage (highest key leftMax) and rightPage.
+void MdxFile::replaceChild(int tag, Position& pos, std::size_t level, std::uint32_t leftPage, const std::string& leftMax,
+                           std::uint32_t rightPage) {
+  const Tag& t = tags_[static_cast<std::size_t>(tag)];
+  const std::size_t keyLength = static_cast<std::size_t>(t.keyLength);
+  if (level == 0) {
+    std::uint32_t newRoot = allocate();
+    NodeView node{checkedBlock(tag, newRoot), t.itemLength};
+    put32(node.slot(0), leftPage);
+    std::memcpy(node.slot(0) + 4, leftMax.data(), keyLength);
+    put32(node.slot(1), rightPage);
+    node.setCount(1);
+    setRoot(tag, newRoot);
+    return;
+  }
+  auto [parentPage, slot] = pos.path[level - 1];
+  markDirty(parentPage);
+  NodeView parent{checkedBlock(tag, parentPage), t.itemLength};
+  std::vector<std::uint32_t> children;
+  std::vector<std::string> keys;
+  readBranch(parent, keyLength, children, keys);
+  // Child `slot` becomes (leftPage, leftMax) followed by (rightPage, old separator or none).
+  children.insert(children.begin() + slot + 1, rightPage);
+  keys.insert(keys.begin() + slot, leftMax);
+  auto write = [&](NodeView& node, std::size_t from, std::size_t count) {
+    std::memset(node.data, 0, kBlockBytes);
+    for (std::size_t i = 0; i < count; ++i) {
+      put32(node.slot(static_cast<int>(i)), children[from + i]);
+      std::memcpy(node.slot(static_cast<int>(i)) + 4, keys[from + i].data(), keyLength);
+    }
+    put32(node.slot(static_cast<int>(count)), children[from + count]);
+    node.setCount(static_cast<int>(count));
+  };
+  int keyCount = static_cast<int>(keys.size());
+  if (keyCount <= t.maxKeys) {
+    write(parent, 0, keys.size());
+    return;
+  }
+  int m = keyCount / 2;  // keys[m] goes up as the left block's highest key
+  std::uint32_t newPage = allocate();
+  NodeView right{checkedBlock(tag, newPage), t.itemLength};
+  NodeView left{checkedBlock(tag, parentPage), t.itemLength};
+  std::string separator = keys[static_cast<std::size_t>(m)];
+  // Right block: keys m+1.., children m+1..
+  {
+    std::memset(right.data, 0, kBlockBytes);
+    int count = keyCount - m - 1;
+    for (int i = 0; i < count; ++i) {
+      put32(right.slot(i), children[static_cast<std::size_t>(m + 1 + i)]);
+      std::memcpy(right.slot(i) + 4, keys[static_cast<std::size_t>(m + 1 + i)].data(), keyLength);
+    }
+    put32(right.slot(count), children[static_cast<std::size_t>(keyCount)]);
+    right.setCount(count);
+  }
+  write(left, 0, static_cast<std::size_t>(m));
+  replaceChild(tag, pos, level - 1, parentPage, separator, newPage);
+}
+
+bool MdxFile::remove(int tag, const std::string& key, std::uint32_t recno) {
+  ++generation_;
+  const Tag& t = tags_[static_cast<std::size_t>(tag)];
+  Position pos = lowerBound(tag, key);
+  while (pos.valid() && compare(tag, keyAt(tag, pos), key) == 0) {
+    if (recnoAt(tag, pos) == recno) {
+      auto [leafPage, slot] = pos.path.back();
+      markDirty(leafPage);
+      NodeView leaf{checkedBlock(tag, leafPage), t.itemLength};
+      int n = leaf.count();
+      std::memmove(leaf.slot(slot), leaf.slot(slot + 1), static_cast<std::size_t>(n - slot - 1) * static_cast<std::size_t>(t.itemLength));
+      std::memset(leaf.slot(n - 1), 0, static_cast<std::size_t>(t.itemLength));
+      leaf.setCount(n - 1);
+      if (n - 1 == 0 && pos.path.size() > 1) removeChild(tag, pos, pos.path.size() - 1);
+      return true;
+    }
+    next(tag, pos);
+  }
+  return false;
+}
+
+// The block at `level` of the path is empty: unlink it from its parent.
+void MdxFile::removeChild(int tag, Position& pos, std::size_t level) {
+  const Tag& t = tags_[static_cast<std::size_t>(tag)];
+  const std::size_t keyLength = static_cast<std::size_t>(t.keyLength);
+  auto [parentPage, slot] = pos.path[level - 1];
+  markDirty(parentPage);
+  NodeView parent{checkedBlock(tag, parentPage), t.itemLength};
+  int n = parent.count();
+  if (n == 0) {
+    if (level - 1 == 0) {
+      // The root lost its last child: it becomes an empty leaf.
+      std::memset(parent.data, 0, kBlockBytes);
+      return;
+    }
+    removeChild(tag, pos, level - 1);
+    return;
+  }
+  std::vector<std::uint32_t> children;
+  std::vector<std::string> keys;
+  readBranch(parent, keyLength, children, keys);
+  children.erase(children.begin() + slot);
+  keys.erase(keys.begin() + std::min(slot, n - 1));
+  std::memset(parent.data, 0, kBlockBytes);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    put32(parent.slot(static_cast<int>(i)), children[i]);
+    std::memcpy(parent.slot(static_cast<int>(i)) + 4, keys[i].data(), keyLength);
+  }
+  put32(parent.slot(static_cast<int>(keys.size())), children.back());
+  parent.setCount(static_cast<int>(keys.size()));
+}
+
+std::pair<std::uint64_t, std::uint32_t> MdxFile::census(int tag) {
+  std::uint64_t count = 0;
+  std::uint32_t highest = 0;
+  const Tag& t = tags_[static_cast<std::size_t>(tag)];
+  // Walk leaf by leaf: count entries without decoding keys.
+  Position pos = first(tag);
+  while (pos.valid()) {
+    NodeView leaf{checkedBlock(tag, pos.path.back().first), t.itemLength};
+    int n = leaf.count();
+    for (int i = pos.path.back().second; i < n; ++i) highest = std::max(highest, leaf.pointer(i));
+    count += static_cast<std::uint64_t>(n - pos.path.back().second);
+    pos.path.back().second = n;
+    normalise(tag, pos);
+  }
+  return {count, highest};
+}
+
+void MdxFile::flush() {
+  if (!writable_) return;
+  std::vector<std::uint32_t> dirty;
+  for (auto& [page, b] : cache_)
+    if (b.dirty) dirty.push_back(page);
+  std::sort(dirty.begin(), dirty.end());
+  for (std::uint32_t page : dirty) {
+    auto& b = cache_[page];
+    file_.writeAt(static_cast<std::uint64_t>(page) * kUnit, b.data.data(), kBlockBytes);
+    b.dirty = false;
+  }
+  if (headerDirty_ || !dirty.empty()) {
+    put32(header_.data() + 32, pageCount_);
+    stampDate(header_.data() + 44);
+    file_.writeAt(32, header_.data() + 32, 16);
+    headerDirty_ = false;
+  }
+}
+
+void MdxFile::invalidate() {
+  ++generation_;
+  flush();
+  cache_.clear();
+  lru_.clear();
+  loadHeader();
+}
+
+void MdxFile::build(const std::filesystem::path& path, const std::string& tableBaseName, const std::vector<IndexDef>& defs,
+                    const DbfHeader& header, const CodePage& page, const RecordSource& records, const Progress& progress) {
+  std::vector<Tag> tags = compileTags(defs, header);
+  std::filesystem::path temp = path;
+  temp += ".tmp" + std::to_string(::getpid());
+  {
+    PosixFile out(temp, PosixFile::Mode::Create);
+    std::vector<char> head(kHeaderBytes, '\0');
+    head[0] = 2;
+    stampDate(head.data() + 1);
+    std::string base = upper(tableBaseName).substr(0, 16);
+    std::memcpy(head.data() + 4, base.data(), base.size());
+    put16(head.data() + 20, static_cast<std::uint16_t>(kUnitsPerBlock));
+    put16(head.data() + 22, static_cast<std::uint16_t>(kBlockBytes));
+    head[24] = 1;
+    head[25] = 0x30;
+    head[26] = static_cast<char>(kTagEntryLength);
+    put16(head.data() + 28, static_cast<std::uint16_t>(tags.size()));
+    std::uint32_t next = kHeaderBytes / kUnit;
+    auto writeBlock = [&](std::uint32_t at, const std::vector<char>& data) {
+      out.writeAt(static_cast<std::uint64_t>(at) * kUnit, data.data(), kBlockBytes);
+    };
+    // Tag threads: a binary search tree over the tag names (1-based entry numbers).
+    std::vector<int> leftThread(tags.size(), 0), rightThread(tags.size(), 0), parentThread(tags.size(), 0);
+    for (std::size_t i = 1; i < tags.size(); ++i) {
+      std::size_t at = 0;
+      for (;;) {
+        bool goLeft = tags[i].def.name < tags[at].def.name;
+        int& link = goLeft ? leftThread[at] : rightThread[at];
+        if (link == 0) {
+          link = static_cast<int>(i + 1);
+          parentThread[i] = static_cast<int>(at + 1);
+          break;
+        }
+        at = static_cast<std::size_t>(link - 1);
+      }
+    }
+    std::vector<std::vector<std::pair<std::string, std::uint32_t>>> perTag(tags.size());
+    records([&](std::uint32_t recno, std::string_view record) {
+      for (std::size_t ti = 0; ti < tags.size(); ++ti) {
+        const Tag& t = tags[ti];
+        if (t.filter && !t.filter->evaluate(record, page).logical) continue;
+        ExprValue v = t.key->evaluate(record, page);
+        std::string key;
+        if (t.keyType == 'C') {
+          key = std::move(v.text);
+        } else if (t.keyType == 'N') {
+          key = encodeNumber(v.number);
+        } else {
+          key.assign(8, '\0');
+          std::memcpy(key.data(), &v.number, 8);
+        }
+        perTag[ti].emplace_back(std::move(key), recno);
+      }
+    });
+    for (std::size_t ti = 0; ti < tags.size(); ++ti) {
+      Tag& t = tags[ti];
+      if (progress) progress(static_cast<int>(ti), static_cast<int>(tags.size()));
+      auto& entries = perTag[ti];
+      auto cmp = [&](const std::pair<std::string, std::uint32_t>& a, const std::pair<std::string, std::uint32_t>& b) {
+        int c;
+        if (t.keyType == 'C') {
+          c = std::memcmp(a.first.data(), b.first.data(), static_cast<std::size_t>(t.keyLength));
+        } else {
+          double x, y;
+          if (t.keyType == 'N') {
+            x = decodeNumber(a.first.data());
+            y = decodeNumber(b.first.data());
+          } else {
+            std::memcpy(&x, a.first.data(), 8);
+            std::memcpy(&y, b.first.data(), 8);
+          }
+          c = x < y ? -1 : x > y ? 1 : 0;
+        }
+        if (t.def.descending) c = -c;
+        if (c != 0) return c < 0;
+        return a.second < b.second;
+      };
+      std::sort(entries.begin(), entries.end(), cmp);
+      if (t.def.unique) {
+        std::vector<std::pair<std::string, std::uint32_t>> kept;
+        for (auto& e : entries)
+          if (kept.empty() || std::memcmp(kept.back().first.data(), e.first.data(), static_cast<std::size_t>(t.keyLength)) != 0)
+            kept.push_back(std::move(e));
+        entries.swap(kept);
+      }
+      t.headerPage = next;
+      next += kUnitsPerBlock;
+      (void)0;
+      // Leaves, filled to capacity.
+      struct Built {
+        std::uint32_t page;
+        std::string maxKey;
+      };
+      std::vector<Built> level;
+      std::size_t perLeaf = static_cast<std::size_t>(t.maxKeys);
+      std::size_t at = 0;
+      do {
+        std::vector<char> data(kBlockBytes, '\0');
+        NodeView node{data.data(), t.itemLength};
+        std::size_t count = std::min(perLeaf, entries.size() - at);
+        for (std::size_t i = 0; i < count; ++i) {
+          put32(node.slot(static_cast<int>(i)), entries[at + i].second);
+          std::memcpy(node.slot(static_cast<int>(i)) + 4, entries[at + i].first.data(), static_cast<std::size_t>(t.keyLength));
+        }
+        node.setCount(static_cast<int>(count));
+        std::string maxKey = count ? entries[at + count - 1].first : std::string(static_cast<std::size_t>(t.keyLength), '\0');
+        writeBlock(next, data);
+        level.push_back({next, maxKey});
+        next += kUnitsPerBlock;
+        at += count;
+      } while (at < entries.size());
+      // Branch levels: each branch takes up to maxKeys + 1 children.
+      while (level.size() > 1) {
+        std::vector<Built> upper;
+        std::size_t perBranch = static_cast<std::size_t>(t.maxKeys) + 1;
+        for (std::size_t i = 0; i < level.size(); i += perBranch) {
+          std::size_t count = std::min(perBranch, level.size() - i);
+          std::vector<char> data(kBlockBytes, '\0');
+          NodeView node{data.data(), t.itemLength};
+          for (std::size_t k = 0; k + 1 < count; ++k) {
+            put32(node.slot(static_cast<int>(k)), level[i + k].page);
+            std::memcpy(node.slot(static_cast<int>(k)) + 4, level[i + k].maxKey.data(), static_cast<std::size_t>(t.keyLength));
+          }
+          put32(node.slot(static_cast<int>(count - 1)), level[i + count - 1].page);
+          node.setCount(static_cast<int>(count - 1));
+          writeBlock(next, data);
+          upper.push_back({next, level[i + count - 1].maxKey});
+          next += kUnitsPerBlock;
+        }
+        level.swap(upper);
+      }
+      std::vector<char> th(kBlockBytes, '\0');
+      put32(th.data(), level.front().page);
+      put32(th.data() + 4, 0);
+      th[8] = static_cast<char>((t.def.descending ? 0x08 : 0) | (t.def.unique ? 0x40 : 0) | 0x10);
+      th[9] = t.keyType;
+      put16(th.data() + 12, static_cast<std::uint16_t>(t.keyLength));
+      put16(th.data() + 14, static_cast<std::uint16_t>(t.maxKeys));
+      put16(th.data() + 18, static_cast<std::uint16_t>(t.itemLength));
+      th[23] = static_cast<char>(t.def.unique ? 0x40 : 0);
+      std::memcpy(th.data() + kExpressionOffset, t.def.expression.data(), t.def.expression.size());
+      std::memcpy(th.data() + kForOffset, t.def.forExpression.data(), t.def.forExpression.size());
+      writeBlock(t.headerPage, th);
+      std::vector<std::pair<std::string, std::uint32_t>>().swap(entries);
+      char* entry = head.data() + kTagTableOffset + kTagEntryLength * ti;
+      put32(entry, t.headerPage);
+      std::memcpy(entry + 4, t.def.name.data(), t.def.name.size());
+      entry[15] = 0x10;
+      entry[16] = static_cast<char>(leftThread[ti]);
+      entry[17] = static_cast<char>(rightThread[ti]);
+      entry[18] = static_cast<char>(parentThread[ti]);
+      entry[19] = 0x02;
+      entry[20] = t.keyType;
+    }
+    put32(head.data() + 32, next);
+    stampDate(head.data() + 44);
+    out.writeAt(0, head.data(), head.size());
+    std::uint64_t end = static_cast<std::uint64_t>(next) * kUnit;
+    if (out.size() < end) out.truncate(end);
+    out.sync();
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::filesystem::remove(temp);
+    fail(ErrorCode::WriteError, path.string() + " (" + ec.message() + ")");
+  }
+}
+
+}  // namespace harvelo::dbase

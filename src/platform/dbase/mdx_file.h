@@ -1,0 +1,131 @@
+#pragma once
+// Production index files (.mdx) of dBase IV/5: a 2048-byte header with up to 47 tags, 1024-byte blocks
+// addressed in 512-byte units, one B-tree per tag. Branch entries hold the highest key of their subtree and
+// a child block; the last child of a branch follows its last entry. Leaf entries hold key and record number.
+// Character keys compare bytewise, numeric keys are dBase's 12-byte BCD form, date keys 8-byte Julian-day
+// doubles. Blocks are kept in a bounded cache; writes go through flush().
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "key_expression.h"
+#include "posix_file.h"
+
+namespace harvelo::dbase {
+
+class CodePage;
+
+// How a tag is defined: by key expression (a field name is an expression) and options.
+struct IndexDef {
+  std::string name;        // tag name, at most 10 characters
+  std::string expression;  // key expression
+  std::string forExpression;
+  bool unique = false;      // dBase UNIQUE: only the first record of each key is indexed
+  bool descending = false;
+};
+
+class MdxFile {
+ public:
+  struct Tag {
+    IndexDef def;
+    char keyType = 'C';
+    int keyLength = 0;
+    int itemLength = 0;
+    int maxKeys = 0;
+    std::uint32_t headerPage = 0;
+    std::shared_ptr<KeyExpression> key;
+    std::shared_ptr<KeyExpression> filter;
+  };
+
+  // A position in one tag: the path of (block, slot) from the root to a leaf slot.
+  struct Position {
+    std::vector<std::pair<std::uint32_t, int>> path;
+    bool valid() const { return !path.empty(); }
+  };
+
+  // Opens an existing file and checks its header and tags against the table's fields.
+  MdxFile(const std::filesystem::path& path, bool writable, const DbfHeader& header, const CodePage& page);
+
+  // Writes a new index file with the given tags filled from `records` (a function that calls its visitor
+  // with record number and record bytes for every record). Replaces `path` atomically.
+  using RecordVisitor = std::function<void(std::uint32_t recno, std::string_view record)>;
+  using RecordSource = std::function<void(const RecordVisitor&)>;
+  using Progress = std::function<void(int tagNumber, int tagCount)>;
+  static void build(const std::filesystem::path& path, const std::string& tableBaseName,
+                    const std::vector<IndexDef>& defs, const DbfHeader& header, const CodePage& page,
+                    const RecordSource& records, const Progress& progress = {});
+
+  // Checks definitions without writing anything (InvalidParameter/Unsupported on faults).
+  static std::vector<Tag> compileTags(const std::vector<IndexDef>& defs, const DbfHeader& header);
+
+  const std::vector<Tag>& tags() const { return tags_; }
+  int tagIndex(const std::string& name) const;  // -1 when absent
+
+  // The key of a record in a tag, or nothing when the tag's FOR condition excludes the record.
+  std::optional<std::string> keyFor(int tag, std::string_view record, bool applyFilter = true) const;
+  // Changes whenever entries change or cached blocks are dropped (positions from before are stale).
+  std::uint64_t generation() const { return generation_; }
+  // Compares two encoded keys in the tag's order; `prefix` limits character keys to that many bytes.
+  int compare(int tag, const std::string& a, const std::string& b, int prefix = -1) const;
+
+  Position lowerBound(int tag, const std::string& key);
+  Position first(int tag);
+  void next(int tag, Position& pos);
+  std::string keyAt(int tag, const Position& pos);
+  std::uint32_t recnoAt(int tag, const Position& pos);
+
+  bool contains(int tag, const std::string& key);
+  void insert(int tag, const std::string& key, std::uint32_t recno);
+  // Removes one entry; false when it is not there.
+  bool remove(int tag, const std::string& key, std::uint32_t recno);
+
+  // Number of entries and the highest record number in a tag (walks the leaves).
+  std::pair<std::uint64_t, std::uint32_t> census(int tag);
+
+  void flush();
+  // Forgets cached blocks (another process may have written the file).
+  void invalidate();
+
+  static std::string encodeNumber(double value);
+  static double decodeNumber(const char* key);
+
+ private:
+  struct Block {
+    std::vector<char> data;
+    bool dirty = false;
+    std::list<std::uint32_t>::iterator lru;
+  };
+
+  void loadHeader();
+  char* block(std::uint32_t page);
+  char* checkedBlock(int tag, std::uint32_t page);
+  void markDirty(std::uint32_t page);
+  std::uint32_t allocate();
+  std::uint32_t root(int tag);
+  void setRoot(int tag, std::uint32_t page);
+  void descendToLeaf(int tag, Position& pos);
+  void normalise(int tag, Position& pos);
+  void replaceChild(int tag, Position& pos, std::size_t level, std::uint32_t leftPage, const std::string& leftMax,
+                    std::uint32_t rightPage);
+  void removeChild(int tag, Position& pos, std::size_t level);
+  void evictIfNeeded();
+
+  PosixFile file_;
+  bool writable_;
+  const CodePage* page_;
+  std::vector<char> header_;
+  std::vector<Tag> tags_;
+  std::unordered_map<std::uint32_t, Block> cache_;
+  std::list<std::uint32_t> lru_;
+  std::uint32_t pageCount_ = 0;  // in 512-byte units
+  bool headerDirty_ = false;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace harvelo::dbase

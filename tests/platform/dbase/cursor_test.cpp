@@ -1,0 +1,221 @@
+// The cursor: index order, key ranges, edit/append/post/cancel, locking between opens.
+#include <gtest/gtest.h>
+
+#include "dbase_test_support.h"
+#include "platform/dbase/dbase_error.h"
+#include "temp_dir.h"
+
+namespace harvelo::dbase {
+namespace {
+
+using harvelo::test::TempDir;
+using namespace harvelo::dbase::test;
+
+struct Person {
+  const char* name;
+  const char* vorname;
+  const char* plz;
+  const char* geburt;
+};
+
+const Person kPeople[] = {
+    {"Meier", "Anna", "70173", "1980-05-01"}, {"Schulz", "Bernd", "10115", "1975-12-24"},
+    {"meier", "Carla", "70173", "1990-01-15"}, {"Abel", "Dora", "80331", "1980-05-01"},
+    {"Zander", "Emil", "01067", "2001-07-07"}, {"Meier", "Fritz", "50667", "1969-03-03"},
+};
+
+class CursorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_ / "phone.dbf";
+    createTable(path_, phoneBookFields(),
+                {{"NAME", "NAME", "", false, false},
+                 {"NAMEVOR", "NAME+VORNAME", "", false, false},
+                 {"UNAME", "UPPER(NAME)", "", false, false},
+                 {"PLZ", "PLZ", "", false, false},
+                 {"GEBURT", "GEBURT", "", false, false},
+                 {"PLZDESC", "STR(PLZ,5)+DTOS(GEBURT)", "", false, true},
+                 {"UNIQPLZ", "PLZ", "", true, false},
+                 {"ABC", "LEFT(NAME,3)", "PLZ > 50000", false, false}});
+    DbaseTable t;
+    t.open(path_, Access::Exclusive);
+    for (const auto& p : kPeople) {
+      t.append();
+      t.setText("NAME", p.name);
+      t.setText("VORNAME", p.vorname);
+      t.setText("PLZ", p.plz);
+      t.setText("GEBURT", p.geburt);
+      t.post();
+    }
+  }
+
+  static std::string walk(DbaseTable& t, const char* field = "VORNAME") {
+    std::string out;
+    for (t.first(); !t.eof(); t.next()) out += t.text(field) + ",";
+    return out;
+  }
+
+  TempDir dir_;
+  std::filesystem::path path_;
+};
+
+TEST_F(CursorTest, TagsGiveTheirOrder) {
+  DbaseTable t;
+  t.open(path_, Access::Shared);
+  EXPECT_EQ(walk(t), "Anna,Bernd,Carla,Dora,Emil,Fritz,");  // physical order
+  t.setIndexName("name");
+  EXPECT_EQ(walk(t), "Dora,Anna,Fritz,Bernd,Emil,Carla,");  // bytewise: lower case after upper
+  t.setIndexName("UNAME");
+  EXPECT_EQ(walk(t), "Dora,Anna,Carla,Fritz,Bernd,Emil,");
+  t.setIndexName("PLZ");
+  EXPECT_EQ(walk(t), "Emil,Bernd,Fritz,Anna,Carla,Dora,");
+  t.setIndexName("PLZDESC");
+  EXPECT_EQ(walk(t), "Dora,Carla,Anna,Fritz,Bernd,Emil,");
+  t.setIndexName("UNIQPLZ");  // dBase UNIQUE: the first record of each key only
+  EXPECT_EQ(walk(t), "Emil,Bernd,Fritz,Anna,Dora,");
+  EXPECT_EQ(t.recordCount(), 5u);
+  t.setIndexName("ABC");  // FOR PLZ > 50000
+  EXPECT_EQ(walk(t), "Dora,Anna,Fritz,Carla,");
+  t.setIndexName("");
+  EXPECT_EQ(walk(t), "Anna,Bernd,Carla,Dora,Emil,Fritz,");
+  EXPECT_THROW(t.setIndexName("NOPE"), DbaseError);
+}
+
+TEST_F(CursorTest, KeyRangesOnCharacterNumericDateAndExpressionTags) {
+  DbaseTable t;
+  t.open(path_, Access::Shared);
+  t.setIndexName("NAME");
+  t.setRange({"Meier"});
+  EXPECT_EQ(t.recordCount(), 2u);
+  EXPECT_EQ(walk(t), "Anna,Fritz,");
+  t.setRange({"Nobody"});
+  EXPECT_EQ(t.recordCount(), 0u);
+  EXPECT_TRUE(t.eof());
+  t.setIndexFieldNames("NAME;VORNAME");
+  EXPECT_EQ(t.indexName(), "NAMEVOR");
+  t.setRange({"Meier", "Fritz"});
+  EXPECT_EQ(walk(t), "Fritz,");
+  t.setRange({"Meier"});  // prefix of a field-list key
+  EXPECT_EQ(walk(t), "Anna,Fritz,");
+  t.setIndexName("PLZ");
+  t.setRange({"70173"});
+  EXPECT_EQ(walk(t), "Anna,Carla,");
+  t.setRange({"10000"}, {"60000"});
+  EXPECT_EQ(walk(t), "Bernd,Fritz,");
+  t.setIndexName("GEBURT");
+  t.setRange({"1980-05-01"});
+  EXPECT_EQ(walk(t), "Anna,Dora,");
+  t.setIndexName("UNAME");
+  t.setRange({"meier"});  // the value goes through the key expression
+  EXPECT_EQ(walk(t), "Anna,Carla,Fritz,");
+  t.clearRange();
+  EXPECT_EQ(t.recordCount(), 6u);
+  EXPECT_TRUE(t.findKey({"ZANDER"}));
+  EXPECT_EQ(t.text("VORNAME"), "Emil");
+  EXPECT_THROW(t.setIndexFieldNames("ORT"), DbaseError);
+}
+
+TEST_F(CursorTest, EditAppendDeleteKeepEveryTagInStep) {
+  DbaseTable t;
+  t.open(path_, Access::Shared);
+  t.setIndexName("NAME");
+  t.setRange({"Meier"});
+  t.edit();
+  t.setText("NAME", "Albers");
+  t.post();
+  t.cancel();  // nothing to cancel after a post
+  t.setRange({"Albers"});
+  EXPECT_EQ(walk(t), "Anna,");
+  t.first();
+  t.edit();
+  t.setText("NAME", "Verworfen");
+  t.cancel();
+  EXPECT_EQ(t.text("NAME"), "Albers");
+  t.clearRange();
+  t.append();
+  t.setText("NAME", "Meier");
+  t.setText("VORNAME", "Gerd");
+  t.setText("PLZ", "70173");
+  t.post();
+  t.setRange({"Meier"});
+  EXPECT_EQ(walk(t), "Fritz,Gerd,");
+  t.first();
+  t.deleteRecord();
+  EXPECT_EQ(t.text("VORNAME"), "Gerd");
+  EXPECT_EQ(t.recordCount(), 1u);
+  t.close();
+  // Every tag matches the table on reopen, and perl XBase reads the same order.
+  t.open(path_, Access::Exclusive);
+  t.setIndexName("PLZ");
+  EXPECT_EQ(walk(t), "Emil,Bernd,Anna,Carla,Gerd,Dora,");
+  t.setIndexName("UNIQPLZ");
+  t.setRange({"50667"});
+  EXPECT_EQ(t.recordCount(), 0u);  // Fritz (deleted) still holds the key, as in dBase
+  t.close();
+  auto entries = perlTagEntries(dir_ / "phone.mdx", "NAME");
+  std::string names;
+  for (const auto& [key, recno] : entries) names += key + ":" + std::to_string(recno) + ",";
+  EXPECT_EQ(names, "Abel:4,Albers:1,Meier:6,Meier:7,Schulz:2,Zander:5,meier:3,");
+}
+
+TEST_F(CursorTest, ExclusiveAndSharedOpensExcludeEachOtherAlsoInOneProcess) {
+  DbaseTable a, b;
+  a.open(path_, Access::Exclusive);
+  try {
+    b.open(path_, Access::Shared);
+    FAIL() << "shared open beside an exclusive one";
+  } catch (const DbaseError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::TableLockedExclusive);
+  }
+  a.close();
+  a.open(path_, Access::Shared);
+  b.open(path_, Access::ReadOnly);
+  DbaseTable c;
+  try {
+    c.open(path_, Access::Exclusive);
+    FAIL() << "exclusive open beside a shared one";
+  } catch (const DbaseError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::TableBusy);
+  }
+  EXPECT_THROW(b.edit(), DbaseError);  // read-only
+  a.edit();
+  b.first();
+  DbaseTable d;
+  d.open(path_, Access::Shared);
+  try {
+    d.edit();
+    FAIL() << "second edit of a locked record";
+  } catch (const DbaseError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::RecordLocked);
+  }
+  a.cancel();
+  d.edit();
+  d.cancel();
+  EXPECT_THROW(a.pack(), DbaseError);  // needs exclusive access
+}
+
+TEST_F(CursorTest, FieldErrorsNameTheField) {
+  DbaseTable t;
+  t.open(path_, Access::Shared);
+  try {
+    t.text("TELEFON");
+    FAIL();
+  } catch (const DbaseError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::NoSuchField);
+    EXPECT_NE(std::string(e.what()).find("TELEFON"), std::string::npos);
+  }
+  EXPECT_THROW(t.setText("NAME", "x"), DbaseError);  // not in edit mode
+  t.edit();
+  try {
+    t.setText("PLZ", "1234567");
+    FAIL();
+  } catch (const DbaseError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::ValueInvalid);
+    EXPECT_NE(std::string(e.what()).find("PLZ"), std::string::npos);
+  }
+  EXPECT_THROW(t.setText("GEBURT", "2023-02-29"), DbaseError);
+  t.cancel();
+}
+
+}  // namespace
+}  // namespace harvelo::dbase

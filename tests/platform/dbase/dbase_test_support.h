@@ -1,0 +1,32 @@
+#pragma once
+// Helpers of the dBase engine tests: independent readers (Debian's python3-dbfread and the perl XBase
+// module) run as child processes, and a small phone-book table.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dbase/dbase_table.h"
+#include "platform/dbase/table_operations.h"
+
+namespace harvelo::dbase::test {
+
+// Runs a program with arguments; returns its standard output. Fails the test on a non-zero exit.
+std::string runProgram(const std::vector<std::string>& argv);
+
+// Output of a python3 script (system python with dbfread) given the table path as argv[1].
+std::string runPython(const std::string& script, const std::filesystem::path& table);
+// Output of a perl script given the file path as $ARGV[0].
+std::string runPerl(const std::string& script, const std::filesystem::path& file);
+
+// Every row of a table as dbfread sees it: one line per record, values joined by '|'.
+std::string dbfreadRows(const std::filesystem::path& table, const std::string& fields);
+// Keys and record numbers of one .mdx tag as perl XBase reads them, one "key<TAB>recno" per line.
+std::vector<std::pair<std::string, int>> perlTagEntries(const std::filesystem::path& mdx, const std::string& tag);
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// NAME C20, VORNAME C15, ORT C20, PLZ N5, GEBURT D, AKTIV L, INFO M.
+std::vector<FieldDef> phoneBookFields();
+
+}  // namespace harvelo::dbase::test
