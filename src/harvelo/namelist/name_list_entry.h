@@ -1,0 +1,34 @@
+#pragma once
+// The name list's entry per source record: "<line>=<first name part>[ <second name part>]".
+//
+// Rule, applied to every source record before it is looked up in the destination and whatever then happens
+// to it: a record with an empty first name part or an empty line gives no entry; otherwise the line is
+// reduced to its digits (when FNamesLineDigitsOnly), cut to its last FNamesLineSize characters (when that is
+// greater than 0) and gets FNamesLinePrefix in front; a line that is still not empty gives the entry.
+// Duplicates stay in the list, in the order the records were read.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harvelo/namelist/name_list_state.h"
+
+namespace harvelo::db {
+class DataSet;
+}
+
+namespace harvelo::namelist {
+
+// The entry for one record's values, or nothing when the record gives none.
+std::optional<std::string> NameListEntry(const NameListState& state, const std::string& name1,
+                                         const std::string& name2, const std::string& line);
+
+// Reads FNamesName1Value, FNamesName2Value and FNamesLineValue from the current record of a table or ODBC
+// source, each as the field's text unchanged. A field that cannot be read (no field of that name, an empty
+// field name, NULL) leaves its value empty; nothing is reported.
+void ReadNameListValues(NameListState& state, const db::DataSet& source);
+
+// Appends the entry of the current values (FNames*Value) to nameLines when the list is on and the record gives
+// one. Returns whether an entry was added.
+bool AddNameListEntry(const NameListState& state, std::vector<std::string>& nameLines);
+
+}  // namespace harvelo::namelist
