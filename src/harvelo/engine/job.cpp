@@ -4,11 +4,16 @@
 #include <system_error>
 
 #include "command_line.h"
+#include "common/files/disk.h"
 #include "common/ini/ini_file.h"
+#include "common/ini/job_file_keys.h"
+#include "common/registry/registry_store.h"
+#include "harvelo/log/program_log.h"
+#include "harvelo/numbers/tapi_line.h"
+#include "harvelo/numbers/tapi_location.h"
 #include "job_file_reader.h"
 #include "job_kinds.h"
-#include "job_log.h"
-#include "program_version.h"
+#include "platform/telephony/registry_telephony.h"
 
 namespace harvelo::engine {
 
@@ -48,12 +53,15 @@ class Job::BusyScope {
   Job& job_;
 };
 
-struct Job::LogState {
-  std::unique_ptr<JobLog> file;
-};
+namespace keys = jobfile::keys;
+using jobfile::read;
 
 Job::Job(UserInterface& ui, JobPhases phases)
-    : ui_(ui), phases_(std::move(phases)), log_(std::make_unique<LogState>()) {}
+    : ui_(ui), phases_(std::move(phases)), log_(std::make_unique<log::ProgramLog>(nullptr)) {
+  log_->setMemoSink([this](const std::string& line) { ui_.AppendMemoLine(line); });
+  log_->setMessageBox([this](const std::string& message) { ui_.ShowMessage(message); });
+  log_->setMessagesLogged([this] { return FAutomode || FAutoRun; });
+}
 
 Job::~Job() = default;
 
@@ -63,9 +71,9 @@ void Job::FormCreate(const StartupContext& context) {
   FProgramPath = context.programPath;
   programFolder_ = context.programPath.parent_path();
   errorStream_ = context.errorStream;
-  FVersionText = ProgramVersionText() + "b";
+  FVersionText = log::GetFileVersionText() + "b";
 
-  ReadStartLocation();
+  ReadStartLocation(context);
   PrepareWorkDir();
   ApplyCommandLine(context);
   nobodyWatches_ = FAutoRun || !context.hasDisplay;
@@ -75,6 +83,7 @@ void Job::FormCreate(const StartupContext& context) {
   ui_.SetApplicationTitle(FSourceName);
   ui_.SetWindowCaption(MainWindowCaption(FProgramPath, FVersionText, FJobFile));
   FJobIni = std::make_unique<IniFile>(FJobFile);
+  FCountryCodes = numbers::BuildCountryCodes();
   StartLog();
   ReadSourceAndDestination();
   ApplyDeleteBoxes();
@@ -82,7 +91,7 @@ void Job::FormCreate(const StartupContext& context) {
   for (const std::string& problem : ReadFieldCount(*FJobIni, *this)) LogLine(problem, "err");
   ApplyImportButton();
 
-  if (FLogOpen) log_->file->WriteStartLines(FProgramPath.filename().string(), FVersionText, FAutoRun);
+  if (FLogOpen) log_->writeStartLines(FVersionText, FAutoRun);
   for (const auto& [message, category] : pendingLogLines_) LogLine(message, category);
   pendingLogLines_.clear();
   (void)jobFileExists;
@@ -93,24 +102,44 @@ void Job::FormCreate(const StartupContext& context) {
   ReadMapKeysOrTemplate();
   ReadCommonKeys(*FJobIni, *this);
   WriteSummary();
-  if (phases_.initTapi) phases_.initTapi(*this);
+  InitTapi(context);
   ui_.SetTimerEnabled(Timer::Timer3, true);
 }
 
-void Job::ReadStartLocation() {
+namespace {
+
+RegistryStore MachineRegistry(const StartupContext& context) {
+  if (context.machineRegistryFolder.empty()) return RegistryStore(RegistryRoot::LocalMachine);
+  return RegistryStore(RegistryRoot::LocalMachine, context.machineRegistryFolder);
+}
+
+}  // namespace
+
+void Job::ReadStartLocation(const StartupContext& context) {
   FStartLocation = 1;
-  if (!phases_.readCurrentLocation) return;
+  const auto logError = [this](const std::string& message) { pendingLogLines_.emplace_back(message, "err"); };
   try {
-    if (const std::optional<int> current = phases_.readCurrentLocation(*this)) FStartLocation = *current;
+    FLocationRegistry = std::make_unique<RegistryStore>(MachineRegistry(context));
+    FStartLocation = numbers::ReadStartLocation(*FLocationRegistry, logError);
   } catch (const std::exception& e) {
-    pendingLogLines_.emplace_back(e.what(), "err");
+    logError(e.what());
+  }
+}
+
+void Job::InitTapi(const StartupContext& context) {
+  try {
+    FTelephony = std::make_unique<telephony::RegistryTelephony>(MachineRegistry(context));
+    FTapi = std::make_unique<numbers::TapiLine>(*FTelephony);
+    FTapi->InitTapi();
+  } catch (const std::exception& e) {
+    LogLine(e.what(), "err");
   }
 }
 
 void Job::PrepareWorkDir() {
   FWorkDir = programFolder_ / "WorkDir";
   std::error_code error;
-  if (!std::filesystem::is_directory(FWorkDir, error)) std::filesystem::create_directories(FWorkDir, error);
+  if (!std::filesystem::is_directory(FWorkDir, error)) MakeDirectory(FWorkDir);
 }
 
 void Job::ApplyCommandLine(const StartupContext& context) {
@@ -137,13 +166,8 @@ bool Job::CheckJobFileExists(const StartupContext& context) {
 }
 
 void Job::StartLog() {
-  try {
-    log_->file = JobLog::Start(programFolder_, FProgramPath.filename().string());
-    FLogOpen = log_->file != nullptr;
-  } catch (const std::exception& e) {
-    FLogOpen = false;
-    LogLine(e.what(), "err");
-  }
+  log_->setJobFile(FJobIni.get());
+  FLogOpen = log_->start(programFolder_, FProgramPath.filename().string());
 }
 
 void Job::ReadSourceAndDestination() {
@@ -156,42 +180,47 @@ void Job::ReadSourceAndDestination() {
   DeriveDestinationKind(switches, *this);
   ReadOdbcDestinationOptions(ini, *this);
   ReadDestinationSettings(ini, programFolder_, *this);
+  log_->addSecret(PSQLDatabase1.Password);
 }
 
 void Job::ApplyDeleteBoxes() {
-  ui_.SetChecked(Control::CheckBox1, FJobIni->readBool("Defaults", "Loesche_nicht_vorhandene", false));
+  ui_.SetChecked(Control::CheckBox1, read(*FJobIni, keys::Defaults::Loesche_nicht_vorhandene));
   if (FDestOdbc || FDestPostgres) {
     ui_.SetChecked(Control::CheckBox2, false);
     ui_.SetEnabled(Control::CheckBox2, false);
   } else {
-    ui_.SetChecked(Control::CheckBox2, FJobIni->readBool("Defaults", "Bestaetige_Loeschen", true));
+    ui_.SetChecked(Control::CheckBox2, read(*FJobIni, keys::Defaults::Bestaetige_Loeschen));
   }
 }
 
 void Job::ApplyImportButton() {
   const IniFile& ini = *FJobIni;
-  if (ini.readBool("Excel", "aktiv", false)) {
+  // A missing path or sheet shows a placeholder beside the button.
+  const auto shown = [&ini](const jobfile::StringKey& key, const char* missing) {
+    return ini.valueExists(key.section, key.key) ? read(ini, key) : std::string(missing);
+  };
+  if (read(ini, keys::Excel::aktiv)) {
     ui_.SetVisible(Control::Button1, true);
     ui_.SetVisible(Control::Label10, true);
     ui_.SetVisible(Control::Label11, true);
-    ui_.SetText(Control::Label10, ini.readString("Excel", "pfad", "kein Pfad"));
-    ui_.SetText(Control::Label11, ini.readString("Excel", "sheet", "kein Sheet"));
+    ui_.SetText(Control::Label10, shown(keys::Excel::pfad, "kein Pfad"));
+    ui_.SetText(Control::Label11, shown(keys::Excel::sheet, "kein Sheet"));
   }
-  if (ini.readBool("CSV", "aktiv", false)) {
+  if (read(ini, keys::CSV::aktiv)) {
     ui_.SetVisible(Control::Button1, true);
     ui_.SetText(Control::Button1, "Get data from CSV");
     ui_.SetVisible(Control::Label10, true);
-    ui_.SetText(Control::Label10, ini.readString("CSV", "pfad", "kein Pfad"));
+    ui_.SetText(Control::Label10, shown(keys::CSV::pfad, "kein Pfad"));
     ui_.SetVisible(Control::Label11, false);
   }
 }
 
 void Job::ApplyModeLabels() {
   ui_.SetVisible(Control::Label9, FAutoRun);
-  if (FJobIni->readBool("LDS", "aktiv", false)) LogLine("Will synch LDS at end of job", "inf");
+  if (read(*FJobIni, keys::LDS::aktiv)) LogLine("Will synch LDS at end of job", "inf");
   if (FStartMinimized) ui_.ShowMinimized();
   if (!FAutoRun) {
-    const std::string autoTime = FJobIni->readString("Defaults", "Auto", "");
+    const std::string autoTime = read(*FJobIni, keys::Defaults::Auto);
     FAutomode = !autoTime.empty();
     ui_.SetVisible(Control::Label8, FAutomode);
     if (FAutomode) ui_.SetText(Control::Label8, "Auto: " + autoTime);
@@ -238,27 +267,12 @@ void Job::FailStartCheck(const std::string& message) {
 // ---------------------------------------------------------------------------------------------- messages
 
 void Job::LogLine(const std::string& message, const std::string& category) {
-  try {
-    ui_.AppendMemoLine(message);
-    if (FLogOpen && FJobIni && FJobIni->readBool("Defaults", "log", true)) {
-      log_->file->WriteLine(message, category);
-    }
-  } catch (const std::exception& e) {
-    try {
-      ui_.AppendMemoLine("Error in hlog");
-      ui_.AppendMemoLine(e.what());
-    } catch (...) {
-    }
-  }
+  log_->LogLine(message, category);
 }
 
 void Job::ShowOrLog(const std::string& message) {
   lastUserMessage_ = message;
-  if (FAutomode || FAutoRun) {
-    LogLine(message, "inf");
-  } else {
-    ui_.ShowMessage(message);
-  }
+  log_->ShowOrLog(message);
 }
 
 void Job::SetStatus(const std::string& text) { ui_.SetStatusPanel(1, text); }
@@ -290,7 +304,7 @@ void Job::Timer1Timer() {
 }
 
 void Job::Timer2Timer(const ClockReading& now) {
-  const std::string autoTime = FJobIni ? FJobIni->readString("Defaults", "Auto", "") : std::string();
+  const std::string autoTime = FJobIni ? read(*FJobIni, keys::Defaults::Auto) : std::string();
   if (autoTime.empty() || now.timeHhMm != autoTime || Busy()) return;
   const std::string startKey = now.date + ' ' + autoTime;
   if (startKey == lastScheduledStart_) return;

@@ -13,6 +13,10 @@
 #include "job_state.h"
 #include "user_interface.h"
 
+namespace harvelo::log {
+class ProgramLog;
+}
+
 namespace harvelo::engine {
 
 // Exit status of the program.
@@ -28,6 +32,8 @@ struct StartupContext {
   std::vector<std::string> parameters;  // command-line parameters after the program name
   bool hasDisplay = true;               // false: no dialog can be answered
   std::ostream* errorStream = nullptr;  // where end reasons go when nobody can see a dialog (may be null)
+  // Folder of the machine registry (dialling locations); empty: the registry's default folder.
+  std::filesystem::path machineRegistryFolder;
 };
 
 class Job;
@@ -49,10 +55,6 @@ struct JobPhases {
   // Creates the LDAP connection form for an LDAP source; false when it cannot be created. Empty: nothing to
   // create.
   std::function<bool(Job&)> createLdapConnectionForm;
-  // Starts the telephony (dialling rules and country codes) at the end of start-up. Empty: nothing.
-  std::function<void(Job&)> initTapi;
-  // Reads the current dialling location; empty result: none readable (the start location stays 1).
-  std::function<std::optional<int>(Job&)> readCurrentLocation;
 };
 
 // The clock the schedule check reads (hours and minutes as "HH:MM" and the date as "YYYY-MM-DD").
@@ -119,11 +121,13 @@ class Job : public JobState {
   void SetExitStatus(ExitStatus status) { exitStatus_ = status; }
 
   UserInterface& Ui() { return ui_; }
+  log::ProgramLog& Log() { return *log_; }
   const std::filesystem::path& ProgramFolder() const { return programFolder_; }
 
  private:
   class BusyScope;
-  void ReadStartLocation();
+  void ReadStartLocation(const StartupContext& context);
+  void InitTapi(const StartupContext& context);
   void PrepareWorkDir();
   void ApplyCommandLine(const StartupContext& context);
   bool CheckJobFileExists(const StartupContext& context);
@@ -151,8 +155,7 @@ class Job : public JobState {
   std::string endReason_;
   int busyDepth_ = 0;
   std::string lastScheduledStart_;  // date and Auto value of the last scheduled start
-  struct LogState;
-  std::unique_ptr<LogState> log_;
+  std::unique_ptr<log::ProgramLog> log_;
 };
 
 }  // namespace harvelo::engine

@@ -2,44 +2,35 @@
 
 #include <algorithm>
 
+#include "common/files/disk.h"
 #include "common/ini/ini_file.h"
+#include "common/ini/job_file_keys.h"
 #include "job_state.h"
-#if __has_include("common/cipher/stored_password.h")
-#include "common/cipher/stored_password.h"
-#define HARVELO_HAVE_CIPHER 1
-#endif
 #include "text_rules.h"
 
 namespace harvelo::engine {
 
+namespace keys = jobfile::keys;
+using jobfile::read;
+
 namespace {
 
-std::string NumberedKey(std::string_view prefix, int n) { return std::string(prefix) + std::to_string(n); }
-
-#ifndef HARVELO_HAVE_CIPHER
-std::string DecryptStoredPassword(const std::string& stored) { return stored; }
-#endif
-
-bool UpperEquals(std::string_view text, std::string_view upper) { return UpperAscii(text) == upper; }
-
-// A folder from the job file: empty means the program folder; one trailing separator is removed.
+// A table folder from the job file: empty means the program folder; one trailing separator is removed.
 std::string TableFolder(std::string folder, const std::filesystem::path& programFolder) {
   if (folder.empty()) folder = programFolder.string();
-  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-  return folder;
+  return StripTrailingBackslash(folder);
 }
 
-void ReadTable(const IniFile& ini, std::string_view section, const std::filesystem::path& programFolder,
-               TableComponent& table) {
-  table.DatabaseName = TableFolder(ini.readString(section, "DatabaseName", ""), programFolder);
-  table.TableName = ini.readString(section, "TableName", "");
-  table.IndexName = ini.readString(section, "IndexName", "");
+void ReadDestinationTable(const IniFile& ini, const std::filesystem::path& programFolder, TableComponent& table) {
+  table.DatabaseName = TableFolder(read(ini, keys::Ziel::DataBaseName), programFolder);
+  table.TableName = read(ini, keys::Ziel::TableName);
+  table.IndexName = read(ini, keys::Ziel::indexName);
 }
 
 // A prefix value of the template: trimmed; "IP Office Phone:" in any case gets one blank appended.
-std::string TemplatePrefix(const IniFile& ini, std::string_view key) {
-  std::string prefix = TrimBlanks(ini.readString("WendrixTemplate", key, ""));
-  if (UpperEquals(prefix, "IP OFFICE PHONE:")) prefix += ' ';
+std::string TemplatePrefix(const IniFile& ini, const jobfile::StringKey& key) {
+  std::string prefix = TrimBlanks(read(ini, key));
+  if (UpperAscii(prefix) == "IP OFFICE PHONE:") prefix += ' ';
   return prefix;
 }
 
@@ -47,143 +38,133 @@ std::string TemplatePrefix(const IniFile& ini, std::string_view key) {
 
 KindSwitches ReadKindSwitches(const IniFile& ini) {
   KindSwitches s;
-  s.notes = ini.readBool("Defaults", "NOTES", false);
-  s.ldap = ini.readBool("Defaults", "LDAP", false);
-  s.outlook = ini.readBool("Defaults", "outlook", false);
-  s.tobit = ini.readBool("Defaults", "tobit", false);
-  s.groupwise = ini.readBool("Defaults", "groupwise", false);
-  s.sourceSql = ini.readBool("Defaults", "SOURCE_SQL", false);
-  s.sourceTableNameHasDot = ini.readString("Quelle", "TableName", "").find('.') != std::string::npos;
-  s.templateActive = ini.readBool("WendrixTemplate", "aktiv", false);
-  s.destTurboDb = ini.readBool("Defaults", "DESTINATION_TurboDB", false);
-  s.destPostgres = ini.readBool("Defaults", "DESTINATION_postgres", false);
-  s.destSql = ini.readBool("Defaults", "DESTINATION_SQL", false);
-  s.destDbase = ini.readBool("Defaults", "DESTINATION_dbase", false);
+  s.notes = read(ini, keys::Defaults::notes);
+  s.ldap = read(ini, keys::Defaults::ldap);
+  s.outlook = read(ini, keys::Defaults::outlook);
+  s.tobit = read(ini, keys::Defaults::tobit);
+  s.groupwise = read(ini, keys::Defaults::groupwise);
+  s.sourceSql = read(ini, keys::Defaults::source_sql);
+  s.sourceTableNameHasDot = read(ini, keys::Quelle::TableName).find('.') != std::string::npos;
+  s.templateActive = read(ini, keys::WendrixTemplate::aktiv);
+  s.destTurboDb = read(ini, keys::Defaults::DESTINATION_TurboDB);
+  s.destPostgres = read(ini, keys::Defaults::DESTINATION_postgres);
+  s.destSql = read(ini, keys::Defaults::DESTINATION_SQL);
+  s.destDbase = read(ini, keys::Defaults::DESTINATION_dbase);
   return s;
 }
 
 void ReadTableOrOdbcSource(const IniFile& ini, const std::filesystem::path& programFolder, JobState& job) {
-  job.Hdbc1.CursorLibrary = ini.readBool("Defaults", "SOURCE_SQL_CursorLib_Driver", false) ? 2 : 1;
-  job.Query1.Cached = ini.readBool("Defaults", "SOURCE_SQL_Query_cached", false);
+  job.Hdbc1.CursorLibrary = read(ini, keys::Defaults::Source_SQL_CursorLib_Driver) ? 2 : 1;
+  job.Query1.Cached = read(ini, keys::Defaults::SOURCE_SQL_Query_cached);
   if (!job.FSourceOdbc) {
-    ReadTable(ini, "Quelle", programFolder, job.Table1);
+    job.Table1.DatabaseName = TableFolder(read(ini, keys::Quelle::DataBaseName), programFolder);
+    job.Table1.TableName = read(ini, keys::Quelle::TableName);
+    job.Table1.IndexName = read(ini, keys::Quelle::IndexName);
     job.Database1.DatabaseName = job.Table1.DatabaseName;
     job.FSourceView = SourceView::Table1;
   } else {
-    job.Hdbc1.DataSource = ini.readString("Quelle", "DatabaseName", "");
+    job.Hdbc1.DataSource = read(ini, keys::Quelle::DataBaseName);
     job.FSourceView = SourceView::Query1;
   }
 }
 
 void ReadOdbcDestinationOptions(const IniFile& ini, JobState& job) {
-  job.Hdbc2.CursorLibrary = ini.readBool("Defaults", "DESTINATION_SQL_CursorLib_Driver", false) ? 2 : 1;
-  job.Query2.Cached = ini.readBool("Defaults", "DESTINATION_SQL_Query_cached", false);
+  job.Hdbc2.CursorLibrary = read(ini, keys::Defaults::DESTINATION_SQL_CursorLib_Driver) ? 2 : 1;
+  job.Query2.Cached = read(ini, keys::Defaults::DESTINATION_SQL_Query_cached);
 }
 
 void ReadDestinationSettings(const IniFile& ini, const std::filesystem::path& programFolder, JobState& job) {
   switch (DestinationKindOf(job)) {
     case TDestinationKind::dkPostgres: {
       PostgresConnectionComponent& pg = job.PSQLDatabase1;
-      pg.Host = ini.readString("Defaults", "DESTINATION_postgres_host", "localhost");
-      pg.User = ini.readString("Defaults", "DESTINATION_DBUSER", "morvane");
-      pg.Password = DecryptStoredPassword(ini.readString("DEFAULTS", "DESTINATION_DBPW", ""));
-      pg.DatabaseName = job.FTemplateMode ? ini.readString("WendrixTemplate", "dest_DatabaseName", "morvane")
-                                          : ini.readString("Ziel", "DatabaseName", "morvane");
-      pg.Port = ini.readInteger("Defaults", "DESTINATION_postgres_port", 5432);
+      pg.Host = read(ini, keys::Defaults::DESTINATION_postgres_host);
+      pg.User = read(ini, keys::Defaults::DESTINATION_DBUSER);
+      pg.Password = jobfile::readPassword(ini, keys::Defaults::DESTINATION_DBPW);
+      pg.DatabaseName = job.FTemplateMode ? read(ini, keys::WendrixTemplate::dest_DatabaseName)
+                                          : read(ini, keys::Ziel::DataBaseName_postgres);
+      pg.Port = read(ini, keys::Defaults::DESTINATION_postgres_port);
       job.FDestinationView = DestinationView::PSQLQuery1;
       break;
     }
     case TDestinationKind::dkOdbc:
-      job.Hdbc2.DataSource = ini.readString("Ziel", "DatabaseName", "");
+      job.Hdbc2.DataSource = read(ini, keys::Ziel::DataBaseName);
       job.FDestinationView = DestinationView::Query2;
       break;
     case TDestinationKind::dkTurboDb:
-      ReadTable(ini, "Ziel", programFolder, job.Table4);
+      ReadDestinationTable(ini, programFolder, job.Table4);
       job.FDestinationView = DestinationView::Table4;
       break;
     case TDestinationKind::dkDbase:
-      ReadTable(ini, "Ziel", programFolder, job.Table2);
+      ReadDestinationTable(ini, programFolder, job.Table2);
       job.FDestinationView = DestinationView::Table2;
       break;
   }
 }
 
 void ReadAreaCodes(const IniFile& ini, JobState& job) {
-  job.FAreaCode = ini.readString("Defaults", "Vorwahl", kNoAreaCode);
-  if (job.FAreaCode.empty()) job.FAreaCode = kNoAreaCode;
-  job.FAkz = ini.readString("Defaults", "AKZ", "0");
+  job.FAreaCode = read(ini, keys::Defaults::Vorwahl);
+  job.FAkz = read(ini, keys::Defaults::AKZ);
 }
 
 std::vector<std::string> ReadFieldCount(const IniFile& ini, JobState& job) {
   std::vector<std::string> problems;
-  const int count = ini.readInteger("Quelle", "Anzahl", 0);
+  const int count = read(ini, keys::Quelle::Anzahl);
   job.FFieldCount = std::clamp(count, 0, kMaxFieldMappings);
   if (count != job.FFieldCount) {
     problems.push_back("[Quelle] Anzahl " + std::to_string(count) + " is outside 0.." +
                        std::to_string(kMaxFieldMappings) + "; " + std::to_string(job.FFieldCount) +
                        " field mappings are used");
   }
-  const std::string_view mapSection = ini.readBool("Defaults", "NOTES", false) ? "QuelleNotes" : "Quelle";
+  const jobfile::BoolListKey& akz = read(ini, keys::Defaults::notes) ? keys::QuelleNotes::AKZ : keys::Quelle::AKZ;
   job.FAkzMapped = false;
-  for (int n = 1; n <= job.FFieldCount && !job.FAkzMapped; ++n) {
-    job.FAkzMapped = ini.readBool(mapSection, NumberedKey("AKZ", n), false);
-  }
+  for (int n = 1; n <= job.FFieldCount && !job.FAkzMapped; ++n) job.FAkzMapped = read(ini, akz, n);
   return problems;
 }
 
 void ReadFieldMap(const IniFile& ini, JobState& job) {
-  std::string_view section;
-  if (job.FSourceNotes) {
-    section = "QuelleNotes";
-  } else if (!HasDirectoryOrGroupwareSource(job)) {
-    section = "Quelle";
-  } else {
-    return;
-  }
+  const bool notes = job.FSourceNotes;
+  if (!notes && HasDirectoryOrGroupwareSource(job)) return;
   for (int n = 1; n <= job.FFieldCount; ++n) {
-    job.FSourceFields[n] = FieldName(ini.readString(section, NumberedKey("q", n), ""));
-    job.FConvertDigits[n] = ini.readBool(section, NumberedKey("convert", n), false);
-    job.FAddAkz[n] = ini.readBool(section, NumberedKey("AKZ", n), false);
-    job.FDestFields[n] = FieldName(ini.readString("Ziel", NumberedKey("z", n), ""));
+    job.FSourceFields[n] = read(ini, notes ? keys::QuelleNotes::q : keys::Quelle::q, n);
+    job.FConvertDigits[n] = read(ini, notes ? keys::QuelleNotes::convert : keys::Quelle::convert, n);
+    job.FAddAkz[n] = read(ini, notes ? keys::QuelleNotes::AKZ : keys::Quelle::AKZ, n);
+    job.FDestFields[n] = read(ini, keys::Ziel::z, n);
   }
 }
 
 void ReadRawTel1Rule(const IniFile& ini, JobState& job) {
   job.FRawTel1Prefixes.clear();
-  job.FRawTel1MinLength = ini.readInteger("QuelleLDAP", "ldap_rawtel1_length", 0);
+  job.FRawTel1MinLength = read(ini, keys::QuelleLdap::ldap_rawtel1_length);
   if (job.FRawTel1MinLength <= 0) return;
-  const int count = ini.readInteger("QuelleLDAP", "ldap_rawtel1_list_count", 0);
-  for (int n = 1; n <= count; ++n) {
-    std::string prefix = ini.readString("QuelleLDAP", NumberedKey("ldap_rawtel1_list_", n), "");
-    if (!prefix.empty()) job.FRawTel1Prefixes.push_back(std::move(prefix));
-  }
+  job.FRawTel1Prefixes =
+      jobfile::readList(ini, keys::QuelleLdap::ldap_rawtel1_list_, 1, read(ini, keys::QuelleLdap::ldap_rawtel1_list_count));
 }
 
 void ReadSourceKeys(const IniFile& ini, JobState& job) {
-  job.FSourceKeyField = FieldName(ini.readString("Quelle", "Schluessel", ""));
-  job.FSourceKeyField2 = FieldName(ini.readString("Quelle", "Schluessel2", ""));
-  job.FSourceKeyField3 = FieldName(ini.readString("Quelle", "Schluessel3", ""));
-  job.FSourceKeyField4 = FieldName(ini.readString("Quelle", "Schluessel4", ""));
-  job.FKeyDigitsOnly = ini.readBool("Quelle", "Schluessel_convert", false);
+  job.FSourceKeyField = read(ini, keys::Quelle::Schluessel);
+  job.FSourceKeyField2 = read(ini, keys::Quelle::Schluessel2);
+  job.FSourceKeyField3 = read(ini, keys::Quelle::Schluessel3);
+  job.FSourceKeyField4 = read(ini, keys::Quelle::Schluessel4);
+  job.FKeyDigitsOnly = read(ini, keys::Quelle::Schluessel_convert);
 }
 
 void ReadTemplateSettings(const IniFile& ini, JobState& job) {
-  constexpr std::string_view s = "WendrixTemplate";
-  job.FTemplateName = ini.readString(s, "template_name", "wendrixtemplate");
-  job.FTemplateLineField = ini.readString(s, "line_field", "telephonenumber");
-  job.FTemplateLinePrefix = TemplatePrefix(ini, "line_prefix");
-  job.FTemplateTabField = ini.readString(s, "tab_field", "department");
-  job.FTemplateBueroPrefix = TemplatePrefix(ini, "buero_prefix");
-  job.FTemplateNameField1 = ini.readString(s, "name_field1", "displayname");
-  job.FTemplateNameField2 = ini.readString(s, "name_field2", "");
-  job.FTemplateBueroField = ini.readString(s, "buero_field", "telephonenumber");
-  job.FTemplateOrderBy = ini.readString(s, "order_by", "displayname");
-  job.FTemplateLineSize = ini.readInteger(s, "line_size", 0);
-  job.FTemplateBueroSize = ini.readInteger(s, "buero_size", 0);
-  job.FTemplateTabCount = ini.readInteger(s, "tab_count", 0);
-  job.FTemplateLineDigitsOnly = ini.readBool(s, "line_onlynumbers", true);
-  job.FTemplateBueroDigitsOnly = ini.readBool(s, "buero_onlynumbers", true);
-  job.FTemplateAllRestTab = ini.readInteger(s, "all_rest_tab", 0);
+  namespace t = keys::WendrixTemplate;
+  job.FTemplateName = read(ini, t::template_Name);
+  job.FTemplateLineField = read(ini, t::line_field);
+  job.FTemplateLinePrefix = TemplatePrefix(ini, t::line_prefix);
+  job.FTemplateTabField = read(ini, t::tab_field);
+  job.FTemplateBueroPrefix = TemplatePrefix(ini, t::buero_prefix);
+  job.FTemplateNameField1 = read(ini, t::name_field1);
+  job.FTemplateNameField2 = read(ini, t::name_field2);
+  job.FTemplateBueroField = read(ini, t::buero_field);
+  job.FTemplateOrderBy = read(ini, t::order_by);
+  job.FTemplateLineSize = read(ini, t::line_size);
+  job.FTemplateBueroSize = read(ini, t::buero_size);
+  job.FTemplateTabCount = read(ini, t::tab_count);
+  job.FTemplateLineDigitsOnly = read(ini, t::line_onlynumbers);
+  job.FTemplateBueroDigitsOnly = read(ini, t::buero_onlynumbers);
+  job.FTemplateAllRestTab = read(ini, t::all_rest_tab);
 }
 
 std::vector<std::string> TemplateProblems(const JobState& job) {
@@ -199,20 +180,20 @@ std::vector<std::string> TemplateProblems(const JobState& job) {
 }
 
 void ReadCommonKeys(const IniFile& ini, JobState& job) {
-  job.FDestKeyField = FieldName(ini.readString("Ziel", "Schluessel", ""));
-  job.FDestIdField = ini.readString("Ziel", "ID", "uid");
-  job.FMarkerField = ini.readString("Ziel", "Merkerfeld", "");
-  job.FAskOnDuplicates = ini.readBool("Defaults", "Frage_bei_Mehreren", true);
-  job.FVisibleKeyField = ini.readString("Ziel", "sichtbares_schluesselfeld", "");
-  job.FSourceNameField = ini.readString("Ziel", "Quellenfeld", "");
-  job.FSourceNameInKey = ini.readBool("Quelle", "Quellenname_in_Schluessel", false);
+  job.FDestKeyField = read(ini, keys::Ziel::Schluessel);
+  job.FDestIdField = read(ini, keys::Ziel::ID);
+  job.FMarkerField = read(ini, keys::Ziel::Merkerfeld);
+  job.FAskOnDuplicates = read(ini, keys::Defaults::Frage_bei_Mehreren);
+  job.FVisibleKeyField = read(ini, keys::Ziel::sichtbares_schluesselfeld);
+  job.FSourceNameField = read(ini, keys::Ziel::Quellenfeld);
+  job.FSourceNameInKey = read(ini, keys::Quelle::Quellenname_in_Schluessel);
 }
 
 std::vector<std::string> SummaryLines(const IniFile& ini, const JobState& job) {
   std::vector<std::string> lines;
-  if (ini.readBool("Excel", "aktiv", false)) {
+  if (read(ini, keys::Excel::aktiv)) {
     lines.emplace_back("Source data is Excel");
-  } else if (ini.readBool("CSV", "aktiv", false)) {
+  } else if (read(ini, keys::CSV::aktiv)) {
     lines.emplace_back("Source data is CSV");
   } else {
     switch (SourceKindOf(job)) {

@@ -1,6 +1,9 @@
 #include "job_state.h"
 
 #include "common/ini/ini_file.h"
+#include "common/registry/registry_store.h"
+#include "harvelo/numbers/tapi_line.h"
+#include "platform/telephony/telephony.h"
 
 namespace harvelo::engine {
 

@@ -12,7 +12,14 @@
 
 namespace harvelo {
 class IniFile;
+class RegistryStore;
+namespace telephony {
+class Telephony;
 }
+namespace numbers {
+class TapiLine;
+}
+}  // namespace harvelo
 
 namespace harvelo::engine {
 
@@ -94,7 +101,10 @@ struct JobState {
   std::string FAreaCode = kNoAreaCode;
   int FStartLocation = 1;
   int FJobLocation = 1;
+  std::unique_ptr<RegistryStore> FLocationRegistry;  // the machine store holding the dialling locations
   std::vector<std::string> FCountryCodes;
+  std::unique_ptr<telephony::Telephony> FTelephony;  // the telephony service FTapi talks to
+  std::unique_ptr<numbers::TapiLine> FTapi;           // line application and city code (FLineApp, ...)
 
   // --- LDAP
   int FRawTel1MinLength = 0;

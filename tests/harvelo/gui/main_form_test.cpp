@@ -1,0 +1,182 @@
+// The main window on the offscreen platform: its controls and captions after start-up, a screenshot, the
+// wheel translation, the close question during a run and the guard around event handlers.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QtTest>
+#include <fstream>
+#include <stdexcept>
+
+#include "main_form.h"
+#include "wheel_to_arrow_filter.h"
+
+using harvelo::engine::Control;
+using harvelo::gui::DialogMode;
+using harvelo::gui::TForm1;
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+
+  // A window started on a job file written from text.
+  std::unique_ptr<TForm1> StartedForm(const std::string& jobText, std::vector<std::string> extra = {},
+                                      harvelo::engine::JobPhases phases = {}) {
+    const QString jobPath = dir_.filePath(QStringLiteral("night.ini"));
+    std::ofstream(jobPath.toStdString()) << jobText;
+    auto form = std::make_unique<TForm1>(std::move(phases), DialogMode::Interactive);
+    harvelo::engine::StartupContext context;
+    context.programPath = dir_.filePath(QStringLiteral("harvelo")).toStdString();
+    context.parameters = {"/INI:" + jobPath.toStdString()};
+    for (std::string& p : extra) context.parameters.push_back(std::move(p));
+    form->FormCreate(context);
+    return form;
+  }
+
+  template <typename T>
+  T* Find(TForm1& form, const char* name) {
+    T* child = form.findChild<T*>(QString::fromLatin1(name));
+    if (child == nullptr) qFatal("control %s missing", name);
+    return child;
+  }
+
+  // Clicks the button of the next message box that opens.
+  static void AnswerNextBox(QMessageBox::StandardButton button) {
+    QTimer::singleShot(0, [button] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box != nullptr) box->button(button)->click();
+    });
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    static harvelo::gui::WheelToArrowFilter filter;
+    qApp->installEventFilter(&filter);
+  }
+
+  void showsControlsAndCaptions() {
+    auto form = StartedForm(
+        "[Defaults]\nDESTINATION_TurboDB=1\nLoesche_nicht_vorhandene=1\nAuto=06:30\n[Quelle]\nTableName=people.dbf\n"
+        "[Excel]\naktiv=1\npfad=/data/contacts.xlsx\nsheet=Staff\n");
+    form->FormShow();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    QVERIFY(form->windowTitle().startsWith(QStringLiteral("harvelo ")));
+    QVERIFY(form->windowTitle().endsWith(QStringLiteral(" using ") + dir_.filePath(QStringLiteral("night.ini"))));
+    QCOMPARE(form->ApplicationTitle(), QStringLiteral("harveloNIGHT"));
+    QCOMPARE(Find<QLabel>(*form, "Label1")->text(), QStringLiteral("Source"));
+    QCOMPARE(Find<QLabel>(*form, "Label2")->text(), QStringLiteral("Destination"));
+    QCOMPARE(Find<QCheckBox>(*form, "CheckBox1")->text(), QStringLiteral("delete no longer existing records "));
+    QVERIFY(Find<QCheckBox>(*form, "CheckBox1")->isChecked());
+    QCOMPARE(Find<QCheckBox>(*form, "CheckBox2")->text(), QStringLiteral("confirming deleting this records"));
+    QVERIFY(Find<QCheckBox>(*form, "CheckBox2")->isEnabled());
+    QCOMPARE(Find<QPushButton>(*form, "BitBtn2")->text(), QStringLiteral("&Start"));
+    QVERIFY(!Find<QPushButton>(*form, "BitBtn2")->isEnabled());
+    QCOMPARE(Find<QPushButton>(*form, "BitBtn3")->text(), QStringLiteral("Reload Source and Destination"));
+    QCOMPARE(Find<QPushButton>(*form, "BitBtn1")->text(), QStringLiteral("Close"));
+    QVERIFY(Find<QPushButton>(*form, "Button1")->isVisible());
+    QCOMPARE(Find<QPushButton>(*form, "Button1")->text(), QStringLiteral("Get data from Excel"));
+    QCOMPARE(Find<QLabel>(*form, "Label10")->text(), QStringLiteral("/data/contacts.xlsx"));
+    QCOMPARE(Find<QLabel>(*form, "Label11")->text(), QStringLiteral("Staff"));
+    QVERIFY(Find<QLabel>(*form, "Label8")->isVisible());
+    QCOMPARE(Find<QLabel>(*form, "Label8")->text(), QStringLiteral("Auto: 06:30"));
+    QVERIFY(!Find<QLabel>(*form, "Label9")->isVisible());
+    QVERIFY(Find<QTableView>(*form, "DBGrid1")->isVisible());
+    QVERIFY(Find<QTableView>(*form, "DBGrid2")->isVisible());
+    QVERIFY(!Find<QPlainTextEdit>(*form, "Memo3")->isVisible());
+    const QString memo = Find<QPlainTextEdit>(*form, "Memo1")->toPlainText();
+    QVERIFY(memo.contains(QStringLiteral("Source data is Excel")));
+    QVERIFY(memo.contains(QStringLiteral("TurboDB is destination")));
+
+    const QStringList menus = [&] {
+      QStringList titles;
+      for (QAction* action : form->menuBar()->actions()) titles << action->text();
+      return titles;
+    }();
+    QCOMPARE(menus, (QStringList{QStringLiteral("File"), QStringLiteral("&Info")}));
+    QVERIFY(form->IsTimerActive(harvelo::engine::Timer::Timer3));
+
+    form->SetStatusPanel(0, "17");
+    form->SetStatusPanel(1, "Processing records in the destination");
+    QCOMPARE(form->StatusPanelText(0), QStringLiteral("17"));
+
+    const QString artifacts = qEnvironmentVariable("HARVELO_TEST_ARTIFACTS", QDir::currentPath());
+    QDir().mkpath(artifacts);
+    const QString shot = artifacts + QStringLiteral("/harvelo_main_form.png");
+    QVERIFY(form->grab().save(shot));
+    qInfo("screenshot: %s", qPrintable(shot));
+  }
+
+  void wheelMovesTheFocusedGridOneRowPerNotch() {
+    auto form = StartedForm("");
+    form->FormShow();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto* grid = Find<QTableView>(*form, "DBGrid2");
+    QStandardItemModel model(5, 2);
+    grid->setModel(&model);
+    grid->setCurrentIndex(model.index(0, 0));
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+
+    const QPointF at(10, 10);
+    QWheelEvent towardsUser(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton,
+                            Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &towardsUser);
+    QCOMPARE(grid->currentIndex().row(), 2);
+    QWheelEvent away(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &away);
+    QCOMPARE(grid->currentIndex().row(), 1);
+    grid->setModel(nullptr);
+  }
+
+  void closingDuringARunAsksFirst() {
+    auto form = StartedForm("");
+    form->FormShow();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->SetEnabled(Control::Beenden1, false);  // a run is in progress
+
+    AnswerNextBox(QMessageBox::No);
+    form->close();
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->Job().GetExitStatus(), harvelo::engine::ExitStatus::Success);
+
+    AnswerNextBox(QMessageBox::Yes);
+    form->close();
+    QVERIFY(!form->isVisible());
+    QCOMPARE(form->Job().GetExitStatus(), harvelo::engine::ExitStatus::RunErrors);
+  }
+
+  void exceptionInHandlerIsLoggedNotThrown() {
+    harvelo::engine::JobPhases phases;
+    phases.run = [](harvelo::engine::Job& job) {
+      job.Ui().SetEnabled(Control::Form, false);
+      throw std::runtime_error("append failed: disk full");
+    };
+    auto form = StartedForm("", {}, std::move(phases));
+    form->FormShow();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto* start = Find<QPushButton>(*form, "BitBtn2");
+    start->setEnabled(true);
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(Find<QPlainTextEdit>(*form, "Memo1")->toPlainText().endsWith(QStringLiteral("append failed: disk full")));
+    QVERIFY(form->isEnabled());
+  }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "main_form_test.moc"
