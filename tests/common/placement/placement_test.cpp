@@ -20,11 +20,22 @@ class PlacementTest : public QObject {
 
   RegistryStore store() const { return RegistryStore(RegistryRoot::CurrentUser, dir_->path()); }
 
-  static void configure(TWPlacreg& placement) {
-    placement.SetKey("Software\\Norvel\\Harvelo");
-    placement.SetSection("Forms");
-    placement.SetIdentifier("Form1");
+  // A form with its placement component set as the main form sets it.
+  struct PlacedForm {
+    QWidget form;
+    TWPlacreg placement{&form};
+    explicit PlacedForm(QRect geometry = QRect()) {
+      placement.SetKey("Software\\Norvel\\Harvelo");
+      placement.SetSection("Forms");
+      placement.SetIdentifier("Form1");
+      if (geometry.isValid()) form.setGeometry(geometry);
+    }
+  };
+
+  QString storedValue() const {
+    return QString::fromStdString(store().readString("Software\\Norvel\\Harvelo\\Forms", "Form1").value_or("<none>"));
   }
+  void storeValue(const std::string& value) const { store().writeString("Software\\Norvel\\Harvelo\\Forms", "Form1", value); }
 
  private slots:
   void init() {
@@ -43,68 +54,47 @@ class PlacementTest : public QObject {
     QCOMPARE(QString::fromStdString(placement.Key()), QString("Software\\Brammel"));
     QCOMPARE(QString::fromStdString(placement.Section()), QCoreApplication::applicationFilePath());
     QCOMPARE(QString::fromStdString(placement.Identifier()), QString("Form2"));
-    QCOMPARE(QString::fromStdString(placement.Delimiter()), QString(" "));
-  }
-
-  void saveThenRestoreGivesTheSameGeometry() {
+    QCOMPARE(QString::fromStdString(placement.Delimiter()), QString(  void saveThenRestoreGivesTheSameGeometry() {
     QRect saved(40, 30, 500, 320);
     {
-      QWidget form;
-      TWPlacreg placement(&form);
-      configure(placement);
-      form.setGeometry(saved);
-      form.show();
-      QVERIFY(QTest::qWaitForWindowExposed(&form));
-      placement.SavePlacement();
+      PlacedForm placed(saved);
+      placed.form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&placed.form));
+      placed.placement.SavePlacement();
     }
-    QCOMPARE(QString::fromStdString(store().readString("Software\\Norvel\\Harvelo\\Forms", "Form1").value_or("")),
-             QString("0 1 -1 -1 -1 -1 40 30 540 350 "));
+    QCOMPARE(storedValue(), QString("0 1 -1 -1 -1 -1 40 30 540 350 "));
 
-    QWidget form;
-    form.setGeometry(5, 5, 100, 100);
-    TWPlacreg placement(&form);
-    configure(placement);
-    placement.RestorePlacement();
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.geometry(), saved);
-    QCOMPARE(form.windowState(), Qt::WindowNoState);
+    PlacedForm placed(QRect(5, 5, 100, 100));
+    placed.placement.RestorePlacement();
+    placed.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&placed.form));
+    QCOMPARE(placed.form.geometry(), saved);
+    QCOMPARE(placed.form.windowState(), Qt::WindowNoState);
   }
 
   void maximisedAndMinimisedStatesComeBack() {
     {
-      QWidget form;
-      TWPlacreg placement(&form);
-      configure(placement);
-      form.setGeometry(20, 20, 300, 200);
-      form.showMaximized();
-      placement.SavePlacement();
+      PlacedForm placed(QRect(20, 20, 300, 200));
+      placed.form.showMaximized();
+      placed.placement.SavePlacement();
     }
-    QString stored = QString::fromStdString(store().readString("Software\\Norvel\\Harvelo\\Forms", "Form1").value());
-    QVERIFY2(stored.startsWith("0 3 "), qPrintable(stored));
+    QVERIFY2(storedValue().startsWith("0 3 "), qPrintable(storedValue()));
 
-    QWidget form;
-    TWPlacreg placement(&form);
-    configure(placement);
-    placement.RestorePlacement();
-    QVERIFY(form.windowState() & Qt::WindowMaximized);
-    QCOMPARE(form.normalGeometry(), QRect(20, 20, 300, 200));  // where it goes when restored
+    PlacedForm maximised;
+    maximised.placement.RestorePlacement();
+    QVERIFY(maximised.form.windowState() & Qt::WindowMaximized);
+    QCOMPARE(maximised.form.normalGeometry(), QRect(20, 20, 300, 200));  // where it goes when restored
 
-    store().writeString("Software\\Norvel\\Harvelo\\Forms", "Form1", "2 2 -1 -1 -1 -1 10 10 200 200 ");
-    QWidget minimised;
-    TWPlacreg second(&minimised);
-    configure(second);
-    second.RestorePlacement();
-    QCOMPARE(minimised.windowState(), Qt::WindowMinimized | Qt::WindowMaximized);
+    storeValue("2 2 -1 -1 -1 -1 10 10 200 200 ");
+    PlacedForm minimised;
+    minimised.placement.RestorePlacement();
+    QCOMPARE(minimised.form.windowState(), Qt::WindowMinimized | Qt::WindowMaximized);
   }
 
   void firstStartCreatesOnlyTheKeyAndChangesNothing() {
-    QWidget form;
-    form.setGeometry(11, 12, 130, 140);
-    TWPlacreg placement(&form);
-    configure(placement);
-    placement.RestorePlacement();
-    QCOMPARE(form.geometry(), QRect(11, 12, 130, 140));
+    PlacedForm placed(QRect(11, 12, 130, 140));
+    placed.placement.RestorePlacement();
+    QCOMPARE(placed.form.geometry(), QRect(11, 12, 130, 140));
     QVERIFY(store().keyExists("Software\\Norvel\\Harvelo"));
     QVERIFY(!store().keyExists("Software\\Norvel\\Harvelo\\Forms"));
   }
@@ -119,61 +109,46 @@ class PlacementTest : public QObject {
   }
   void unusableValuesAreIgnored() {
     QFETCH(QString, stored);
-    store().writeString("Software\\Norvel\\Harvelo\\Forms", "Form1", stored.toStdString());
-    QWidget form;
-    form.setGeometry(11, 12, 130, 140);
-    TWPlacreg placement(&form);
-    configure(placement);
-    placement.RestorePlacement();
-    QCOMPARE(form.geometry(), QRect(11, 12, 130, 140));
+    storeValue(stored.toStdString());
+    PlacedForm placed(QRect(11, 12, 130, 140));
+    placed.placement.RestorePlacement();
+    QCOMPARE(placed.form.geometry(), QRect(11, 12, 130, 140));
   }
 
   void shortValueWithoutFinalDelimiterRepeatsItsLastNumber() {
-    store().writeString("Software\\Norvel\\Harvelo\\Forms", "Form1", "0 1 0 0 0 0 10 20 300");
-    QWidget form;
-    TWPlacreg placement(&form);
-    configure(placement);
-    placement.RestorePlacement();
-    QCOMPARE(form.geometry(), QRect(10, 20, 290, 280));
+    storeValue("0 1 0 0 0 0 10 20 300");
+    PlacedForm placed;
+    placed.placement.RestorePlacement();
+    QCOMPARE(placed.form.geometry(), QRect(10, 20, 290, 280));
   }
 
   void negativeCoordinatesAreStoredAndRestored() {
     QRect saved(-150, -20, 400, 300);  // partly on a screen to the left of and above the primary one
     {
-      QWidget form;
-      TWPlacreg placement(&form);
-      configure(placement);
-      form.setGeometry(saved);
-      placement.SavePlacement();
+      PlacedForm placed(saved);
+      placed.placement.SavePlacement();
     }
-    QCOMPARE(QString::fromStdString(store().readString("Software\\Norvel\\Harvelo\\Forms", "Form1").value_or("")),
-             QString("0 1 -1 -1 -1 -1 -150 -20 250 280 "));
-    QWidget form;
-    TWPlacreg placement(&form);
-    configure(placement);
-    placement.RestorePlacement();
-    QCOMPARE(form.geometry(), saved);
+    QCOMPARE(storedValue(), QString("0 1 -1 -1 -1 -1 -150 -20 250 280 "));
+    PlacedForm placed;
+    placed.placement.RestorePlacement();
+    QCOMPARE(placed.form.geometry(), saved);
   }
 
   void windowOffEveryScreenIsBroughtBack() {
-    store().writeString("Software\\Norvel\\Harvelo\\Forms", "Form1", "0 1 -1 -1 -1 -1 -5000 -5000 -4600 -4700 ");
-    QWidget form;
-    TWPlacreg placement(&form);
-    configure(placement);
-    placement.RestorePlacement();
-    QCOMPARE(form.geometry().size(), QSize(400, 300));
-    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().intersects(form.geometry()));
+    storeValue("0 1 -1 -1 -1 -1 -5000 -5000 -4600 -4700 ");
+    PlacedForm placed;
+    placed.placement.RestorePlacement();
+    QCOMPARE(placed.form.geometry().size(), QSize(400, 300));
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().intersects(placed.form.geometry()));
   }
 
   void customDelimiter() {
-    QWidget form;
-    TWPlacreg placement(&form);
-    configure(placement);
-    placement.SetDelimiter(";");
-    form.setGeometry(1, 2, 30, 40);
-    placement.SavePlacement();
-    QCOMPARE(QString::fromStdString(store().readString("Software\\Norvel\\Harvelo\\Forms", "Form1").value_or("")),
-             QString("0;1;-1;-1;-1;-1;1;2;31;42;"));
+    PlacedForm placed(QRect(1, 2, 30, 40));
+    placed.placement.SetDelimiter(";");
+    placed.placement.SavePlacement();
+    QCOMPARE(storedValue(), QString("0;1;-1;-1;-1;-1;1;2;31;42;"));
+  }
+42;"));
   }
 };
 
