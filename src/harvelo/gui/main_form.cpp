@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <ostream>
 
+#include "common/placement/window_placement.h"
 #include "db_navigator.h"
 #include "exception_guard.h"
 
@@ -86,6 +87,11 @@ TForm1::TForm1(engine::JobPhases phases, DialogMode dialogMode, std::ostream* er
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   BuildMenu();
   BuildControls();
+  WPlacreg1 = new TWPlacreg(this);
+  WPlacreg1->setObjectName(QStringLiteral("WPlacreg1"));
+  WPlacreg1->SetKey("Software\\Norvel\\Harvelo");
+  WPlacreg1->SetSection("Forms");
+  WPlacreg1->SetIdentifier("Form1");
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 
   Timer1 = new QTimer(this);
@@ -231,6 +237,7 @@ void TForm1::FormCreate(const engine::StartupContext& context) {
 
 void TForm1::FormShow() {
   Guarded([this] {
+    WPlacreg1->RestorePlacement();
     if (job_->FStartMinimized) {
       showMinimized();
     } else {
@@ -244,7 +251,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   Guarded([&] {
     accept = job_->FormCloseQuery();
     if (!accept) return;
-    job_->FormClose(windowState() == Qt::WindowNoState);
+    if (job_->FormClose(windowState() == Qt::WindowNoState)) WPlacreg1->SavePlacement();
   });
   if (!accept) {
     event->ignore();

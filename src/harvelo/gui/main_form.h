@@ -18,6 +18,10 @@ class QPushButton;
 class QTableView;
 class QTimer;
 
+namespace harvelo {
+class TWPlacreg;
+}
+
 namespace harvelo::gui {
 
 class DBNavigator;
@@ -120,6 +124,7 @@ class TForm1 : public QMainWindow, public engine::UserInterface {
   QTimer* Timer1 = nullptr;
   QTimer* Timer2 = nullptr;
   QTimer* Timer3 = nullptr;
+  TWPlacreg* WPlacreg1 = nullptr;
 };
 
 }  // namespace harvelo::gui

@@ -64,6 +64,8 @@ class MainFormTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(dir_.isValid());
+    qputenv("HARVELO_REGISTRY_USER_DIR", dir_.filePath(QStringLiteral("user-registry")).toUtf8());
+    qputenv("HARVELO_REGISTRY_MACHINE_DIR", dir_.filePath(QStringLiteral("machine-registry")).toUtf8());
     static harvelo::gui::WheelToArrowFilter filter;
     qApp->installEventFilter(&filter);
   }
@@ -159,6 +161,35 @@ class MainFormTest : public QObject {
     form->close();
     QVERIFY(!form->isVisible());
     QCOMPARE(form->Job().GetExitStatus(), harvelo::engine::ExitStatus::RunErrors);
+  }
+
+  void placementSavedOnCloseAndRestoredOnShow() {
+    {
+      auto form = StartedForm("");
+      form->FormShow();
+      QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+      form->setGeometry(40, 50, 900, 500);
+      form->close();
+    }
+    QFile registry(dir_.filePath(QStringLiteral("user-registry/HKEY_CURRENT_USER.reg")));
+    QVERIFY(registry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(registry.readAll());
+    QVERIFY2(text.contains(QStringLiteral("\\Norvel\\Harvelo\\Forms]"), Qt::CaseInsensitive), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("\"Form1\"")));
+
+    auto again = StartedForm("");
+    again->FormShow();
+    QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+    QCOMPARE(again->geometry().size(), QSize(900, 500));
+
+    // Unattended runs leave the stored placement alone.
+    auto unattended = StartedForm("", {"/AUTO"});
+    unattended->FormShow();
+    unattended->setGeometry(10, 10, 700, 400);
+    unattended->close();
+    auto third = StartedForm("");
+    third->FormShow();
+    QCOMPARE(third->geometry().size(), QSize(900, 500));
   }
 
   void exceptionInHandlerIsLoggedNotThrown() {
