@@ -68,6 +68,19 @@ Job::~Job() = default;
 // ---------------------------------------------------------------------------------------------- start-up
 
 void Job::FormCreate(const StartupContext& context) {
+  try {
+    Start(context);
+  } catch (const std::exception& e) {
+    const std::string reason = std::string("Start-up failed: ") + e.what();
+    LogLine(e.what(), "err");
+    errorStream_ = context.errorStream;
+    nobodyWatches_ = FAutoRun || !context.hasDisplay;
+    if (!nobodyWatches_) ui_.ShowMessage(reason);
+    RequestEnd(ExitStatus::CouldNotStart, reason);
+  }
+}
+
+void Job::Start(const StartupContext& context) {
   FProgramPath = context.programPath;
   programFolder_ = context.programPath.parent_path();
   errorStream_ = context.errorStream;
@@ -77,7 +90,7 @@ void Job::FormCreate(const StartupContext& context) {
   PrepareWorkDir();
   ApplyCommandLine(context);
   nobodyWatches_ = FAutoRun || !context.hasDisplay;
-  const bool jobFileExists = CheckJobFileExists(context);
+  CheckJobFileReadable();
 
   FSourceName = SourceNameFor(FProgramPath, {FJobFile, FJobFileFromIni});
   ui_.SetApplicationTitle(FSourceName);
@@ -94,7 +107,6 @@ void Job::FormCreate(const StartupContext& context) {
   if (FLogOpen) log_->writeStartLines(FVersionText, FAutoRun);
   for (const auto& [message, category] : pendingLogLines_) LogLine(message, category);
   pendingLogLines_.clear();
-  (void)jobFileExists;
 
   ApplyModeLabels();
   CheckCombination();
@@ -151,18 +163,22 @@ void Job::ApplyCommandLine(const StartupContext& context) {
   FJobFileFromIni = choice.fromIniParameter;
 }
 
-bool Job::CheckJobFileExists(const StartupContext& context) {
-  (void)context;
+void Job::CheckJobFileReadable() {
   std::error_code error;
-  if (std::filesystem::is_regular_file(FJobFile, error)) return true;
-  const std::string message = MissingJobFileMessage(FJobFile);
+  std::string message;
+  if (!std::filesystem::is_regular_file(FJobFile, error)) {
+    message = MissingJobFileMessage(FJobFile);
+  } else if (const IniFile probe(FJobFile); probe.state() == IniFileState::Unreadable) {
+    message = "Configfile: " + FJobFile + " cannot be read: " + probe.readError();
+  } else {
+    return;
+  }
   if (nobodyWatches_) {
     pendingLogLines_.emplace_back(message, "err");
   } else {
     ui_.ShowMessage(message);
   }
   RequestEnd(ExitStatus::CouldNotStart, message);
-  return false;
 }
 
 void Job::StartLog() {
@@ -345,7 +361,10 @@ bool Job::FormCloseQuery() {
   const bool closeAnyway = ui_.AskYesNo(
       std::string("While processing you should not close Harvelo!") + "\r" + "Do you want to close anyway?",
       "Warning", MessageIcon::Warning);
-  if (closeAnyway) exitStatus_ = ExitStatus::RunErrors;
+  if (closeAnyway) {
+    exitStatus_ = ExitStatus::RunErrors;
+    abortRequested_ = true;
+  }
   return closeAnyway;
 }
 

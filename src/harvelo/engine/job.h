@@ -99,8 +99,9 @@ class Job : public JobState {
 
   // --- Window lifecycle
   // Whether the window may close: always when the Close command is enabled, otherwise after the person
-  // confirms closing during a run.
+  // confirms closing during a run (the run then sees AbortRequested and ends at its next record).
   bool FormCloseQuery();
+  bool AbortRequested() const { return abortRequested_; }
   // Logs the good-bye line. Returns whether the window placement is to be saved (normal window state,
   // neither /AUTO nor /MIN).
   bool FormClose(bool windowStateNormal);
@@ -130,7 +131,8 @@ class Job : public JobState {
   void InitTapi(const StartupContext& context);
   void PrepareWorkDir();
   void ApplyCommandLine(const StartupContext& context);
-  bool CheckJobFileExists(const StartupContext& context);
+  void Start(const StartupContext& context);
+  void CheckJobFileReadable();
   void StartLog();
   void ReadSourceAndDestination();
   void ApplyDeleteBoxes();
@@ -151,6 +153,7 @@ class Job : public JobState {
   std::vector<std::pair<std::string, std::string>> pendingLogLines_;  // lines written before the log opened
   std::string lastUserMessage_;
   bool endRequested_ = false;
+  bool abortRequested_ = false;
   ExitStatus exitStatus_ = ExitStatus::Success;
   std::string endReason_;
   int busyDepth_ = 0;

@@ -84,6 +84,24 @@ TEST(MissingJobFile, UnattendedOrWithoutDisplayWritesErrorStreamAndLog) {
   }
 }
 
+// A job file that exists but cannot be read would otherwise run with every setting at its default.
+TEST(MissingJobFile, UnreadableJobFileEndsWithItsReason) {
+  test::TempDir folder;
+  const std::filesystem::path huge = folder / "huge.ini";
+  std::ofstream(huge) << "[Defaults]\n";
+  std::filesystem::resize_file(huge, 65u * 1024u * 1024u);  // sparse: larger than any job file may be
+  test::ScriptedUi ui;
+  std::ostringstream errors;
+  Job job(ui);
+  StartupContext context{folder / "harvelo", {"/AUTO", "/INI:" + huge.string()}, true, &errors, folder / "registry"};
+  job.FormCreate(context);
+  EXPECT_TRUE(job.EndRequested());
+  EXPECT_EQ(job.GetExitStatus(), ExitStatus::CouldNotStart);
+  EXPECT_NE(errors.str().find("Configfile: " + huge.string() + " cannot be read: larger than 64 MB"),
+            std::string::npos)
+      << errors.str();
+}
+
 // --- Timers -------------------------------------------------------------------------------------------
 
 TEST(Timers, StartTimerHandsOverByMode) {
