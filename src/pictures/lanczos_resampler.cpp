@@ -51,61 +51,74 @@ LanczosResampler::LanczosResampler(int targetWidth, int targetHeight, Rgb backgr
     : targetWidth_(std::max(targetWidth, 0)), targetHeight_(std::max(targetHeight, 0)), background_(background) {}
 
 void LanczosResampler::begin(int width, int height) {
+  if (targetWidth_ == 0 || targetHeight_ == 0 || width <= 0 || height <= 0) return;
+  sourceWidth_ = width;
   sourceHeight_ = height;
-  if (targetWidth_ == 0 || targetHeight_ == 0 || width <= 0 || height <= 0) {
-    sourceHeight_ = 0;
-    return;
-  }
   horizontal_ = LanczosAxis(width, targetWidth_);
-  vertical_ = LanczosAxis(height, targetHeight_);
-  const std::size_t rowValues = static_cast<std::size_t>(targetWidth_) * 3;
-  columns_.resize(rowValues * static_cast<std::size_t>(height));
-  for (std::size_t i = 0; i < columns_.size(); i += 3) {
-    columns_[i] = background_.red;
-    columns_[i + 1] = background_.green;
-    columns_[i + 2] = background_.blue;
+  // Turn the vertical axis around: for each source row, the target rows it feeds.
+  const LanczosAxis vertical(height, targetHeight_);
+  std::vector<std::size_t> counts(static_cast<std::size_t>(height) + 1, 0);
+  for (int t = 0; t < targetHeight_; ++t)
+    for (int k = 0; k < vertical.count(t); ++k) ++counts[static_cast<std::size_t>(vertical.first(t) + k) + 1];
+  for (std::size_t y = 1; y < counts.size(); ++y) counts[y] += counts[y - 1];
+  contributionStart_ = counts;
+  contributions_.resize(counts.back());
+  for (int t = 0; t < targetHeight_; ++t)
+    for (int k = 0; k < vertical.count(t); ++k)
+      contributions_[counts[static_cast<std::size_t>(vertical.first(t) + k)]++] = {t, vertical.weights(t)[k]};
+
+  // Target rows start as the background; each delivered row adds weight * (row - background), and
+  // the weights of a target row sum to 1, so rows never delivered leave the background.
+  const std::size_t rowValues = static_cast<std::size_t>(width) * 3;
+  rows_.resize(rowValues * static_cast<std::size_t>(targetHeight_));
+  for (std::size_t i = 0; i < rows_.size(); i += 3) {
+    rows_[i] = background_.red;
+    rows_[i + 1] = background_.green;
+    rows_[i + 2] = background_.blue;
   }
+  scratch_.resize(rowValues);
 }
 
 void LanczosResampler::row(int y, const std::uint8_t* rgb) {
   if (y < 0 || y >= sourceHeight_) return;
-  float* out = columns_.data() + static_cast<std::size_t>(y) * targetWidth_ * 3;
-  for (int x = 0; x < targetWidth_; ++x) {
-    const std::uint8_t* in = rgb + static_cast<std::size_t>(horizontal_.first(x)) * 3;
-    const float* w = horizontal_.weights(x);
-    const int n = horizontal_.count(x);
-    float r = 0, g = 0, b = 0;
-    for (int k = 0; k < n; ++k, in += 3) {
-      r += w[k] * in[0];
-      g += w[k] * in[1];
-      b += w[k] * in[2];
-    }
-    out[3 * x] = r;
-    out[3 * x + 1] = g;
-    out[3 * x + 2] = b;
+  const std::size_t rowValues = static_cast<std::size_t>(sourceWidth_) * 3;
+  float* __restrict delta = scratch_.data();
+  const float base[3] = {static_cast<float>(background_.red), static_cast<float>(background_.green),
+                         static_cast<float>(background_.blue)};
+  for (std::size_t i = 0; i < rowValues; i += 3) {
+    delta[i] = rgb[i] - base[0];
+    delta[i + 1] = rgb[i + 1] - base[1];
+    delta[i + 2] = rgb[i + 2] - base[2];
+  }
+  for (std::size_t c = contributionStart_[y]; c < contributionStart_[y + 1]; ++c) {
+    const float weight = contributions_[c].weight;
+    float* __restrict target = rows_.data() + static_cast<std::size_t>(contributions_[c].targetRow) * rowValues;
+    for (std::size_t i = 0; i < rowValues; ++i) target[i] += weight * delta[i];
   }
 }
 
 void LanczosResampler::drawInto(RgbImage& canvas, int left, int top) const {
   if (sourceHeight_ == 0) return;
-  const std::size_t rowValues = static_cast<std::size_t>(targetWidth_) * 3;
-  std::vector<float> sum(rowValues);
+  const std::size_t rowValues = static_cast<std::size_t>(sourceWidth_) * 3;
   for (int y = 0; y < targetHeight_; ++y) {
-    std::fill(sum.begin(), sum.end(), 0.0f);
-    const float* w = vertical_.weights(y);
-    const int n = vertical_.count(y);
-    const float* in = columns_.data() + static_cast<std::size_t>(vertical_.first(y)) * rowValues;
-    for (int k = 0; k < n; ++k, in += rowValues) {
-      const float weight = w[k];
-      for (std::size_t i = 0; i < rowValues; ++i) sum[i] += weight * in[i];
-    }
     const int canvasY = top + y;
     if (canvasY < 0 || canvasY >= canvas.height) continue;
+    const float* source = rows_.data() + static_cast<std::size_t>(y) * rowValues;
     std::uint8_t* out = canvas.row(canvasY);
     for (int x = 0; x < targetWidth_; ++x) {
       const int canvasX = left + x;
       if (canvasX < 0 || canvasX >= canvas.width) continue;
-      for (int c = 0; c < 3; ++c) out[3 * canvasX + c] = toByte(sum[3 * static_cast<std::size_t>(x) + c]);
+      const float* in = source + static_cast<std::size_t>(horizontal_.first(x)) * 3;
+      const float* w = horizontal_.weights(x);
+      float r = 0, g = 0, b = 0;
+      for (int k = 0; k < horizontal_.count(x); ++k, in += 3) {
+        r += w[k] * in[0];
+        g += w[k] * in[1];
+        b += w[k] * in[2];
+      }
+      out[3 * canvasX] = toByte(r);
+      out[3 * canvasX + 1] = toByte(g);
+      out[3 * canvasX + 2] = toByte(b);
     }
   }
 }

@@ -34,9 +34,10 @@ class LanczosAxis {
   std::vector<float> weights_;
 };
 
-// Separable Lanczos-3 resampling to a fixed target size, fed row by row: each incoming row is
-// resampled horizontally at once, so the full-size picture is never held; finish() does the
-// vertical pass.
+// Separable Lanczos-3 resampling to a fixed target size, fed row by row. The vertical pass runs as
+// rows arrive: each source row is added, weighted, into the target rows it contributes to, so the
+// full-size picture is never held and rows may come in any order. drawInto() then runs the
+// horizontal pass over the few target rows.
 class LanczosResampler : public PictureRowSink {
  public:
   LanczosResampler(int targetWidth, int targetHeight, Rgb background);
@@ -49,13 +50,21 @@ class LanczosResampler : public PictureRowSink {
   RgbImage result() const;
 
  private:
+  struct Contribution {
+    int targetRow;
+    float weight;
+  };
+
   int targetWidth_;
   int targetHeight_;
   Rgb background_;
+  int sourceWidth_ = 0;
   int sourceHeight_ = 0;
   LanczosAxis horizontal_;
-  LanczosAxis vertical_;
-  std::vector<float> columns_;  // sourceHeight_ rows of targetWidth_ RGB values
+  std::vector<std::size_t> contributionStart_;  // per source row, into contributions_
+  std::vector<Contribution> contributions_;
+  std::vector<float> rows_;     // targetHeight_ rows of sourceWidth_ RGB values
+  std::vector<float> scratch_;  // one source row minus the background
 };
 
 // Resamples a whole picture; the same arithmetic as feeding it to LanczosResampler.

@@ -44,7 +44,7 @@ bool readInfoGuarded(PngState& s) {
   return true;
 }
 
-// Asks libpng for 8-bit RGBA rows; returns the number of interlace passes, 0 on failure.
+// Asks libpng for 8-bit RGB rows, with alpha when the picture has transparency; returns the number of interlace passes, 0 on failure.
 int setRgbaGuarded(PngState& s) {
   if (setjmp(png_jmpbuf(s.png))) return 0;
   const png_byte colourType = png_get_color_type(s.png, s.info);
@@ -55,8 +55,6 @@ int setRgbaGuarded(PngState& s) {
   if (hasTransparentColour) png_set_tRNS_to_alpha(s.png);
   if (bitDepth == 16) png_set_strip_16(s.png);
   if (!(colourType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(s.png);
-  if (!(colourType & PNG_COLOR_MASK_ALPHA) && !hasTransparentColour)
-    png_set_add_alpha(s.png, 0xFF, PNG_FILLER_AFTER);
   const int passes = png_set_interlace_handling(s.png);
   png_read_update_info(s.png, s.info);
   return passes;
@@ -75,7 +73,11 @@ bool readInterlacedGuarded(PngState& s, png_bytepp rows, png_uint_32 height, int
   return true;
 }
 
-void blendRow(const png_byte* rgba, std::uint8_t* rgb, int width, Rgb background) {
+// Opaque rows go straight through; rows with alpha are blended into `rgb`.
+const std::uint8_t* opaqueRow(const png_byte* row, bool hasAlpha, std::uint8_t* rgb, int width, Rgb background) {
+  if (!hasAlpha) return row;
+  const png_byte* rgba = row;
+  const std::uint8_t* result = rgb;
   for (int x = 0; x < width; ++x, rgba += 4, rgb += 3) {
     const std::uint8_t alpha = rgba[3];
     if (alpha == 0xFF) {
@@ -88,6 +90,7 @@ void blendRow(const png_byte* rgba, std::uint8_t* rgb, int width, Rgb background
       rgb[2] = blendOver(rgba[2], alpha, background.blue);
     }
   }
+  return result;
 }
 
 class PngDecoder : public PictureDecoder {
@@ -131,29 +134,26 @@ void PngDecoder::decode(PictureRowSink& sink) {
   if (passes == 0) throw PictureError(std::string("PNG picture cannot be decoded: ") + s.message);
   const auto width = static_cast<int>(png_get_image_width(s.png, s.info));
   const auto height = static_cast<int>(png_get_image_height(s.png, s.info));
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  const bool alpha = png_get_channels(s.png, s.info) == 4;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * (alpha ? 4 : 3);
   if (png_get_rowbytes(s.png, s.info) != rowBytes) throw PictureError("PNG picture has an unexpected row layout");
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
   sink.begin(width, height);
   if (passes == 1) {
-    std::vector<png_byte> rgba(rowBytes);
+    std::vector<png_byte> decoded(rowBytes);
     for (int y = 0; y < height; ++y) {
-      if (!readRowGuarded(s, rgba.data())) throw PictureError(std::string("PNG picture is damaged: ") + s.message);
-      blendRow(rgba.data(), rgb.data(), width, s.background);
-      sink.row(y, rgb.data());
+      if (!readRowGuarded(s, decoded.data())) throw PictureError(std::string("PNG picture is damaged: ") + s.message);
+      sink.row(y, opaqueRow(decoded.data(), alpha, rgb.data(), width, s.background));
     }
     return;
   }
   // Interlaced rows are completed pass by pass, so the whole picture is held until the last pass.
-  std::vector<png_byte> rgba(rowBytes * static_cast<std::size_t>(height));
+  std::vector<png_byte> decoded(rowBytes * static_cast<std::size_t>(height));
   std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) rows[y] = rgba.data() + rowBytes * y;
+  for (int y = 0; y < height; ++y) rows[y] = decoded.data() + rowBytes * y;
   if (!readInterlacedGuarded(s, rows.data(), static_cast<png_uint_32>(height), passes))
     throw PictureError(std::string("PNG picture is damaged: ") + s.message);
-  for (int y = 0; y < height; ++y) {
-    blendRow(rows[y], rgb.data(), width, s.background);
-    sink.row(y, rgb.data());
-  }
+  for (int y = 0; y < height; ++y) sink.row(y, opaqueRow(rows[y], alpha, rgb.data(), width, s.background));
 }
 
 }  // namespace

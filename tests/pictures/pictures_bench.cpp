@@ -3,9 +3,12 @@
 //                                                    40% JPEG, 30% PNG, 15% GIF, 15% BMP
 //   harvelo_pictures_bench run DIR OUTDIR [--no-dct]   normalises every picture in DIR to OUTDIR
 //                                                    (256 x 256 on white), one thread, and prints timings
+//   harvelo_pictures_bench seeds DIR                  writes small pictures of every supported variant
+//                                                    (the fuzzer's seeds in tests/fixtures/fuzz/fuzz_pictures)
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +87,39 @@ int generate(const fs::path& dir, int count, unsigned seed) {
   return 0;
 }
 
+int seeds(const fs::path& dir) {
+  using namespace samples;
+  fs::create_directories(dir);
+  const RgbImage image = photoLike(19, 13, 5);
+  const IndexedImage indexed = quantise(image);
+  IndexedImage sixteen(19, 13, std::vector<Rgb>(indexed.palette.begin(), indexed.palette.begin() + 16));
+  for (std::size_t i = 0; i < sixteen.indices.size(); ++i) sixteen.indices[i] = static_cast<std::uint8_t>(i % 16);
+  RgbaImage rgba = opaque(image);
+  for (int x = 0; x < 19; ++x) rgba.set(x, 0, 0, 0, 0, static_cast<std::uint8_t>(x * 13));
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"baseline.jpg", writeJpeg(image)},
+      {"progressive.jpg", writeJpeg(image, {75, true, false, false})},
+      {"grey.jpg", writeJpeg(image, {75, false, true, false})},
+      {"cmyk.jpg", writeJpeg(image, {75, false, false, true})},
+      {"rgb.png", writePng(rgba, {false, false, false, false})},
+      {"rgba-interlaced.png", writePng(rgba, {true, true, false, false})},
+      {"grey16.png", writePng(rgba, {false, true, true, true})},
+      {"palette4.png", writePalettePng(sixteen, 4, {0, 128})},
+      {"plain.gif", writeGif(indexed)},
+      {"placed-interlaced.gif", writeGif(sixteen, {true, 3, true, 25, 20, 3, 4})},
+      {"rgb24.bmp", writeBmp(image, {})},
+      {"bgrx32-topdown.bmp", writeBmp(image, {BmpLayout::Bgrx32, true})},
+      {"rgb565.bmp", writeBmp(image, {BmpLayout::Rgb565BitFields, false})},
+      {"core24.bmp", writeBmp(image, {BmpLayout::Core24, false})},
+      {"palette1.bmp", writeBmp(IndexedImage(19, 13, {{0, 0, 0}, {255, 255, 255}}), {BmpLayout::Palette1, false})},
+      {"rle8.bmp", writeBmp(indexed, {BmpLayout::Rle8, false})},
+      {"rle4.bmp", writeBmp(sixteen, {BmpLayout::Rle4, false})},
+  };
+  for (const auto& [name, data] : files) writeFile(dir / name, data);
+  std::cout << "wrote " << files.size() << " seeds to " << dir << "\n";
+  return 0;
+}
+
 int run(const fs::path& dir, const fs::path& outDir, bool dctScaling) {
   fs::create_directories(outDir);
   std::vector<fs::path> files;
@@ -127,8 +163,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 3 && args[0] == "generate")
       return generate(args[1], std::stoi(args[2]), args.size() > 3 ? static_cast<unsigned>(std::stoul(args[3])) : 1);
+    if (args.size() >= 2 && args[0] == "seeds") return seeds(args[1]);
     if (args.size() >= 3 && args[0] == "run") return run(args[1], args[2], !(args.size() > 3 && args[3] == "--no-dct"));
-    std::cerr << "usage: harvelo_pictures_bench generate DIR COUNT [SEED] | run DIR OUTDIR [--no-dct]\n";
+    std::cerr << "usage: harvelo_pictures_bench generate DIR COUNT [SEED] | run DIR OUTDIR [--no-dct] | seeds DIR\n";
     return 2;
   } catch (const std::exception& e) {
     std::cerr << "harvelo_pictures_bench: " << e.what() << "\n";

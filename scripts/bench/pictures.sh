@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Speed of the picture normaliser against ImageMagick on the same pictures.
+#   scripts/bench/pictures.sh [COUNT] [WORK_DIR]
+# Generates COUNT (default 1000) pictures of 1-4 megapixels (40% JPEG, 30% PNG, 15% GIF, 15% BMP),
+# normalises them all to 256 x 256 JPEGs on white with harvelo_pictures_bench (one thread), then runs
+#   convert FILE -resize 256x256 -background white -gravity center -extent 256x256 -quality 80 OUT
+# once per file, and prints both times. The build goes to $HARVELO_BENCH_BUILD (default build-bench/).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+count=${1:-1000}
+work=${2:-$(mktemp -d /tmp/harvelo-pictures-bench.XXXXXX)}
+build=${HARVELO_BENCH_BUILD:-$root/build-bench}
+command -v convert >/dev/null || { echo "ImageMagick's convert is missing (scripts/install-deps.sh)"; exit 1; }
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target harvelo_pictures_bench -j"$(nproc)" >/dev/null
+bench=$(find "$build" -type f -name harvelo_pictures_bench -perm -u+x | head -n 1)
+
+mkdir -p "$work"
+if [ ! -d "$work/in" ] || [ "$(ls "$work/in" | wc -l)" -ne "$count" ]; then
+  rm -rf "$work/in"
+  "$bench" generate "$work/in" "$count"
+fi
+echo "pictures: $(du -sh "$work/in" | cut -f1) in $work/in"
+rm -rf "$work/harvelo" "$work/magick"
+mkdir -p "$work/magick"
+
+# Warm the page cache so both sides read from memory.
+cat "$work/in"/* >/dev/null
+
+"$bench" run "$work/in" "$work/harvelo"
+
+start=$(date +%s.%N)
+for f in "$work/in"/*; do
+  name=$(basename "$f")
+  convert "$f" -resize 256x256 -background white -gravity center -extent 256x256 -quality 80 \
+    "$work/magick/${name%.*}.jpg"
+done
+end=$(date +%s.%N)
+awk -v s="$start" -v e="$end" -v n="$count" \
+  'BEGIN { t = e - s; printf "imagemagick: %d pictures in %.2f s (%.1f ms each; its own threads, one process per picture)\n", n, t, 1000 * t / n }'
+echo "outputs: $work/harvelo and $work/magick (remove $work when done)"
