@@ -21,10 +21,10 @@ std::string lastChars(const std::string& text, int count) {
   return text.substr(start);
 }
 
-std::string fieldText(const db::DataSet& source, const std::string& field) {
+std::string readOrEmpty(const std::function<std::string(const std::string&)>& readField, const std::string& field) {
   if (field.empty()) return {};
   try {
-    return source.value(field).value_or(std::string());
+    return readField(field);
   } catch (const std::exception&) {
     return {};
   }
@@ -44,10 +44,14 @@ std::optional<std::string> NameListEntry(const NameListState& state, const std::
   return entry;
 }
 
+void ReadNameListValues(NameListState& state, const std::function<std::string(const std::string& field)>& readField) {
+  state.FNamesName1Value = readOrEmpty(readField, state.FNamesName1Field);
+  state.FNamesName2Value = readOrEmpty(readField, state.FNamesName2Field);
+  state.FNamesLineValue = readOrEmpty(readField, state.FNamesLineField);
+}
+
 void ReadNameListValues(NameListState& state, const db::DataSet& source) {
-  state.FNamesName1Value = fieldText(source, state.FNamesName1Field);
-  state.FNamesName2Value = fieldText(source, state.FNamesName2Field);
-  state.FNamesLineValue = fieldText(source, state.FNamesLineField);
+  ReadNameListValues(state, [&source](const std::string& field) { return source.value(field).value_or(std::string()); });
 }
 
 bool AddNameListEntry(const NameListState& state, std::vector<std::string>& nameLines) {

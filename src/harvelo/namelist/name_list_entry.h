@@ -6,6 +6,7 @@
 // reduced to its digits (when FNamesLineDigitsOnly), cut to its last FNamesLineSize characters (when that is
 // greater than 0) and gets FNamesLinePrefix in front; a line that is still not empty gives the entry.
 // Duplicates stay in the list, in the order the records were read.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ std::optional<std::string> NameListEntry(const NameListState& state, const std::
 // source, each as the field's text unchanged. A field that cannot be read (no field of that name, an empty
 // field name, NULL) leaves its value empty; nothing is reported.
 void ReadNameListValues(NameListState& state, const db::DataSet& source);
+
+// The same for a source that reads its values in its own way (the Notes loop: the item's first value as text,
+// trimmed). readField is called once per configured field name; a failure (an exception) or an empty field
+// name leaves that value empty.
+void ReadNameListValues(NameListState& state, const std::function<std::string(const std::string& field)>& readField);
 
 // Appends the entry of the current values (FNames*Value) to nameLines when the list is on and the record gives
 // one. Returns whether an entry was added.

@@ -103,4 +103,21 @@ TEST(NameListEntryTest, KeepsDuplicatesInReadingOrderAndAddsNothingWhenOff) {
   EXPECT_EQ(lines.size(), 2u);
 }
 
+TEST(NameListEntryTest, ValuesReadInTheSourcesOwnWayFailQuietly) {
+  NameListState state;
+  state.FNamesName1Field = "sn";
+  state.FNamesName2Field = "";
+  state.FNamesLineField = "broken";
+  std::vector<std::string> asked;
+  ReadNameListValues(state, [&asked](const std::string& field) -> std::string {
+    asked.push_back(field);
+    if (field == "broken") throw std::runtime_error("no such item");
+    return "Miller";
+  });
+  EXPECT_EQ(asked, (std::vector<std::string>{"sn", "broken"}));  // an empty field name is not read
+  EXPECT_EQ(state.FNamesName1Value, "Miller");
+  EXPECT_EQ(state.FNamesName2Value, "");
+  EXPECT_EQ(state.FNamesLineValue, "");
+}
+
 }  // namespace
