@@ -1,6 +1,7 @@
 #pragma once
 // A value passed to or returned from a late-bound Notes call: empty, text, number, Boolean, an array of
 // values, or an object of the session.
+#include <concepts>
 #include <memory>
 #include <string>
 #include <variant>
@@ -19,6 +20,9 @@ class NotesValue {
   NotesValue(std::string text) : value_(std::move(text)) {}
   NotesValue(const char* text) : value_(std::string(text)) {}
   NotesValue(double number) : value_(number) {}
+  template <std::integral Integer>
+    requires(!std::same_as<Integer, bool>)
+  NotesValue(Integer number) : value_(static_cast<double>(number)) {}
   NotesValue(bool flag) : value_(flag) {}
   NotesValue(Array values) : value_(std::move(values)) {}
   NotesValue(NotesObjectPtr object);

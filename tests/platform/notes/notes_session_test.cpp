@@ -112,6 +112,7 @@ TEST_F(NotesSessionTest, GivesItemValuesAsArrays) {
   EXPECT_EQ(phones[0].text(), "030 111");
   EXPECT_EQ(phones[1].text(), "0170 222");
   EXPECT_EQ(item("Floor")[0].toText(), "3");
+  EXPECT_EQ(item("Floor")[0].number(), NotesValue(3).number());
   EXPECT_EQ(item("Rating")[0].toText(), "2.5");
   // An empty list and a missing item both read as one empty text.
   EXPECT_EQ(item("Tags").size(), 1u);
