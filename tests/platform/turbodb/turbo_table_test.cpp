@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "db/dataset/sql_identifiers.h"
 #include "platform/turbodb/turbo_table.h"
+#include "sqlite_test_file.h"
 #include "temp_dir.h"
 #include "test_env.h"
 
@@ -24,22 +24,10 @@ std::string readFile(const std::filesystem::path& p) {
   return s.str();
 }
 
-// Creates <folder>/<file> the way an administrator does with the sqlite3 tool.
-void createTableFile(const std::filesystem::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  const std::string message = error ? error : "";
-  sqlite3_free(error);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
 class TurboTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    createTableFile(dir_ / "phonebook.tdb", readFile(harvelo::test::sourceDir() / "docs/turbodb-phonebook.sql"));
+    harvelo::test::sqliteExec(dir_ / "phonebook.tdb", readFile(harvelo::test::sourceDir() / "docs/turbodb-phonebook.sql"));
     table_.setDatabaseName(dir_.path().string());
     table_.setTableName("PhoneBook");  // file names compare without regard to case
   }
@@ -233,7 +221,7 @@ TEST_F(TurboTableTest, OpeningFailuresNameWhatIsWrong) {
   table_.setIndexFieldNames("name;nosuchfield");
   expectMessage(table_, "Index field nosuchfield not found");
 
-  createTableFile(dir_ / "wrong.tdb", "create table other (a text)");
+  harvelo::test::sqliteExec(dir_ / "wrong.tdb", "create table other (a text)");
   TurboTable wrong;
   wrong.setDatabaseName(dir_.path().string());
   wrong.setTableName("wrong");

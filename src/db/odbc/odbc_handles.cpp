@@ -1,0 +1,63 @@
+#include "odbc_handles.h"
+
+#include <bit>
+#include <cstring>
+
+#include "common/registry/utf16.h"
+
+namespace harvelo::db {
+
+static_assert(sizeof(SQLWCHAR) == 2, "unixODBC with UTF-16 SQLWCHAR expected");
+static_assert(std::endian::native == std::endian::little, "UTF-16LE conversion assumes a little-endian host");
+
+std::u16string odbcWide(std::string_view utf8) {
+  const std::string bytes = registry::utf8ToUtf16le(utf8);
+  std::u16string out(bytes.size() / 2, u'\0');
+  std::memcpy(out.data(), bytes.data(), out.size() * 2);
+  return out;
+}
+
+std::string odbcNarrow(const SQLWCHAR* text, std::size_t length) {
+  return registry::utf16leToUtf8(std::string_view(reinterpret_cast<const char*>(text), length * 2));
+}
+
+OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
+  const SQLRETURN rc = SQLAllocHandle(type, parent, &handle_);
+  if (!odbcSucceeded(rc)) {
+    handle_ = SQL_NULL_HANDLE;
+    throw OdbcError("Cannot allocate an ODBC handle (type " + std::to_string(type) + ")");
+  }
+}
+
+OdbcHandle& OdbcHandle::operator=(OdbcHandle&& other) noexcept {
+  if (this != &other) {
+    reset();
+    type_ = other.type_;
+    handle_ = other.handle_;
+    other.handle_ = SQL_NULL_HANDLE;
+  }
+  return *this;
+}
+
+void OdbcHandle::reset() {
+  if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(type_, handle_);
+  handle_ = SQL_NULL_HANDLE;
+}
+
+void OdbcHandle::check(SQLRETURN rc, const std::string& what) const {
+  if (odbcSucceeded(rc) || rc == SQL_NO_DATA) return;
+  std::string message = what, firstState;
+  for (SQLSMALLINT record = 1;; ++record) {
+    SQLWCHAR state[6] = {}, text[1024] = {};
+    SQLINTEGER nativeError = 0;
+    SQLSMALLINT length = 0;
+    if (!odbcSucceeded(SQLGetDiagRecW(type_, handle_, record, state, &nativeError, text, 1024, &length))) break;
+    const std::string sqlState = odbcNarrow(state, 5);
+    if (firstState.empty()) firstState = sqlState;
+    message += (record == 1 ? ": [" : "\n[") + sqlState + "] " + odbcNarrow(text, std::min<SQLSMALLINT>(length, 1023));
+  }
+  if (firstState.empty() && rc == SQL_INVALID_HANDLE) message += ": invalid handle";
+  throw OdbcError(message, firstState);
+}
+
+}  // namespace harvelo::db

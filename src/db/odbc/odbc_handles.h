@@ -1,0 +1,53 @@
+#pragma once
+// RAII wrappers around unixODBC handles, the diagnostics of a failed call, and UTF-8/UTF-16 text for the
+// wide-character (W) functions.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+#include <string_view>
+
+#include "db/dataset/dataset.h"
+
+namespace harvelo::db {
+
+// A failed ODBC call: the driver's messages and the SQLSTATE of the first diagnostic record.
+class OdbcError : public DataSetError {
+ public:
+  OdbcError(const std::string& message, std::string sqlState = {})
+      : DataSetError(message), sqlState_(std::move(sqlState)) {}
+  const std::string& sqlState() const { return sqlState_; }
+
+ private:
+  std::string sqlState_;
+};
+
+std::u16string odbcWide(std::string_view utf8);
+std::string odbcNarrow(const SQLWCHAR* text, std::size_t length);
+
+class OdbcHandle {
+ public:
+  OdbcHandle() = default;
+  OdbcHandle(SQLSMALLINT type, SQLHANDLE parent);  // allocates; throws OdbcError
+  ~OdbcHandle() { reset(); }
+  OdbcHandle(OdbcHandle&& other) noexcept : type_(other.type_), handle_(other.handle_) { other.handle_ = SQL_NULL_HANDLE; }
+  OdbcHandle& operator=(OdbcHandle&& other) noexcept;
+  OdbcHandle(const OdbcHandle&) = delete;
+  OdbcHandle& operator=(const OdbcHandle&) = delete;
+
+  SQLHANDLE get() const { return handle_; }
+  SQLSMALLINT type() const { return type_; }
+  explicit operator bool() const { return handle_ != SQL_NULL_HANDLE; }
+  void reset();
+
+  // Throws OdbcError ("<what>: [SQLSTATE] message ...") unless rc is a success code.
+  void check(SQLRETURN rc, const std::string& what) const;
+
+ private:
+  SQLSMALLINT type_ = 0;
+  SQLHANDLE handle_ = SQL_NULL_HANDLE;
+};
+
+inline bool odbcSucceeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+}  // namespace harvelo::db
