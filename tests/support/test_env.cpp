@@ -14,14 +14,14 @@ bool runningUnderCi() { return envValue("CI").has_value(); }
 
 std::filesystem::path sourceDir() {
   if (auto v = envValue("HARVELO_SOURCE_DIR")) return *v;
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  return HARVELO_DEFAULT_SOURCE_DIR;
 }
 
 std::filesystem::path fixturePath(const std::string& relative) { return sourceDir() / "tests" / "fixtures" / relative; }
 
 std::filesystem::path binDir() {
   if (auto v = envValue("HARVELO_BIN_DIR")) return *v;
-  return sourceDir() / "build" / "bin";
+  return HARVELO_DEFAULT_BIN_DIR;
 }
 
 }  // namespace harvelo::test

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data_components.h"
+#include "open_components.h"
 
 namespace harvelo {
 class IniFile;
@@ -71,6 +72,7 @@ struct JobState {
   OdbcQueryComponent Query2;
   PostgresConnectionComponent PSQLDatabase1;
   SourceView FSourceView = SourceView::None;
+  OpenComponents Data;  // the live components built from the settings above
   DestinationView FDestinationView = DestinationView::None;
 
   // --- Field map
