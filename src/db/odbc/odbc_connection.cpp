@@ -131,14 +131,15 @@ void OdbcConnection::connect() {
     std::u16string wide = odbcWide(text);
     SQLWCHAR out[1024];
     SQLSMALLINT outLength = 0;
-    rc = SQLDriverConnectW(dbc.get(), nullptr, reinterpret_cast<SQLWCHAR*>(wide.data()), SQL_NTS, out, 1024,
+    rc = SQLDriverConnectW(dbc.get(), nullptr, reinterpret_cast<SQLWCHAR*>(wide.data()),
+                           static_cast<SQLSMALLINT>(wide.size()), out, 1024,
                            &outLength, SQL_DRIVER_NOPROMPT);
   } else {
     std::u16string dsn = odbcWide(settings_.dataSourceName), user = odbcWide(settings_.user),
                    password = odbcWide(settings_.password);
-    rc = SQLConnectW(dbc.get(), reinterpret_cast<SQLWCHAR*>(dsn.data()), SQL_NTS,
-                     reinterpret_cast<SQLWCHAR*>(user.data()), SQL_NTS, reinterpret_cast<SQLWCHAR*>(password.data()),
-                     SQL_NTS);
+    auto text = [](std::u16string& s) { return s.empty() ? nullptr : reinterpret_cast<SQLWCHAR*>(s.data()); };
+    auto length = [](const std::u16string& s) { return static_cast<SQLSMALLINT>(s.size()); };
+    rc = SQLConnectW(dbc.get(), text(dsn), length(dsn), text(user), length(user), text(password), length(password));
   }
   dbc.check(rc, "Cannot connect to ODBC data source " + dataSourceName());
   dbc_ = std::move(dbc);
@@ -195,7 +196,8 @@ std::vector<std::string> OdbcConnection::primaryKey(const std::string& table) {
   std::u16string wideSchema = odbcWide(schema), wideName = odbcWide(name);
   SQLRETURN rc = SQLPrimaryKeysW(stmt.get(), nullptr, 0,
                                  schema.empty() ? nullptr : reinterpret_cast<SQLWCHAR*>(wideSchema.data()),
-                                 schema.empty() ? 0 : SQL_NTS, reinterpret_cast<SQLWCHAR*>(wideName.data()), SQL_NTS);
+                                 static_cast<SQLSMALLINT>(wideSchema.size()), reinterpret_cast<SQLWCHAR*>(wideName.data()),
+                                 static_cast<SQLSMALLINT>(wideName.size()));
   if (!odbcSucceeded(rc)) return {};
   std::vector<std::pair<int, std::string>> keys;
   while (odbcSucceeded(SQLFetch(stmt.get()))) {
@@ -223,7 +225,8 @@ OdbcStatement::OdbcStatement(OdbcConnection& connection)
 
 void OdbcStatement::execute(const std::string& sql, const OdbcParams& params) {
   std::u16string wide = odbcWide(sql);
-  stmt_.check(SQLPrepareW(stmt_.get(), reinterpret_cast<SQLWCHAR*>(wide.data()), SQL_NTS), "Cannot prepare \"" + sql + "\"");
+  stmt_.check(SQLPrepareW(stmt_.get(), reinterpret_cast<SQLWCHAR*>(wide.data()), static_cast<SQLINTEGER>(wide.size())),
+              "Cannot prepare \"" + sql + "\"");
   BoundParams bound;
   bindParams(connection_, stmt_, params, bound);
   stmt_.check(SQLExecute(stmt_.get()), "Cannot execute \"" + sql + "\"");
