@@ -170,8 +170,40 @@ std::optional<std::string> hexBytes(std::string_view data) {
 
 std::string stringFromUtf16Bytes(std::string_view bytes) {
   std::string text = utf16leToUtf8(bytes);
-  while (!text.empty() && text.back() == '\0') text.pop_back();
+  if (!text.empty() && text.back() == '\0') text.pop_back();  // the terminating null of the stored form
   return text;
+}
+
+// The part of a value line before its data: the name and where the data starts, or an error.
+struct ValueHead {
+  std::string name;
+  std::size_t dataStart = 0;
+  std::string error;
+};
+
+ValueHead readValueHead(std::string_view line) {
+  ValueHead head;
+  std::size_t pos = 0;
+  if (!line.empty() && line[0] == '@') {
+    pos = 1;
+  } else if (!line.empty() && line[0] == '"') {
+    auto end = readQuoted(line, 0, head.name);
+    if (!end) {
+      head.error = "the value name has no closing quote";
+      return head;
+    }
+    pos = *end;
+  } else {
+    head.error = "expected a [key] line, a \"Name\"=value line, an @=value line or a ; comment";
+    return head;
+  }
+  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+  if (pos >= line.size() || line[pos] != '=') {
+    head.error = "expected \"=\" after the value name";
+    return head;
+  }
+  head.dataStart = pos + 1;
+  return head;
 }
 
 struct ParsedValue {
@@ -181,27 +213,14 @@ struct ParsedValue {
 
 ParsedValue parseValueLine(std::string_view line) {
   ParsedValue result;
+  ValueHead head = readValueHead(line);
+  if (!head.error.empty()) {
+    result.error = head.error;
+    return result;
+  }
   RegValue value;
-  std::size_t pos = 0;
-  if (line[0] == '@') {
-    pos = 1;
-  } else if (line[0] == '"') {
-    auto end = readQuoted(line, 0, value.name);
-    if (!end) {
-      result.error = "the value name has no closing quote";
-      return result;
-    }
-    pos = *end;
-  } else {
-    result.error = "expected a [key] line, a \"Name\"=value line, an @=value line or a ; comment";
-    return result;
-  }
-  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-  if (pos >= line.size() || line[pos] != '=') {
-    result.error = "expected \"=\" after the value name";
-    return result;
-  }
-  std::string_view data = trim(line.substr(pos + 1));
+  value.name = std::move(head.name);
+  std::string_view data = trim(line.substr(head.dataStart));
   if (!data.empty() && data[0] == '"') {
     auto end = readQuoted(data, 0, value.text);
     if (!end) {
@@ -318,23 +337,24 @@ RegDocument parseRegText(std::string_view bytes, RegistryRoot root) {
         continue;
       }
       inUnreadableSection = false;
+      // A key written a second time gets its values merged into its first section. Its own section stays
+      // only to hold the lines kept before it, so they keep their place in the file.
       auto found = doc.findKey(*header.path);
-      if (!found) {
+      if (!found || !pending.empty()) {
         RegKey key;
         key.path = std::move(*header.path);
+        appendLines(key.leadingLines, pending);
         doc.keys.push_back(std::move(key));
-        found = doc.keys.size() - 1;
       }
-      appendLines(doc.keys[*found].leadingLines, pending);
-      current = *found;
+      current = found ? *found : doc.keys.size() - 1;
       continue;
     }
 
     // A value line; hex data may continue over further lines that end with a backslash.
     std::size_t firstLine = i;
     std::string joined(line);
-    std::size_t eq = joined.find('=');
-    bool isHex = eq != std::string::npos && startsWithNoCase(trim(std::string_view(joined).substr(eq + 1)), "hex");
+    ValueHead head = readValueHead(joined);
+    bool isHex = head.error.empty() && startsWithNoCase(trim(std::string_view(joined).substr(head.dataStart)), "hex");
     while (isHex && !joined.empty() && joined.back() == '\\' && i + 1 < lines.size()) {
       joined.pop_back();
       joined += trim(lines[++i]);

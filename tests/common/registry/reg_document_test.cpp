@@ -159,5 +159,29 @@ TEST(RegDocument, ArbitraryBytesNeverBreakParsing) {
   EXPECT_EQ(again.problems.size(), doc.problems.size());
 }
 
+TEST(RegDocument, RewrittenFileReadsTheSame) {
+  const std::string inputs[] = {
+      // a name with "=" in it before hex data that continues on the next line
+      "[HKCU\\K]\n\"a=b\"=hex(2):41,00,\\\n  42,00,00,00\n",
+      // a key written twice, the second time after an unreadable key line and a damaged value
+      "[HKCU\\K]\n\"v\"=\"1\"\nbad value\n[HKCU\\broken\nmore\n[HKCU\\K]\n\"w\"=\"2\"\n",
+      // text with a line break and nulls at its end
+      std::string("[HKCU\\K]\n\"v\"=\"x\r\0\0\"\n", 20),
+  };
+  for (const auto& input : inputs) {
+    RegDocument first = parseRegText(input, RegistryRoot::CurrentUser);
+    std::string written = formatRegText(first, RegistryRoot::CurrentUser);
+    RegDocument second = parseRegText(written, RegistryRoot::CurrentUser);
+    EXPECT_EQ(formatRegText(second, RegistryRoot::CurrentUser), written) << input;
+    EXPECT_EQ(second.problems.size(), first.problems.size()) << input;
+    ASSERT_FALSE(second.keys.empty());
+    EXPECT_EQ(second.keys[0].values.size(), first.keys[0].values.size()) << input;
+  }
+  RegDocument nulls = parseRegText(formatRegText(parseRegText(inputs[2], RegistryRoot::CurrentUser),
+                                                 RegistryRoot::CurrentUser),
+                                   RegistryRoot::CurrentUser);
+  EXPECT_EQ(valueOf(nulls, "K", "v").text, std::string("x\r\0\0", 4));
+}
+
 }  // namespace
 }  // namespace harvelo::registry
