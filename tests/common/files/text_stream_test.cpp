@@ -1,6 +1,7 @@
 #include "common/files/text_stream.h"
 
 #include <fstream>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,36 @@ TEST_F(TextStreamTest, LineEndsAtEveryBufferBoundary) {
       writeBytes(file, c.bytes);
       EXPECT_EQ(readAllLines(file, bufferSize), c.lines) << "buffer " << bufferSize << " bytes \"" << c.bytes << "\"";
     }
+  }
+}
+
+// Lines as the whole text splits them: CR LF, CR and LF end a line; a last line without end counts.
+Lines splitWhole(const std::string& bytes) {
+  Lines lines;
+  std::string current;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c != '\r' && c != '\n') {
+      current += c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    lines.push_back(std::move(current));
+    current.clear();
+  }
+  if (!current.empty()) lines.push_back(current);
+  return lines;
+}
+
+TEST_F(TextStreamTest, RandomTextsMatchWholeTextSplitting) {
+  std::mt19937 random(20261214);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\0', '\xFF'};
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(random() % 40, ' ');
+    for (char& c : bytes) c = alphabet[random() % sizeof alphabet];
+    writeBytes(file, bytes);
+    std::size_t bufferSize = 1 + random() % 8;
+    ASSERT_EQ(readAllLines(file, bufferSize), splitWhole(bytes)) << "buffer " << bufferSize << " round " << round;
   }
 }
 
