@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Speed of the picture normaliser against ImageMagick on the same pictures.
 #   scripts/bench/pictures.sh [COUNT] [WORK_DIR]
-# Generates COUNT (default 1000) pictures of 1-4 megapixels (40% JPEG, 30% PNG, 15% GIF, 15% BMP),
+# Generates COUNT (default 1000) pictures (in WORK_DIR when given, kept; else in a temporary folder) of 1-4 megapixels (40% JPEG, 30% PNG, 15% GIF, 15% BMP),
 # normalises them all to 256 x 256 JPEGs on white with harvelo_pictures_bench (one thread), then runs
 #   convert FILE -resize 256x256 -background white -gravity center -extent 256x256 -quality 80 OUT
 # once per file, and prints both times. The build goes to $HARVELO_BENCH_BUILD (default build-bench/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 count=${1:-1000}
-work=${2:-$(mktemp -d /tmp/harvelo-pictures-bench.XXXXXX)}
+if [ -n "${2:-}" ]; then
+  work=$2  # kept afterwards; a later run reuses its pictures
+else
+  work=$(mktemp -d /tmp/harvelo-pictures-bench.XXXXXX)
+  trap 'rm -rf "$work"' EXIT
+fi
 build=${HARVELO_BENCH_BUILD:-$root/build-bench}
 command -v convert >/dev/null || { echo "ImageMagick's convert is missing (scripts/install-deps.sh)"; exit 1; }
 
@@ -30,13 +35,16 @@ cat "$work/in"/* >/dev/null
 
 "$bench" run "$work/in" "$work/harvelo"
 
-start=$(date +%s.%N)
-for f in "$work/in"/*; do
-  name=$(basename "$f")
-  convert "$f" -resize 256x256 -background white -gravity center -extent 256x256 -quality 80 \
-    "$work/magick/${name%.*}.jpg"
-done
-end=$(date +%s.%N)
-awk -v s="$start" -v e="$end" -v n="$count" \
-  'BEGIN { t = e - s; printf "imagemagick: %d pictures in %.2f s (%.1f ms each; its own threads, one process per picture)\n", n, t, 1000 * t / n }'
-echo "outputs: $work/harvelo and $work/magick (remove $work when done)"
+TIMEFORMAT='%R %U %S'
+{ time {
+  for f in "$work/in"/*; do
+    name=$(basename "$f")
+    convert "$f" -resize 256x256 -background white -gravity center -extent 256x256 -quality 80 \
+      "$work/magick/${name%.*}.jpg"
+  done
+}; } 2>"$work/magick.time"
+read -r real user sys <"$work/magick.time"
+awk -v t="$real" -v u="$user" -v s="$sys" -v n="$count" 'BEGIN {
+  printf "imagemagick: %d pictures in %.2f s (%.1f ms each; one process per picture, %.2f s CPU on its own threads)\n",
+    n, t, 1000 * t / n, u + s }'
+if [ -n "${2:-}" ]; then echo "pictures and outputs kept in $work"; fi
