@@ -90,16 +90,27 @@ TWPlacreg::TWPlacreg(QWidget* owner) : QObject(owner), owner_(owner) {
   if (delimiter_.empty()) delimiter_ = " ";
 }
 
+// A registry that cannot be found (no home folder) places nothing and stores nothing, like one that cannot
+// be read or written.
 void TWPlacreg::SavePlacement() {
   if (owner_ == nullptr) return;
-  TWinRegistry registry(key_);
-  registry.WriteKeyString(section_, identifier_, FormatPlacement(placementOf(*owner_), delimiter_));
+  try {
+    TWinRegistry registry(key_);
+    registry.WriteKeyString(section_, identifier_, FormatPlacement(placementOf(*owner_), delimiter_));
+  } catch (const RegistryError&) {
+  }
 }
 
 void TWPlacreg::RestorePlacement() {
   if (owner_ == nullptr) return;
-  TWinRegistry registry(key_);
-  WindowPlacementRecord record = ParsePlacement(registry.ReadKeyString(section_, identifier_, ""), delimiter_);
+  std::string stored;
+  try {
+    TWinRegistry registry(key_);
+    stored = registry.ReadKeyString(section_, identifier_, "");
+  } catch (const RegistryError&) {
+    return;
+  }
+  WindowPlacementRecord record = ParsePlacement(stored, delimiter_);
   if (record.left < record.right) applyPlacement(*owner_, record);
 }
 

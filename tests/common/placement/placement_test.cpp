@@ -33,9 +33,12 @@ class PlacementTest : public QObject {
   };
 
   QString storedValue() const {
-    return QString::fromStdString(store().readString("Software\\Norvel\\Harvelo\\Forms", "Form1").value_or("<none>"));
+    auto value = store().readString("Software\\Norvel\\Harvelo\\Forms", "Form1");
+    return QString::fromStdString(value.value_or("<none>"));
   }
-  void storeValue(const std::string& value) const { store().writeString("Software\\Norvel\\Harvelo\\Forms", "Form1", value); }
+  void storeValue(const std::string& value) const {
+    store().writeString("Software\\Norvel\\Harvelo\\Forms", "Form1", value);
+  }
 
  private slots:
   void init() {
@@ -54,7 +57,10 @@ class PlacementTest : public QObject {
     QCOMPARE(QString::fromStdString(placement.Key()), QString("Software\\Brammel"));
     QCOMPARE(QString::fromStdString(placement.Section()), QCoreApplication::applicationFilePath());
     QCOMPARE(QString::fromStdString(placement.Identifier()), QString("Form2"));
-    QCOMPARE(QString::fromStdString(placement.Delimiter()), QString(  void saveThenRestoreGivesTheSameGeometry() {
+    QCOMPARE(QString::fromStdString(placement.Delimiter()), QString(" "));
+  }
+
+  void saveThenRestoreGivesTheSameGeometry() {
     QRect saved(40, 30, 500, 320);
     {
       PlacedForm placed(saved);
@@ -147,8 +153,6 @@ class PlacementTest : public QObject {
     placed.placement.SetDelimiter(";");
     placed.placement.SavePlacement();
     QCOMPARE(storedValue(), QString("0;1;-1;-1;-1;-1;1;2;31;42;"));
-  }
-42;"));
   }
 };
 
