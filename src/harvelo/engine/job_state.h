@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data_components.h"
+#include "harvelo/namelist/name_list_state.h"
 #include "open_components.h"
 
 namespace harvelo {
@@ -146,6 +147,7 @@ struct JobState {
 
   // --- Name list (collected during a run)
   std::vector<std::string> FNameLines;
+  namelist::NameListState FNameList;  // its settings and the current record's values
 
   // --- Run counters
   int FProcessedCount = 0;

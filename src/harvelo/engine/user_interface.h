@@ -43,6 +43,11 @@ class DuplicateReview {
   virtual void Synch(int index) = 0;
   // Deletes match `index` from the destination.
   virtual void Delete(int index) = 0;
+  // Caption of the Skip button: "&Skip" until the first Synch or Delete, "&Next" afterwards.
+  virtual std::string SkipCaption() const { return "&Skip"; }
+  // Whether Synch and Delete can still act (the match set is not empty).
+  virtual bool CanSynch() const { return MatchCount() > 0; }
+  virtual bool CanDelete() const { return MatchCount() > 0; }
 };
 
 class UserInterface {
