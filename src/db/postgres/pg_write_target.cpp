@@ -1,5 +1,6 @@
 #include "pg_write_target.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -51,8 +52,17 @@ void PgWriteTarget::configure(std::string table, std::vector<std::string> keyFie
 }
 
 void PgWriteTarget::setColumns(const FieldList* fields, std::vector<PgColumnOrigin> origins) {
+  // The same statement opened again (a lookup per record) keeps what was resolved.
+  std::vector<std::string> names;
+  for (const auto& f : fields->infos()) names.push_back(f.name);
+  const bool same = origins.size() == origins_.size() && names == fieldNames_ &&
+                    std::equal(origins.begin(), origins.end(), origins_.begin(), [](const auto& a, const auto& b) {
+                      return a.table == b.table && a.column == b.column;
+                    });
   fields_ = fields;
+  if (same) return;
   origins_ = std::move(origins);
+  fieldNames_ = std::move(names);
   resolved_ = false;
 }
 

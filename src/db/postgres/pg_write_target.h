@@ -38,6 +38,7 @@ class PgWriteTarget {
   std::vector<std::string> configuredKeys_;
   const FieldList* fields_ = nullptr;
   std::vector<PgColumnOrigin> origins_;
+  std::vector<std::string> fieldNames_;
 
   bool resolved_ = false;
   std::string tableSql_;                  // table as SQL text

@@ -155,6 +155,21 @@ TEST_F(PgQueryTest, TableWithoutPrimaryKeyNeedsKeyFields) {
   EXPECT_THROW(query.setUpdateTable("nopk; drop table phone"), harvelo::db::InvalidIdentifierError);
 }
 
+TEST_F(PgQueryTest, ANewStatementWritesToItsOwnTable) {
+  database_->exec("insert into phone (name) values ('A'); create table other (name text, id serial primary key);"
+                  "insert into other (name) values ('B')");
+  PgQuery query(*connection_);
+  for (const char* table : {"phone", "other", "phone"}) {
+    query.setSql(std::string("select name, * from ") + table);
+    query.open();
+    query.edit();
+    query.setText("name", std::string("in ") + table);
+    query.post();
+  }
+  EXPECT_EQ(scalar("select name from phone"), "in phone");
+  EXPECT_EQ(scalar("select name from other"), "in other");
+}
+
 TEST_F(PgQueryTest, ComputedColumnsCannotBeWritten) {
   database_->exec("insert into phone (name) values ('A')");
   PgQuery query(*connection_);
