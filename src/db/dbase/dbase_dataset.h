@@ -1,0 +1,106 @@
+#pragma once
+// A dBase table (.dbf with its .dbt memos and .mdx production index) as a table data set, over our own
+// dBase engine (platform/dbase).
+//
+// The table is <DatabaseName>/<TableName>; ".dbf" is added to a table name without an extension, and a
+// file whose name differs only in case is found too. An empty DatabaseName takes the table name as it
+// stands (the caller puts the folder there). The table opens shared unless setAccess says otherwise.
+//
+// Order: setIndexName takes the name of a tag of the production index; a name that is not a tag fails
+// (on open, or at once when the table is open) with code NoSuchIndex, so that the caller can fall back to
+// setIndexFieldNames, which finds the tag whose key is exactly those fields ("NAME;VORNAME" is the tag
+// NAME+VORNAME). Key ranges and findKey work on the current tag; key values are field texts.
+//
+// Values: character fields read without trailing blanks; a blank field (and an empty memo) is NULL, as the
+// engine reports it. Memo fields (M) are text in the table's code page; binary memo fields (B, G, P) and
+// loadBlob carry raw bytes. Writing NULL or "" blanks a field. Every failure is a DbaseDataSetError that
+// keeps the engine's error code.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "db/dataset/buffered_dataset.h"
+#include "platform/dbase/dbase_error.h"
+#include "platform/dbase/dbase_table.h"
+
+namespace harvelo::db {
+
+class DbaseDataSetError : public DataSetError {
+ public:
+  DbaseDataSetError(dbase::ErrorCode code, const std::string& message) : DataSetError(message), code_(code) {}
+  dbase::ErrorCode code() const { return code_; }
+
+ private:
+  dbase::ErrorCode code_;
+};
+
+// The .dbf file a folder and table name stand for (see above).
+std::filesystem::path dbaseTableFile(const std::filesystem::path& folder, const std::string& table);
+
+class DbaseDataSet : public BufferedDataSet<TableDataSet> {
+ public:
+  DbaseDataSet();
+  ~DbaseDataSet() override;
+
+  // Folder of the table; closes the table.
+  void setDatabaseName(std::string folder);
+  const std::string& databaseName() const { return folder_; }
+  // Table file name, usually with ".dbf"; closes the table.
+  void setTableName(std::string table);
+  const std::string& tableName() const { return table_; }
+  // Shared (default), exclusive or read-only; closes the table.
+  void setAccess(dbase::Access access);
+  dbase::Access access() const { return access_; }
+  std::filesystem::path tablePath() const { return dbaseTableFile(folder_, table_); }
+
+  void setIndexName(const std::string& name) override;
+  std::string indexName() const override;
+  void setIndexFieldNames(const std::string& fieldList) override;
+  std::string indexFieldNames() const override { return indexFieldNames_; }
+  std::vector<std::string> indexFields() const override;
+
+  std::int64_t recordCount() const override;
+  bool eof() const override;
+
+  void setRange(const std::vector<std::string>& start, const std::vector<std::string>& end) override;
+  using TableDataSet::setRange;
+  void clearRange() override;
+  bool findKey(const std::vector<std::string>& key) override;
+  // Empties the table (the engine needs it exclusively: a shared table is reopened exclusively for the
+  // purpose; when someone else has it open, every record is deleted one by one instead).
+  void emptyTable() override;
+
+  // The engine's cursor of the open table, for table operations beyond this interface (throws when closed).
+  dbase::DbaseTable& engineTable();
+
+ protected:
+  void openStorage() override;
+  void closeStorage() override;
+  FieldValue storedValue(std::size_t field) const override;
+  void moveFirst() override;
+  void moveNext() override;
+  void rereadStorage() override;
+  void writeChange(const PendingChange& change) override;
+  void removeCurrent() override;
+  std::string describe() const override { return "dBase table " + table_; }
+
+ private:
+  std::string folder_;
+  std::string table_;
+  dbase::Access access_ = dbase::Access::Shared;
+  std::string indexName_;        // as set (tag name)
+  std::string indexFieldNames_;  // as set (field list)
+  std::unique_ptr<dbase::DbaseTable> engine_;
+  // The current key range, kept to set it again when emptyTable reopens the table.
+  std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> range_;
+
+  void openEngine(dbase::Access access);
+  void applyOrder();
+  void deleteEveryRecord();
+  void reopenShared();  // in the access set, after emptyTable's exclusive open
+};
+
+}  // namespace harvelo::db
