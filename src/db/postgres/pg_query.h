@@ -1,7 +1,8 @@
 #pragma once
 // An editable query on a PostgreSQL connection: the statement's rows are read when it opens (bound
 // parameters $1, $2, ...); edits, appends and deletions are written back into the table the query reads
-// from, by its primary key or by the key fields given.
+// from, by its primary key or by the key fields given. The key must identify one row; for a table without
+// one, select its row address too ("select ctid, * from t ...") and use the key field "ctid".
 #include <string>
 #include <vector>
 

@@ -105,7 +105,9 @@ void PgWriteTarget::resolve(PgConnection& connection) {
     else if (o.table == 0 && byLowerName.count(asciiLower((*fields_)[i].name)))
       name = byLowerName[asciiLower((*fields_)[i].name)];
     if (!name.empty()) columnSql_[i] = quoteIdentifier(name);
-    returning_ += (i ? ", " : "") + (name.empty() ? std::string("NULL") : columnSql_[i]);
+    if (name.empty() && (o.table == table || o.table == 0) && equalsIgnoringCase((*fields_)[i].name, "ctid"))
+      columnSql_[i] = "ctid";  // the row's own address: a key for tables without a primary key
+    returning_ += (i ? ", " : "") + (columnSql_[i].empty() ? std::string("NULL") : columnSql_[i]);
   }
 
   std::vector<std::string> keys = configuredKeys_;
@@ -122,7 +124,8 @@ void PgWriteTarget::resolve(PgConnection& connection) {
   for (const auto& key : keys) {
     std::size_t found = FieldList::npos;
     for (std::size_t i = 0; i < fields_->size(); ++i)
-      if (!columnSql_[i].empty() && equalsIgnoringCase(columnSql_[i], quoteIdentifier(asciiLower(key))))
+      if (!columnSql_[i].empty() && (equalsIgnoringCase(columnSql_[i], quoteIdentifier(asciiLower(key))) ||
+                                     equalsIgnoringCase(columnSql_[i], key)))
         found = i;
     if (found == FieldList::npos)
       throw PgError("Cannot write changes to " + tableSql_ + ": the key field " + key + " is not part of the data set");

@@ -152,6 +152,21 @@ TEST_F(PgQueryTest, TableWithoutPrimaryKeyNeedsKeyFields) {
   query.post();
   EXPECT_EQ(scalar("select string_agg(code || '=' || name, ',' order by code) from nopk"), "a1=changed,b2=y");
   EXPECT_THROW(query.setKeyFields("code = code or 1"), harvelo::db::InvalidIdentifierError);
+
+  database_->exec("insert into nopk values ('a1', 'twin')");  // the key is no longer unique: use the row address
+  PgQuery byAddress(*connection_);
+  byAddress.setSql("select ctid, * from nopk where name = $1");
+  byAddress.setParams({"twin"});
+  byAddress.setKeyFields("ctid");
+  byAddress.open();
+  byAddress.edit();
+  byAddress.setText("name", "only this one");
+  byAddress.post();
+  byAddress.edit();  // a new row version has a new address, which came back
+  byAddress.setText("name", "only this one again");
+  byAddress.post();
+  EXPECT_EQ(scalar("select string_agg(code || '=' || name, ',' order by code, name) from nopk"),
+            "a1=changed,a1=only this one again,b2=y");
   EXPECT_THROW(query.setUpdateTable("nopk; drop table phone"), harvelo::db::InvalidIdentifierError);
 }
 
