@@ -17,6 +17,7 @@ void PgTable::setIndexName(const std::string& name) {
   indexName_ = name;
   indexFieldNames_.clear();
   indexFields_.clear();
+  range_.clear();  // a range belongs to its index
   if (isOpen()) {
     resolveIndexName();
     reopenAtFirst();
@@ -28,6 +29,7 @@ void PgTable::setIndexFieldNames(const std::string& fieldList) {
   indexFields_ = fieldList.empty() ? std::vector<std::string>{} : parseIndexFieldList(fieldList);
   indexFieldNames_ = fieldList;
   indexName_.clear();
+  range_.clear();
   if (isOpen()) reopenAtFirst();
 }
 
