@@ -148,6 +148,16 @@ TEST(PgConnection, ConnectsAgainOnUseAfterDisconnect) {
   EXPECT_TRUE(connection.isConnected());
 }
 
+TEST(PgConnection, PreparedStatementFollowsATableChange) {
+  REQUIRE_PG();
+  PgTestDatabase database;
+  database.exec("create table t (a int); insert into t values (1)");
+  PgConnection connection(pgSettingsOf(database));
+  EXPECT_EQ(connection.queryPrepared("select * from t").columnCount(), 1);
+  database.exec("alter table t add column b text");
+  EXPECT_EQ(connection.queryPrepared("select * from t").columnCount(), 2);
+}
+
 TEST(PgConnection, AffectedRowsOfStatements) {
   REQUIRE_PG();
   PgTestDatabase database;
