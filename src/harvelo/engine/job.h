@@ -96,6 +96,8 @@ class Job : public JobState {
   void Panel5DblClick();
   // True while an opening, import or run of this process is in progress.
   bool Busy() const { return busyDepth_ > 0; }
+  // True when no person can answer a dialog: an unattended run (/AUTO) or no display.
+  bool NobodyCanAnswer() const { return nobodyWatches_; }
 
   // --- Window lifecycle
   // Whether the window may close: always when the Close command is enabled, otherwise after the person
