@@ -223,8 +223,8 @@ TEST(PictureNormaliser, DctScalingOfLargeJpegsKeepsTheResult) {
       total += d;
       worst = std::max(worst, d);
     }
-  EXPECT_LT(total / (256 * 256), 1.0);
-  EXPECT_LE(worst, 24);  // only along the sharp rim of the disc
+  EXPECT_LT(total / (256 * 256), 0.5);
+  EXPECT_LE(worst, 8);  // along the sharp rim of the disc
 }
 
 }  // namespace
