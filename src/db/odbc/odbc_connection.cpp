@@ -1,5 +1,7 @@
 #include "odbc_connection.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -17,6 +19,37 @@ SQLHENV environment() {
     return h;
   }();
   return env.get();
+}
+
+// unixODBC picks the character set it converts wide text to for a driver without wide-character calls
+// (the SQLite driver, for one) from the calling thread's locale when the connection handle is allocated.
+// Under the C locale that is ISO-8859-1, which turns every non-ASCII letter of a statement into another;
+// this makes it UTF-8 for that moment, in this thread only.
+class Utf8CharacterTypeForThisThread {
+ public:
+  Utf8CharacterTypeForThisThread() {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+      locale_ = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+      if (locale_) break;
+    }
+    if (locale_) previous_ = uselocale(locale_);
+  }
+  ~Utf8CharacterTypeForThisThread() {
+    if (!locale_) return;
+    uselocale(previous_);
+    freelocale(locale_);
+  }
+  Utf8CharacterTypeForThisThread(const Utf8CharacterTypeForThisThread&) = delete;
+  Utf8CharacterTypeForThisThread& operator=(const Utf8CharacterTypeForThisThread&) = delete;
+
+ private:
+  locale_t locale_ = static_cast<locale_t>(nullptr);
+  locale_t previous_ = static_cast<locale_t>(nullptr);
+};
+
+OdbcHandle allocateConnectionHandle() {
+  Utf8CharacterTypeForThisThread utf8;
+  return OdbcHandle(SQL_HANDLE_DBC, environment());
 }
 
 // A value inside a connection string: braces when it holds a special character, "}" doubled.
@@ -115,7 +148,7 @@ std::string OdbcConnection::dataSourceName() const {
 
 void OdbcConnection::connect() {
   if (connected_) return;
-  OdbcHandle dbc(SQL_HANDLE_DBC, environment());
+  OdbcHandle dbc = allocateConnectionHandle();
   const SQLULEN cursors = settings_.cursors == OdbcCursorLibrary::UseOdbc       ? SQL_CUR_USE_ODBC
                           : settings_.cursors == OdbcCursorLibrary::UseIfNeeded ? SQL_CUR_USE_IF_NEEDED
                                                                                  : SQL_CUR_USE_DRIVER;

@@ -93,6 +93,45 @@ TEST_F(OdbcSqliteSource, CursorLibrarySettingAndPlainDsnConnection) {
   EXPECT_TRUE(plain.isConnected());
 }
 
+TEST_F(OdbcSqliteSource, LongValuesArriveWholeInBothCursorModes) {
+  std::string longText;
+  for (int i = 0; i < 3000; ++i) longText += "ä😀x";  // crosses many read chunks, surrogate pairs included
+  for (auto cursors : {OdbcCursorLibrary::UseDriver, OdbcCursorLibrary::UseOdbc}) {
+    OdbcConnectSettings settings = connection_.settings();
+    settings.cursors = cursors;
+    OdbcConnection connection(settings);
+    connection.exec("delete from people where id = 9");
+    connection.exec("insert into people (id, name, note) values (9, 'long', ?)", {longText});
+    OdbcQuery query(connection);
+    query.setSql("select note from people where id = 9");
+    query.open();
+    EXPECT_EQ(query.text("note"), longText);
+  }
+}
+
+TEST_F(OdbcSqliteSource, EditableThroughTheSqliteDriverToo) {
+  OdbcQuery query(connection_);
+  query.setSql("select * from people where city = ?");
+  query.setParams({"Köln"});
+  query.setUpdateTable("people");  // key: the table's primary key, from the driver
+  query.open();
+  query.edit();
+  query.setText("city", "Düsseldorf");
+  query.post();
+  query.append();
+  query.setText("id", "4");
+  query.setText("name", "Zoë");
+  query.post();
+  OdbcQuery check(connection_);
+  // The literal in the statement text must reach the driver as UTF-8, as the bound values do.
+  check.setSql("select name || '@' || city from people where city = 'Düsseldorf' or id = 4 order by id");
+  check.open();
+  ASSERT_EQ(check.recordCount(), 2);
+  EXPECT_EQ(check.value(check.fields()[0].name), "Müller@Düsseldorf");
+  check.next();
+  EXPECT_FALSE(check.value(check.fields()[0].name).has_value());  // NULL city
+}
+
 TEST_F(OdbcSqliteSource, ErrorsCarryTheSqlStateAndTheDriversMessage) {
   OdbcQuery query(connection_);
   query.setSql("select * from no_such_table");
