@@ -1,0 +1,81 @@
+#include "marker_rules.h"
+
+#include "db/dataset/field_list.h"
+#include "db/dataset/sql_identifiers.h"
+#include "delete_phase.h"
+
+namespace harvelo::deletephase {
+
+bool MarkerContainsValue(const db::FieldValue& marker) {
+  return marker && marker->find(kMarkerValue) != std::string::npos;
+}
+
+bool InTableScope(bool hasSourceNameField, const db::FieldValue& value, const std::string& sourceName) {
+  if (!hasSourceNameField) return true;
+  return db::asciiUpper(value.value_or("")) == db::asciiUpper(sourceName);
+}
+
+SqlMarkerStatements::SqlMarkerStatements(std::string table, std::string markerField, std::string sourceNameField,
+                                         std::string sourceName, Placeholders placeholders)
+    : table_(std::move(table)),
+      marker_(std::move(markerField)),
+      sourceField_(std::move(sourceNameField)),
+      sourceName_(std::move(sourceName)),
+      placeholders_(placeholders) {
+  db::requireTableName(table_, "[Ziel] TableName");
+  db::requireColumnName(marker_, "[Ziel] Merkerfeld");
+  if (!sourceField_.empty()) db::requireColumnName(sourceField_, "[Ziel] Quellenfeld");
+}
+
+std::string SqlMarkerStatements::bind(BoundStatement& s, std::string value) const {
+  s.params.push_back(std::move(value));
+  return placeholders_ == Placeholders::QuestionMark ? "?" : "$" + std::to_string(s.params.size());
+}
+
+std::string SqlMarkerStatements::unseenCondition(BoundStatement& s) const {
+  return marker_ + " not like " + bind(s, std::string(kMarkerValue) + "%");
+}
+
+std::string SqlMarkerStatements::seenCondition(BoundStatement& s) const {
+  return marker_ + " = " + bind(s, kMarkerValue);
+}
+
+std::string SqlMarkerStatements::scope(BoundStatement& s) const {
+  if (sourceField_.empty()) return {};
+  return " and upper(" + sourceField_ + ") = upper(" + bind(s, sourceName_) + ")";
+}
+
+BoundStatement SqlMarkerStatements::DeleteUnseen() const {
+  BoundStatement s;
+  s.sql = "delete from " + table_ + " where " + unseenCondition(s);
+  s.sql += scope(s);
+  return s;
+}
+
+BoundStatement SqlMarkerStatements::ResetSeen() const {
+  BoundStatement s;
+  s.sql = "update " + table_ + " set " + marker_ + " = " + bind(s, "");
+  s.sql += " where " + seenCondition(s);
+  s.sql += scope(s);
+  return s;
+}
+
+BoundStatement SqlMarkerStatements::DeleteUnseenBatch(const std::string& idField, int limit) const {
+  db::requireColumnName(idField, "[Ziel] ID");
+  BoundStatement s;
+  s.sql = "delete from " + table_ + " where " + idField + " in (select " + idField + " from " + table_ + " where " +
+          unseenCondition(s);
+  s.sql += scope(s) + " limit " + std::to_string(limit) + ")";
+  return s;
+}
+
+BoundStatement SqlMarkerStatements::ResetSeenBatch(const std::string& idField, int limit) const {
+  db::requireColumnName(idField, "[Ziel] ID");
+  BoundStatement s;
+  s.sql = "update " + table_ + " set " + marker_ + " = " + bind(s, "");
+  s.sql += " where " + idField + " in (select " + idField + " from " + table_ + " where " + seenCondition(s);
+  s.sql += scope(s) + " limit " + std::to_string(limit) + ")";
+  return s;
+}
+
+}  // namespace harvelo::deletephase

@@ -1,0 +1,34 @@
+#pragma once
+// The parts of the delete phase per destination kind, and the texts the phases show and log.
+#include "db/dataset/dataset.h"
+#include "delete_phase.h"
+
+namespace harvelo::deletephase {
+
+inline constexpr const char* kDeletingPanel = "Deleting no longer existing records";
+inline constexpr const char* kDeletingFinishedPanel = "Deleting no longer existing records finished";
+inline constexpr const char* kDeleteLogLine = "Delete no longer existing records";
+inline constexpr const char* kResettingText = "Resetting reminder fields";
+inline constexpr const char* kKpxPanel = "KPX-Check";
+inline constexpr const char* kKpxFinishedPanel = "KPX-Check finished";
+
+// Rows per statement of a PostgreSQL destination.
+inline constexpr int kPostgresBatchRows = 100;
+
+// A destination the phase cannot work on (a missing component or field); ends the run.
+class DeletePhaseError : public db::DataSetError {
+ public:
+  using db::DataSetError::DataSetError;
+};
+
+// TurboDB (`turboDb`) or dBase table: the walk with its optional question, then the clearing walk.
+void SweepTable(engine::Job& job, db::TableDataSet& table, bool turboDb);
+// ODBC destination: one delete and one reset statement, then the view again.
+void SweepOdbc(engine::Job& job, const DestinationViewRefresh& refreshView);
+// PostgreSQL destination: delete and reset in batches with their log lines, then the view again.
+void SweepPostgres(engine::Job& job, const DestinationViewRefresh& refreshView);
+
+// [Ziel] TableName as the job file holds it now.
+std::string DestinationTableName(const engine::Job& job);
+
+}  // namespace harvelo::deletephase
