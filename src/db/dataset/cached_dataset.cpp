@@ -5,7 +5,7 @@ namespace harvelo::db {
 template <class I>
 std::int64_t CachedDataSet<I>::recordCount() const {
   this->requireOpen();
-  return static_cast<std::int64_t>(live_);
+  return static_cast<std::int64_t>(live_) + unreadRowCount();
 }
 
 template <class I>
@@ -20,8 +20,24 @@ std::size_t CachedDataSet<I>::nextLive(std::size_t from) const {
 }
 
 template <class I>
+std::size_t CachedDataSet<I>::nextLiveReading(std::size_t from) {
+  from = nextLive(from);
+  while (from >= rows_.size()) {
+    std::vector<PackedRow> more = readMoreRows();
+    if (more.empty()) break;
+    const std::size_t start = rows_.size();
+    for (PackedRow& row : more) rows_.push_back(std::move(row));
+    dead_.resize(rows_.size(), 0);
+    live_ += rows_.size() - start;
+    from = nextLive(start);
+  }
+  return from;
+}
+
+template <class I>
 void CachedDataSet<I>::setRows(std::vector<PackedRow> rows, bool keepPosition) {
   const std::size_t old = pos_;
+  ++generation_;
   rows_ = std::move(rows);
   dead_.assign(rows_.size(), 0);
   live_ = rows_.size();
@@ -30,10 +46,16 @@ void CachedDataSet<I>::setRows(std::vector<PackedRow> rows, bool keepPosition) {
 
 template <class I>
 void CachedDataSet<I>::clearRows() {
+  ++generation_;
   rows_.clear();
   dead_.clear();
   live_ = 0;
   pos_ = 0;
+}
+
+template <class I>
+void CachedDataSet<I>::replaceRow(std::size_t index, PackedRow row) {
+  if (isLive(index)) rows_[index] = std::move(row);
 }
 
 template <class I>
@@ -54,12 +76,12 @@ FieldValue CachedDataSet<I>::storedValue(std::size_t field) const {
 
 template <class I>
 void CachedDataSet<I>::moveFirst() {
-  pos_ = nextLive(0);
+  pos_ = nextLiveReading(0);
 }
 
 template <class I>
 void CachedDataSet<I>::moveNext() {
-  if (pos_ < rows_.size()) pos_ = nextLive(pos_ + 1);
+  if (pos_ < rows_.size()) pos_ = nextLiveReading(pos_ + 1);
 }
 
 template <class I>
@@ -85,7 +107,7 @@ void CachedDataSet<I>::removeCurrent() {
   storeDeletion(currentRow());
   dead_[pos_] = 1;
   --live_;
-  pos_ = nextLive(pos_ + 1);
+  pos_ = nextLiveReading(pos_ + 1);
 }
 
 template class CachedDataSet<DataSet>;

@@ -1,8 +1,10 @@
 #pragma once
-// A data set whose records are read completely into memory when it opens (query results): the record
-// count does not depend on the server or driver, and the cursor moves freely. Deleted records are left as
-// gaps, so that a long walk that deletes as it goes stays linear.
+// A data set whose records are read into memory (query results): the record count does not depend on the
+// server or driver, and the cursor moves freely. Deleted records are left as gaps, so that a long walk that
+// deletes as it goes stays linear. By default every record is read when the data set opens; a data set
+// that reads its records in portions supplies readMoreRows() and unreadRowCount().
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "buffered_dataset.h"
@@ -23,6 +25,11 @@ class CachedDataSet : public BufferedDataSet<Interface> {
   // record as it is now stored.
   virtual PackedRow storeChange(const PendingChange& change, const PackedRow* before) = 0;
   virtual void storeDeletion(const PackedRow& row) = 0;
+  // For data sets that read their records in portions: the next records, called when the cursor moves past
+  // the last record read (none: every record has been read).
+  virtual std::vector<PackedRow> readMoreRows() { return {}; }
+  // Records not read yet; they count into recordCount().
+  virtual std::int64_t unreadRowCount() const { return 0; }
 
   // Replaces the records; the cursor goes to the first one, or stays at its place when keepPosition.
   void setRows(std::vector<PackedRow> rows, bool keepPosition = false);
@@ -33,6 +40,10 @@ class CachedDataSet : public BufferedDataSet<Interface> {
   const std::vector<PackedRow>& rows() const { return rows_; }
   bool isLive(std::size_t index) const { return index < rows_.size() && !dead_[index]; }
   std::size_t position() const { return pos_; }
+  // Puts a record's stored values in place (a late answer of the server); nothing for a deleted record.
+  void replaceRow(std::size_t index, PackedRow row);
+  // Changes whenever setRows() or clearRows() replace the records, so late answers can tell.
+  std::uint64_t rowsGeneration() const { return generation_; }
 
   FieldValue storedValue(std::size_t field) const final;
   void moveFirst() final;
@@ -46,7 +57,10 @@ class CachedDataSet : public BufferedDataSet<Interface> {
   std::vector<char> dead_;
   std::size_t live_ = 0;
   std::size_t pos_ = 0;
+  std::uint64_t generation_ = 0;
   std::size_t nextLive(std::size_t from) const;
+  // The first live record at or after `from`, reading further portions when needed.
+  std::size_t nextLiveReading(std::size_t from);
 };
 
 extern template class CachedDataSet<DataSet>;
