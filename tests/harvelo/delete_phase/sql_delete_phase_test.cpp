@@ -1,0 +1,175 @@
+// The delete phase of PostgreSQL and ODBC destinations on the private PostgreSQL server (ODBC through the
+// PostgreSQL ODBC driver): begins-with and NULL-marker rules, scope by a non-ASCII source name compared
+// upper-cased on the server, batches of 100, log lines, failures.
+#include <gtest/gtest.h>
+
+#include "db/dataset/sql_identifiers.h"
+#include "db/odbc/odbc_connection.h"
+#include "db/odbc/odbc_query.h"
+#include "db/postgres/pg_connection.h"
+#include "db/postgres/pg_query.h"
+#include "delete_phase_test_support.h"
+#include "harvelo/delete_phase/delete_phase.h"
+#include "job.h"
+#include "pg_test_database.h"
+#include "test_env.h"
+
+namespace harvelo::deletephase {
+namespace {
+
+using harvelo::test::PgTestDatabase;
+using harvelo::test::StartedJob;
+
+const char* kSource = "Müller-Quelle";
+
+// 250 rows that vanished from the source (248 generated, m3 and m8 below) among rows that stay.
+const char* kRows =
+    "create table phone (uid serial primary key, schluessel varchar(20), name varchar(50), merker varchar(20), "
+    "quelle varchar(50));"
+    "insert into phone (schluessel, name, merker, quelle) "
+    "select 'v' || lpad(i::text, 3, '0'), 'Gone ' || i, '', 'Müller-Quelle' from generate_series(1, 248) i;"
+    "insert into phone (schluessel, name, merker, quelle) values "
+    "('m1', 'Seen', 'nicht_l', 'Müller-Quelle'),"
+    "('m2', 'NULL marker', null, 'Müller-Quelle'),"
+    "('m3', 'Marker inside', 'xnicht_l', 'Müller-Quelle'),"      // does not begin with the value: deleted
+    "('m4', 'Marker longer', 'nicht_lX', 'Müller-Quelle'),"      // begins with it: kept, not reset
+    "('m5', 'Other source', '', 'Andere'),"
+    "('m6', 'Other source seen', 'nicht_l', 'Andere'),"          // out of scope: marker stays
+    "('m7', 'Upper-cased source', 'nicht_l', 'MÜLLER-QUELLE'),"  // in scope by the server's upper
+    "('m8', 'Lower-cased source', '', 'müller-quelle');"
+    // Statement-level triggers note the rows of every delete and update statement.
+    "create table batches (n serial, verb text, rows int);"
+    "create function note_delete() returns trigger language plpgsql as $$ begin "
+    "insert into batches (verb, rows) select 'delete', count(*) from gone; return null; end $$;"
+    "create function note_update() returns trigger language plpgsql as $$ begin "
+    "insert into batches (verb, rows) select 'update', count(*) from changed; return null; end $$;"
+    "create trigger phone_deleted after delete on phone referencing old table as gone for each statement "
+    "execute function note_delete();"
+    "create trigger phone_updated after update on phone referencing new table as changed for each statement "
+    "execute function note_update();";
+
+const char* kRemaining = "m1=,m2=<NULL>,m4=nicht_lX,m5=,m6=nicht_l,m7=";
+
+class SqlDeletePhase : public ::testing::Test {
+ protected:
+  void StartJob(const std::string& destinationSwitch, const std::string& zielLines = {}) {
+    database_ = std::make_unique<PgTestDatabase>();
+    database_->exec(kRows);
+    started_ = std::make_unique<StartedJob>(test::JobText(destinationSwitch, zielLines));
+    job().FSourceName = kSource;
+  }
+  engine::Job& job() { return started_->job(); }
+  std::string Remaining() const {
+    return database_->scalar(
+        "select string_agg(schluessel || '=' || coalesce(merker, '<NULL>'), ',' order by schluessel) from phone");
+  }
+  std::string Batches(const char* verb) const {
+    return database_->scalar(std::string("select string_agg(rows::text, ',' order by n) from batches where verb = '") +
+                             verb + "'");
+  }
+  std::vector<std::string> Log() const { return test::LogLines(*started_); }
+
+  std::unique_ptr<PgTestDatabase> database_;
+  std::unique_ptr<StartedJob> started_;
+};
+
+class PostgresDeletePhase : public SqlDeletePhase {
+ protected:
+  void SetUp() override { HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT"); }
+  void Start(const std::string& zielLines = {}) {
+    StartJob("DESTINATION_postgres", zielLines);
+    const auto& s = database_->settings();
+    job().Data.PSQLDatabase1 =
+        std::make_unique<db::PgConnection>(db::PgConnectionSettings{s.host, s.port, s.user, s.password, s.database});
+    job().Data.PSQLQuery1 = std::make_unique<db::PgQuery>(*job().Data.PSQLDatabase1);
+  }
+};
+
+TEST_F(PostgresDeletePhase, DeletesAndResetsInBatchesOfAHundredInScope) {
+  Start();
+  DeletePhase(job());
+  EXPECT_EQ(Remaining(), kRemaining);
+  EXPECT_EQ(Batches("delete"), "100,100,50,0");
+  EXPECT_EQ(Batches("update"), "2,0");
+  EXPECT_EQ(job().FDeletedCount, 250);
+  EXPECT_EQ(job().FErrorCount, 0);
+  EXPECT_TRUE(test::ContainsRun(Log(), {"(inf): Delete no longer existing records", "(inf): 250 records deleted",
+                                        "(inf): Resetting reminder fields", "(inf): 2 reminder fields resetted"}));
+  auto& view = *job().Data.PSQLQuery1;  // reopened on the view statement
+  ASSERT_TRUE(view.isOpen());
+  EXPECT_EQ(view.sql(), "select * from phone order by schluessel");
+  EXPECT_EQ(view.recordCount(), 6);
+  EXPECT_EQ(view.text("schluessel"), "m1");
+  EXPECT_EQ(started_->ui().statusPanels[1], "Deleting no longer existing records finished");
+}
+
+TEST_F(PostgresDeletePhase, WithoutSourceNameFieldTheWholeTableIsInScope) {
+  Start("Quellenfeld=\n");
+  DeletePhase(job());
+  EXPECT_EQ(Remaining(), "m1=,m2=<NULL>,m4=nicht_lX,m6=,m7=");
+  EXPECT_EQ(job().FDeletedCount, 251);
+}
+
+TEST_F(PostgresDeletePhase, FailingStatementsEndTheirRepetitionWithALogLine) {
+  Start("Merkerfeld=merkmal\n");
+  job().FDeletedCount = 7;
+  DeletePhase(job());
+  EXPECT_EQ(job().FDeletedCount, 0);
+  EXPECT_EQ(database_->scalar("select count(*) from phone"), "256");
+  const auto log = Log();
+  ASSERT_GE(log.size(), 6u);
+  const std::vector<std::string> tail(log.end() - 6, log.end());
+  EXPECT_EQ(tail[0], "(inf): Delete no longer existing records");
+  EXPECT_EQ(tail[1].rfind("(err): ", 0), 0u) << tail[1];
+  EXPECT_NE(tail[1].find("merkmal"), std::string::npos) << tail[1];
+  EXPECT_EQ(tail[2], "(inf): 0 records deleted");
+  EXPECT_EQ(tail[3], "(inf): Resetting reminder fields");
+  EXPECT_EQ(tail[4].rfind("(inf): ", 0), 0u) << tail[4];
+  EXPECT_NE(tail[4].find("merkmal"), std::string::npos) << tail[4];
+  EXPECT_EQ(tail[5], "(inf): 0 reminder fields resetted");
+}
+
+TEST_F(PostgresDeletePhase, NamesOutsideTheIdentifierRulesTouchNothing) {
+  Start("TableName=phone where 1=1; drop table phone\n");
+  EXPECT_THROW(DeletePhase(job()), db::InvalidIdentifierError);
+  EXPECT_EQ(database_->scalar("select count(*) from phone"), "256");
+  EXPECT_EQ(Batches("delete"), "<NULL>");  // no statement ran
+}
+
+class OdbcDeletePhase : public SqlDeletePhase {
+ protected:
+  void SetUp() override {
+    HARVELO_REQUIRE_ENV("HARVELO_TEST_ODBC_PG_DSN");
+    HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  }
+  void Start(const std::string& zielLines = {}) {
+    StartJob("DESTINATION_SQL", zielLines);
+    db::OdbcConnectSettings settings;
+    settings.connectionString =
+        "DSN=" + *harvelo::test::envValue("HARVELO_TEST_ODBC_PG_DSN") + ";Database=" + database_->name();
+    job().Data.Hdbc2 = std::make_unique<db::OdbcConnection>(settings);
+    job().Data.Query2 = std::make_unique<db::OdbcQuery>(*job().Data.Hdbc2);
+  }
+};
+
+TEST_F(OdbcDeletePhase, OneDeleteAndOneResetStatementInScope) {
+  Start();
+  DeletePhase(job());
+  EXPECT_EQ(Remaining(), kRemaining);
+  EXPECT_EQ(Batches("delete"), "250");
+  EXPECT_EQ(Batches("update"), "2");
+  EXPECT_EQ(job().FDeletedCount, 250);  // the driver's row count
+  auto& view = *job().Data.Query2;
+  ASSERT_TRUE(view.isOpen());
+  EXPECT_EQ(view.recordCount(), 6);
+  EXPECT_EQ(view.text("schluessel"), "m1");
+}
+
+TEST_F(OdbcDeletePhase, FailingStatementEndsThePhase) {
+  Start("Merkerfeld=merkmal\n");
+  EXPECT_THROW(DeletePhase(job()), std::exception);
+  EXPECT_EQ(database_->scalar("select count(*) from phone"), "256");
+}
+
+}  // namespace
+}  // namespace harvelo::deletephase
