@@ -92,6 +92,12 @@ void PgConnection::connect() {
 }
 
 void PgConnection::disconnect() {
+  if (!deferred_.empty()) {
+    try {
+      flushDeferred();
+    } catch (...) {  // the callbacks have heard of every failure
+    }
+  }
   conn_.reset();
   prepared_.clear();
 }
@@ -99,8 +105,61 @@ void PgConnection::disconnect() {
 bool PgConnection::isConnected() const { return conn_ && PQstatus(conn_.get()) == CONNECTION_OK; }
 
 PGconn* PgConnection::handle() {
+  if (!deferred_.empty()) flushDeferred();
   connect();
   return conn_.get();
+}
+
+void PgConnection::queryDeferred(const std::string& sql, const PgParams& params, DeferredDone done) {
+  ParamArrays a(params);
+  auto it = prepared_.find(sql);
+  const std::string name = it != prepared_.end() ? it->second : prepare(sql);
+  PGconn* conn = conn_.get();
+  if (!conn || PQstatus(conn) != CONNECTION_OK) conn = handle();
+  if (PQpipelineStatus(conn) == PQ_PIPELINE_OFF && !PQenterPipelineMode(conn))
+    throw PgError("Cannot start sending statements ahead: " + trimmed(PQerrorMessage(conn)));
+  if (!PQsendQueryPrepared(conn, name.c_str(), a.count(), a.values.data(), a.lengths.data(), a.formats.data(), 0) ||
+      !PQpipelineSync(conn)) {
+    PgError error(trimmed(PQerrorMessage(conn)));
+    failAllDeferred(error);
+    throw error;
+  }
+  deferred_.push_back(std::move(done));
+  if (deferred_.size() > 512) collectOneDeferred();  // keep the server's answers from piling up
+}
+
+void PgConnection::collectOneDeferred() {
+  PGconn* conn = conn_.get();
+  PGresult* raw = PQgetResult(conn);
+  if (!raw) {
+    failAllDeferred(PgError("The connection was lost while statements were pending: " + trimmed(PQerrorMessage(conn))));
+    return;
+  }
+  PgResult result(raw);
+  while (PGresult* more = PQgetResult(conn)) PQclear(more);       // end of this statement
+  PgResult sync(PQgetResult(conn));                               // its synchronisation point
+  DeferredDone done = std::move(deferred_.front());
+  deferred_.pop_front();
+  const auto status = PQresultStatus(raw);
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+    done(&result, nullptr);
+  } else {
+    PgError error = errorFromResult(raw, conn);
+    done(nullptr, &error);
+  }
+}
+
+void PgConnection::failAllDeferred(const PgError& error) {
+  std::deque<DeferredDone> pending;
+  pending.swap(deferred_);
+  conn_.reset();  // the pipeline is broken: start afresh on the next use
+  prepared_.clear();
+  for (auto& done : pending) done(nullptr, &error);
+}
+
+void PgConnection::flushDeferred() {
+  while (!deferred_.empty()) collectOneDeferred();
+  if (conn_ && PQpipelineStatus(conn_.get()) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_.get());
 }
 
 PgResult PgConnection::checked(PGresult* raw) {

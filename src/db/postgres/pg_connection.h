@@ -5,6 +5,8 @@
 #include <libpq-fe.h>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -65,15 +67,28 @@ class PgConnection {
   // unless they contain their own transaction control.
   void execScript(const std::string& sql);
 
-  PGconn* handle();  // connects when needed
+  // Deferred statements (libpq pipeline mode): the statement is sent at once and the caller goes on
+  // without waiting; its result is handed to `done` later (result, or the error), in the order sent. Each
+  // statement is its own transaction, so one failure does not affect the others. Any other statement
+  // on this connection first collects every deferred result.
+  using DeferredDone = std::function<void(const PgResult* result, const PgError* error)>;
+  void queryDeferred(const std::string& sql, const PgParams& params, DeferredDone done);
+  // Collects the results of all deferred statements.
+  void flushDeferred();
+  std::size_t deferredCount() const { return deferred_.size(); }
+
+  PGconn* handle();  // connects when needed; collects deferred results first
 
  private:
   PgConnectionSettings settings_;
   std::unique_ptr<PGconn, void (*)(PGconn*)> conn_{nullptr, &PQfinish};
   std::unordered_map<std::string, std::string> prepared_;
   std::uint64_t nextStatementNumber_ = 0;
+  std::deque<DeferredDone> deferred_;
 
   PgResult checked(PGresult* result);
+  void collectOneDeferred();
+  void failAllDeferred(const PgError& error);
   std::string prepare(const std::string& sql);
 };
 

@@ -71,7 +71,15 @@ void PgTable::openStorage() {
   keyIndexValid_ = false;
 }
 
+PgTable::~PgTable() {
+  try {
+    if (onWriteFailure_) connection_.flushDeferred();  // the answers refer to this table
+  } catch (...) {
+  }
+}
+
 void PgTable::closeStorage() {
+  if (onWriteFailure_) connection_.flushDeferred();
   clearRows();
   keyIndex_.clear();
   keyIndexValid_ = false;
@@ -104,8 +112,57 @@ std::string PgTable::keyOf(const PackedRow& row, std::size_t width) const {
   return key;
 }
 
+void PgTable::setWriteBehind(std::function<void(const PgError&)> onFailure) {
+  if (!onFailure) connection_.flushDeferred();
+  onWriteFailure_ = std::move(onFailure);
+}
+
+const PackedRow& PgTable::withKnownKey(const PackedRow& row) {
+  // A record whose append is still under way has no server key yet: wait for it.
+  for (std::size_t i : target_.keyFieldIndexes())
+    if (!row.get(i)) {
+      connection_.flushDeferred();
+      break;
+    }
+  return row;
+}
+
+PackedRow PgTable::sendChangeAhead(const PendingChange& change, const PackedRow* before) {
+  auto report = [failed = onWriteFailure_](const PgError& e) { failed(e); };
+  if (before) {
+    PgStatement s = target_.updateStatement(connection_, change, withKnownKey(*before), false);
+    connection_.queryDeferred(s.sql, s.params, [this, report](const PgResult* result, const PgError* error) {
+      if (error) return report(*error);
+      try {
+        target_.requireOneRow(result->affectedRows());
+      } catch (const PgError& e) {
+        report(e);
+      }
+    });
+    auto values = before->unpack();
+    for (std::size_t i : change.changedFields()) values[i] = change.values[i];
+    return PackedRow(values);
+  }
+  PgStatement s = target_.insertStatement(connection_, change);
+  const std::size_t index = rows().size();  // where the new record goes
+  const std::uint64_t generation = rowsGeneration();
+  connection_.queryDeferred(s.sql, s.params,
+                            [this, report, index, generation](const PgResult* result, const PgError* error) {
+                              if (error) return report(*error);
+                              if (rowsGeneration() != generation) return;
+                              try {
+                                replaceRow(index, target_.rowFromReturning(*result, nullptr));
+                              } catch (const PgError& e) {
+                                report(e);
+                              }
+                            });
+  return PackedRow(change.values);
+}
+
 PackedRow PgTable::storeChange(const PendingChange& change, const PackedRow* before) {
-  PackedRow stored = before ? target_.update(connection_, change, *before) : target_.insert(connection_, change);
+  PackedRow stored = onWriteFailure_ ? sendChangeAhead(change, before)
+                     : before        ? target_.update(connection_, change, *before)
+                                     : target_.insert(connection_, change);
   if (keyIndexValid_) {
     if (!before) {
       keyIndex_[keyOf(stored, keyWidth_)].push_back(rows().size());  // appended as the next row
@@ -116,7 +173,19 @@ PackedRow PgTable::storeChange(const PendingChange& change, const PackedRow* bef
   return stored;
 }
 
-void PgTable::storeDeletion(const PackedRow& row) { target_.remove(connection_, row); }
+void PgTable::storeDeletion(const PackedRow& row) {
+  if (!onWriteFailure_) return target_.remove(connection_, row);
+  PgStatement s = target_.deleteStatement(connection_, withKnownKey(row));
+  connection_.queryDeferred(s.sql, s.params,
+                            [this, failed = onWriteFailure_](const PgResult* result, const PgError* error) {
+                              if (error) return failed(*error);
+                              try {
+                                target_.requireOneRow(result->affectedRows());
+                              } catch (const PgError& e) {
+                                failed(e);
+                              }
+                            });
+}
 
 void PgTable::setRange(const std::vector<std::string>& start, const std::vector<std::string>& end) {
   requireOpen();

@@ -1,6 +1,7 @@
 #pragma once
 // A PostgreSQL table opened by name: its rows in the order of an index (by index name or field list),
 // optionally limited to a key range; key search, emptying, and changes written back by the primary key.
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,7 @@ namespace harvelo::db {
 class PgTable : public CachedDataSet<TableDataSet> {
  public:
   explicit PgTable(PgConnection& connection) : connection_(connection) {}
+  ~PgTable() override;
 
   // Validated table name (optionally schema.table); closes the table.
   void setTableName(std::string name);
@@ -25,6 +27,15 @@ class PgTable : public CachedDataSet<TableDataSet> {
   void setIndexFieldNames(const std::string& fieldList) override;
   std::string indexFieldNames() const override { return indexFieldNames_; }
   std::vector<std::string> indexFields() const override { return indexFields_; }
+
+  // Write-behind: post() and deleteCurrent() send their statement ahead and return at once
+  // (PgConnection::queryDeferred), so that a run over many records does not wait for the server once
+  // per record. The table shows the values as posted; a statement that fails is reported to onFailure
+  // when its answer arrives (at the latest at flushWrites() or the next other statement on the
+  // connection). An empty onFailure switches it off (the default).
+  void setWriteBehind(std::function<void(const PgError&)> onFailure);
+  // Waits for the answers of every statement sent ahead.
+  void flushWrites() { connection_.flushDeferred(); }
 
   void setRange(const std::vector<std::string>& start, const std::vector<std::string>& end) override;
   using TableDataSet::setRange;
@@ -48,6 +59,7 @@ class PgTable : public CachedDataSet<TableDataSet> {
   std::vector<std::string> indexFields_;
   KeyRange range_;
   PgWriteTarget target_;
+  std::function<void(const PgError&)> onWriteFailure_;
 
   // Key search: rows by the joined values of their first `keyWidth_` index fields.
   std::unordered_map<std::string, std::vector<std::size_t>> keyIndex_;
@@ -60,6 +72,8 @@ class PgTable : public CachedDataSet<TableDataSet> {
   void checkBrowseModeIfOpen();
   std::string keyOf(const PackedRow& row, std::size_t width) const;
   std::vector<std::size_t> indexFieldPositions() const;
+  PackedRow sendChangeAhead(const PendingChange& change, const PackedRow* before);
+  const PackedRow& withKnownKey(const PackedRow& row);
 };
 
 }  // namespace harvelo::db

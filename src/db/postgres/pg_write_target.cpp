@@ -156,53 +156,72 @@ void PgWriteTarget::addChangedValues(const PendingChange& change, std::vector<st
   }
 }
 
+void PgWriteTarget::requireOneRow(std::int64_t affected) const {
+  if (affected != 1) throw PgError("Record not found in " + tableSql_ + ": it was changed or deleted by another user");
+}
+
 PackedRow PgWriteTarget::rowFromReturning(const PgResult& result, const PackedRow* before) const {
-  if (result.rowCount() != 1)
-    throw PgError("Record not found in " + tableSql_ + ": it was changed or deleted by another user");
+  requireOneRow(result.rowCount());
   auto row = pgRowsOf(result).front().unpack();
   for (std::size_t i = 0; i < row.size(); ++i)
     if (columnSql_[i].empty() && before) row[i] = before->get(i);
   return PackedRow(row);
 }
 
-PackedRow PgWriteTarget::update(PgConnection& connection, const PendingChange& change, const PackedRow& before) {
+PgStatement PgWriteTarget::updateStatement(PgConnection& connection, const PendingChange& change,
+                                           const PackedRow& before, bool returning) {
   resolve(connection);
   std::vector<std::size_t> columns;
-  PgParams params;
-  addChangedValues(change, columns, params);
-  std::string sql = "UPDATE " + tableSql_ + " SET ";
+  PgStatement s;
+  addChangedValues(change, columns, s.params);
+  s.sql = "UPDATE " + tableSql_ + " SET ";
   for (std::size_t n = 0; n < columns.size(); ++n)
-    sql += (n ? ", " : "") + columnSql_[columns[n]] + " = $" + std::to_string(n + 1);
-  sql += " WHERE " + keyCondition(before, params) + " RETURNING " + returning_;
-  return rowFromReturning(connection.queryPrepared(sql, params), &before);
+    s.sql += (n ? ", " : "") + columnSql_[columns[n]] + " = $" + std::to_string(n + 1);
+  s.sql += " WHERE " + keyCondition(before, s.params);
+  if (returning) s.sql += " RETURNING " + returning_;
+  return s;
 }
 
-PackedRow PgWriteTarget::insert(PgConnection& connection, const PendingChange& change) {
+PgStatement PgWriteTarget::insertStatement(PgConnection& connection, const PendingChange& change) {
   resolve(connection);
   std::vector<std::size_t> columns;
-  PgParams params;
-  addChangedValues(change, columns, params);
-  std::string sql = "INSERT INTO " + tableSql_;
+  PgStatement s;
+  addChangedValues(change, columns, s.params);
+  s.sql = "INSERT INTO " + tableSql_;
   if (columns.empty()) {
-    sql += " DEFAULT VALUES";
+    s.sql += " DEFAULT VALUES";
   } else {
     std::string names, placeholders;
     for (std::size_t n = 0; n < columns.size(); ++n) {
       names += (n ? ", " : "") + columnSql_[columns[n]];
       placeholders += (n ? ", $" : "$") + std::to_string(n + 1);
     }
-    sql += " (" + names + ") VALUES (" + placeholders + ")";
+    s.sql += " (" + names + ") VALUES (" + placeholders + ")";
   }
-  sql += " RETURNING " + returning_;
-  return rowFromReturning(connection.queryPrepared(sql, params), nullptr);
+  s.sql += " RETURNING " + returning_;
+  return s;
+}
+
+PgStatement PgWriteTarget::deleteStatement(PgConnection& connection, const PackedRow& row) {
+  resolve(connection);
+  PgStatement s;
+  s.sql = "DELETE FROM " + tableSql_ + " WHERE " + keyCondition(row, s.params);
+  return s;
+}
+
+PackedRow PgWriteTarget::update(PgConnection& connection, const PendingChange& change, const PackedRow& before) {
+  PgStatement s = updateStatement(connection, change, before, true);
+  return rowFromReturning(connection.queryPrepared(s.sql, s.params), &before);
+}
+
+PackedRow PgWriteTarget::insert(PgConnection& connection, const PendingChange& change) {
+  PgStatement s = insertStatement(connection, change);
+  return rowFromReturning(connection.queryPrepared(s.sql, s.params), nullptr);
 }
 
 void PgWriteTarget::remove(PgConnection& connection, const PackedRow& row) {
-  resolve(connection);
-  PgParams params;
-  std::string sql = "DELETE FROM " + tableSql_ + " WHERE " + keyCondition(row, params);
-  if (connection.queryPrepared(sql, params).affectedRows() != 1)
-    throw PgError("Record not found in " + tableSql_ + ": it was changed or deleted by another user");
+  PgStatement s = deleteStatement(connection, row);
+  requireOneRow(connection.queryPrepared(s.sql, s.params).affectedRows());
 }
 
 }  // namespace harvelo::db

@@ -18,6 +18,12 @@ struct PgColumnOrigin {
   int column = 0;  // attribute number, 0 when not a plain table column
 };
 
+// A statement with its parameters.
+struct PgStatement {
+  std::string sql;
+  PgParams params;
+};
+
 class PgWriteTarget {
  public:
   // Table to write to (validated name; empty: the one table the query reads from) and key fields
@@ -29,6 +35,16 @@ class PgWriteTarget {
   PackedRow update(PgConnection& connection, const PendingChange& change, const PackedRow& before);
   PackedRow insert(PgConnection& connection, const PendingChange& change);
   void remove(PgConnection& connection, const PackedRow& row);
+
+  // The statements alone, for sending them ahead (PgConnection::queryDeferred).
+  PgStatement updateStatement(PgConnection& connection, const PendingChange& change, const PackedRow& before,
+                              bool returning);
+  PgStatement insertStatement(PgConnection& connection, const PendingChange& change);
+  PgStatement deleteStatement(PgConnection& connection, const PackedRow& row);
+  // The stored record from the RETURNING row of an update or insert; throws unless there is one row.
+  PackedRow rowFromReturning(const PgResult& result, const PackedRow* before) const;
+  // Throws the "changed or deleted by another user" error unless exactly one row was affected.
+  void requireOneRow(std::int64_t affected) const;
 
   // Result fields that form the key (valid after the first write).
   const std::vector<std::size_t>& keyFieldIndexes() const { return keyIndex_; }
@@ -49,7 +65,6 @@ class PgWriteTarget {
   void resolve(PgConnection& connection);
   std::string keyCondition(const PackedRow& row, PgParams& params) const;
   void addChangedValues(const PendingChange& change, std::vector<std::size_t>& columns, PgParams& params) const;
-  PackedRow rowFromReturning(const PgResult& result, const PackedRow* before) const;
 };
 
 // Reads the rows of a result into packed rows (bytea decoded to bytes).

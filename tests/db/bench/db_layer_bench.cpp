@@ -69,11 +69,13 @@ void pgLoop(db::PgConnection& connection, db::PgQuery& source, const std::string
 }
 
 // The same over the whole destination table read once, keys found in memory.
-void pgTableLoop(db::PgConnection& connection, db::PgQuery& source, const std::string& suffix) {
+void pgTableLoop(db::PgConnection& connection, db::PgQuery& source, const std::string& suffix, bool ahead) {
   db::PgTable table(connection);
   table.setTableName("phone");
   table.setIndexFieldNames("id");
   table.open();
+  int failures = 0;
+  if (ahead) table.setWriteBehind([&](const db::PgError&) { ++failures; });
   for (source.first(); !source.eof(); source.next()) {
     if (table.findKey({source.text("id")})) {
       table.edit();
@@ -89,6 +91,8 @@ void pgTableLoop(db::PgConnection& connection, db::PgQuery& source, const std::s
     table.setText("buero_nr", source.text("buero"));
     table.post();
   }
+  table.flushWrites();
+  if (failures) std::printf("%d failures\n", failures);
 }
 
 void turboLoop(turbodb::TurboTable& table, db::PgQuery& source, const std::string& suffix) {
@@ -158,12 +162,14 @@ int main(int argc, char** argv) {
     connection.exec("truncate phone");
   }
 
-  {
-    double append = seconds([&] { pgTableLoop(connection, source, ""); });
-    double update = seconds([&] { pgTableLoop(connection, source, " 2"); });
-    report("PostgreSQL table in memory + findKey, append", records, append);
-    report("PostgreSQL table in memory + findKey, update", records, update);
+  for (bool ahead : {false, true}) {
+    const std::string mode = ahead ? ", statements sent ahead" : "";
+    double append = seconds([&] { pgTableLoop(connection, source, "", ahead); });
+    double update = seconds([&] { pgTableLoop(connection, source, " 2", ahead); });
+    report(("PostgreSQL table + findKey, append" + mode).c_str(), records, append);
+    report(("PostgreSQL table + findKey, update" + mode).c_str(), records, update);
     std::printf("%-58s %8.1fx / %.1fx\n", "  ratio to set-based (append / update)", append / appendSet, update / updateSet);
+    connection.exec("truncate phone");
   }
 
   const auto dir = std::filesystem::temp_directory_path() / ("harvelo_bench_" + std::to_string(::getpid()));

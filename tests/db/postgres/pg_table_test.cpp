@@ -70,6 +70,55 @@ TEST(PgTable, IndexOrderRangesKeySearchAndEmptying) {
   EXPECT_EQ(database.scalar("select count(*) from book"), "0");
 }
 
+TEST(PgTable, WriteBehindSendsAheadAndReportsFailuresLater) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  PgTestDatabase database;
+  database.exec("create table book (name varchar(10), info3 varchar(20), uid serial primary key);"
+                "insert into book (name, info3) select 'old', 'k' || g from generate_series(1, 300) g");
+  PgConnection connection(pgSettingsOf(database));
+  std::vector<std::string> failures;
+  {
+    PgTable table(connection);
+    table.setTableName("book");
+    table.setIndexFieldNames("info3");
+    table.open();
+    table.setWriteBehind([&](const PgError& e) { failures.push_back(e.sqlState()); });
+    for (int i = 1; i <= 600; ++i) {
+      const std::string key = "k" + std::to_string(i);
+      if (table.findKey({key})) {
+        table.edit();
+      } else {
+        table.append();
+        table.setText("info3", key);
+      }
+      table.setText("name", i == 7 || i == 450 ? "far too long for the column" : "new");
+      table.post();
+    }
+    EXPECT_GT(connection.deferredCount(), 0u);  // answers still on their way
+    ASSERT_TRUE(table.findKey({"k599"}));
+    table.edit();  // a record appended ahead gets its key before it is changed again
+    table.setText("name", "again");
+    table.post();
+    ASSERT_TRUE(table.findKey({"k600"}));
+    table.deleteCurrent();
+    table.flushWrites();
+    EXPECT_EQ(failures, (std::vector<std::string>{"22001", "22001"}));
+    EXPECT_EQ(table.recordCount(), 599);
+    ASSERT_TRUE(table.findKey({"k598"}));
+    EXPECT_EQ(table.text("uid"), database.scalar("select uid from book where info3 = 'k598'"));
+    for (int i = 0; i < 5; ++i) {  // left pending when the table goes away
+      table.edit();
+      table.setText("name", "last");
+      table.post();
+    }
+  }
+  EXPECT_EQ(connection.deferredCount(), 0u);
+  EXPECT_EQ(database.scalar("select count(*) from book where name = 'new'"), "595");
+  EXPECT_EQ(database.scalar("select string_agg(info3 || '=' || name, ',' order by uid) from book "
+                            "where info3 in ('k7', 'k450', 'k599', 'k600', 'k598')"),
+            "k7=old,k598=last,k599=again");
+}
+
 TEST(PgTable, RefusesNamesOutsideTheIdentifierRules) {
   PgConnection connection;
   PgTable table(connection);
