@@ -1,5 +1,7 @@
 #include "main_form.h"
 
+#include "duplicate_review_form.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -346,8 +348,12 @@ engine::YesNoAllAnswer TForm1::AskYesNoAll(const std::string& text, const std::s
 }
 
 void TForm1::ReviewDuplicates(engine::DuplicateReview& review) {
-  // The review dialog comes with the record loops; until then every duplicate is skipped.
-  (void)review;
+  if (dialogMode_ == DialogMode::Headless) {
+    job_->LogLine("Duplicate review answered Skip: no display", "inf");
+    return;
+  }
+  TForm2 dialog(review, this);
+  dialog.exec();
 }
 
 // ---------------------------------------------------------------------------------------------- controls

@@ -1,0 +1,372 @@
+#include "job_run.h"
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "common/ini/job_file_keys.h"
+#include "common/registry/registry_store.h"
+#include "destination_view.h"
+#include "harvelo/handoff/directory_export.h"
+#include "harvelo/handoff/process_waiter.h"
+#include "harvelo/namelist/name_list_row.h"
+#include "harvelo/namelist/name_list_state.h"
+#include "harvelo/numbers/tapi_location.h"
+#include "harvelo/phonebook_tables/phone_book_tables.h"
+#include "job.h"
+#include "table_record_loop.h"
+
+namespace harvelo::run {
+
+namespace keys = jobfile::keys;
+using engine::Control;
+
+namespace {
+
+std::string CountLine(int count, const std::string& singular, const std::string& plural) {
+  return count == 1 ? singular : std::to_string(count) + plural;
+}
+
+bool IsTableOrOdbcSource(const engine::Job& job) {
+  return !job.FSourceNotes && !job.FSourceLdap && !job.FSourceOutlook && !job.FSourceTobit &&
+         !job.FSourceGroupwise;
+}
+
+// Table, ODBC and Notes runs: the runs that write count lines and know the delete phase.
+bool IsRecordLoopRun(const engine::Job& job) { return job.FSourceNotes || IsTableOrOdbcSource(job); }
+
+void Require(const std::function<void(engine::Job&)>& phase, const char* what) {
+  if (!phase) throw std::runtime_error(std::string(what) + " is not available in this build of harvelo");
+}
+
+// A waiter for a run whose window has already been closed (unattended): the export is left running.
+class QuitAtOnceWaiter : public handoff::ProcessWaiter {
+ public:
+  handoff::WaitResult Wait(int, std::optional<std::chrono::milliseconds>) override {
+    return handoff::WaitResult::Quit;
+  }
+};
+
+class JobRun {
+ public:
+  JobRun(engine::Job& job, const RunHooks& hooks) : job_(job), ui_(job.Ui()), hooks_(hooks) {}
+
+  void Execute() {
+    job_.FNameLines.clear();
+    bool normalEnd = false;
+    std::string error;
+    try {
+      normalEnd = Steps();
+    } catch (const std::exception& e) {
+      error = e.what();
+      if (error.empty()) error = "Unknown error";
+    } catch (...) {
+      error = "Unknown error";
+    }
+    if (!error.empty()) EndAfterError(error);
+    RecordExitStatus(normalEnd && error.empty());
+    if (job_.FAutoRun) ClosingPart();
+    if (normalEnd && error.empty()) {
+      HandOff();
+      ui_.SetEnabled(Control::Form, true);
+    }
+  }
+
+ private:
+  engine::Job& job_;
+  engine::UserInterface& ui_;
+  const RunHooks& hooks_;
+  RunValues values_;
+  bool locationSwitchPassed_ = false;
+  bool switchedBack_ = false;
+  bool frozen_ = false;
+
+  // Steps 2 to 26; false after an early exit.
+  bool Steps() {
+    ui_.ProcessPendingMessages();
+    if (!SourceCheck()) return false;
+    values_.kpxSwitch = IsRecordLoopRun(job_) && jobfile::read(*job_.FJobIni, keys::Defaults::Generiere_KPX);
+    if (!job_.FAutomode && !job_.FAutoRun &&
+        !ui_.AskYesNo("Start process now ?", std::string(), engine::MessageIcon::None)) {
+      return false;
+    }
+    PrepareNames();
+    const bool deleteOption = ui_.IsChecked(Control::CheckBox1);
+    if (deleteOption && ui_.IsChecked(Control::CheckBox2) && !job_.FAutomode && !job_.FAutoRun &&
+        !ui_.AskOkCancel(std::string("Caution! No more exisiting records in source") + "\r" +
+                             "will be deleted permantantely in the destination!",
+                         engine::MessageIcon::Warning)) {
+      return false;
+    }
+    job_.LogLine("Start", "inf");
+    SwitchLocation();
+    Freeze();
+    Reset();
+    Dispatch();
+
+    const bool recordLoopRun = IsRecordLoopRun(job_);
+    const bool tableDestination = IsTurboDbDestination(job_) || IsDbaseDestination(job_);
+    const bool kpxPass = values_.kpxSwitch && tableDestination;
+    if (!kpxPass) SwitchBackOnce();
+    ResetDestinationRange();
+    if (recordLoopRun) {
+      job_.LogLine(CountLine(job_.FDuplicateCount, "1 duplicate found", " duplicates found"), "inf");
+      job_.LogLine(CountLine(job_.FProcessedCount, "1 record processed", " records processed"), "inf");
+      job_.LogLine(CountLine(values_.addedCount, "1 record added", " records added"), "inf");
+    }
+    ui_.SetBusyCursor(false);
+    RefreshDestinationView(job_);
+    if (recordLoopRun) ui_.SetStatusPanel(1, "Processing records in the destination finished");
+    ui_.ProcessPendingMessages();
+    if (recordLoopRun && ui_.IsChecked(Control::CheckBox1)) RunDeletePhase();
+    if (recordLoopRun) {
+      job_.LogLine(CountLine(job_.FDeletedCount, "1 record deleted", " records  deleted"), "inf");
+    }
+    ui_.SetText(Control::Label2, DestinationCaption(job_));
+    if (recordLoopRun && job_.FErrorCount > 0) {
+      job_.LogLine(CountLine(job_.FErrorCount, "1 record could not be processed", " records could not be processed"),
+                   "inf");
+    }
+    ui_.ProcessPendingMessages();
+    if (kpxPass) {
+      Require(hooks_.kpxCheckPass, "The KPX check pass");
+      hooks_.kpxCheckPass(job_);
+      SwitchBackOnce();
+    }
+    ui_.SetBusyCursor(false);
+    ui_.SetEnabled(Control::BitBtn3, true);
+    if (recordLoopRun) {
+      job_.LogLine(job_.FHadErrors ? "Process is finished. The errors may be a result of locked records"
+                                   : "Process finished without errors",
+                   "inf");
+    }
+    Release();
+    if (job_.FAutomode) CloseDataComponents(job_);
+    WriteNames();
+    return true;
+  }
+
+  bool SourceCheck() {
+    const auto fail = [this](const char* message) {
+      job_.LogLine(message, "err");
+      return false;
+    };
+    if (job_.FSourceNotes) {
+      PrepareNotesFolder();
+      const int entries = hooks_.notesEntryCount ? hooks_.notesEntryCount(job_) : 0;
+      return entries >= 1 || fail("No data in Notes/Domino source, operation canceled");
+    }
+    if (job_.FSourceLdap) {
+      return !hooks_.ldapSourceHasData || hooks_.ldapSourceHasData(job_) ||
+             fail("No data in source, operation canceled");
+    }
+    if (job_.FSourceOutlook) return job_.FOutlookReady || fail("Outlook not initalized, operation canceled");
+    if (job_.FSourceTobit) return job_.FTobitReady || fail("Tobit not initalized, operation canceled");
+    if (job_.FSourceGroupwise) {
+      return job_.FGroupwiseReady || fail("Groupwise not initalized, operation canceled");
+    }
+    const db::DataSet* source = job_.FSourceOdbc ? static_cast<const db::DataSet*>(job_.Data.Query1.get())
+                                                 : static_cast<const db::DataSet*>(job_.Data.Table1.get());
+    const bool hasRecords = source != nullptr && source->isOpen() && source->recordCount() >= 1;
+    return hasRecords || fail("No data in source, operation canceled");
+  }
+
+  // The working folder of the Notes pictures is created when missing and emptied; failures are ignored.
+  void PrepareNotesFolder() {
+    std::error_code ignored;
+    const std::filesystem::path folder = job_.FWorkDir / "notes";
+    std::filesystem::create_directories(folder, ignored);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+      if (entry.is_regular_file(ignored)) std::filesystem::remove(entry.path(), ignored);
+    }
+  }
+
+  void PrepareNames() {
+    const auto log = [this](const std::string& text, const std::string& category) {
+      job_.LogLine(text, category);
+    };
+    const auto ensure = [this, &log](const std::string& table) {
+      if (hooks_.ensurePictureTable) return hooks_.ensurePictureTable(job_, table);
+      if (!job_.Data.PSQLDatabase1) return false;
+      phonebook::PhoneBookTables tables(*job_.Data.PSQLDatabase1, log);
+      return tables.EnsurePictureTable(table);
+    };
+    namelist::PrepareNameList(job_.FNameList, *job_.FJobIni, job_.FDestPostgres, log, ensure);
+  }
+
+  void SwitchLocation() {
+    job_.FJobLocation = jobfile::read(*job_.FJobIni, keys::Defaults::location_index);
+    locationSwitchPassed_ = true;
+    if (job_.FJobLocation > 0 && job_.FJobLocation != job_.FStartLocation) {
+      job_.LogLine("Set location from index " + std::to_string(job_.FStartLocation) + " to " +
+                       std::to_string(job_.FJobLocation),
+                   "inf");
+      SetLocation(job_.FJobLocation);
+    }
+  }
+
+  // Once per run that switched: back to the location of the program start.
+  void SwitchBackOnce() {
+    if (!locationSwitchPassed_ || switchedBack_) return;
+    switchedBack_ = true;
+    if (job_.FStartLocation > 0 && job_.FStartLocation != job_.FJobLocation) {
+      job_.LogLine("Set location from index " + std::to_string(job_.FJobLocation) + " to " +
+                       std::to_string(job_.FStartLocation),
+                   "inf");
+      SetLocation(job_.FStartLocation);
+    }
+  }
+
+  void SetLocation(int index) {
+    if (!job_.FLocationRegistry) return;
+    numbers::SetTapiLocation(index, *job_.FLocationRegistry,
+                             [this](const std::string& message) { job_.LogLine(message, "err"); });
+  }
+
+  void Freeze() {
+    frozen_ = true;
+    ui_.SetEnabled(Control::Form, false);
+    for (Control control : {Control::BitBtn1, Control::BitBtn2, Control::BitBtn3, Control::Beenden1}) {
+      ui_.SetEnabled(control, false);
+    }
+  }
+
+  void Release() {
+    for (Control control : {Control::BitBtn1, Control::BitBtn2, Control::BitBtn3, Control::Beenden1}) {
+      ui_.SetEnabled(control, true);
+    }
+    frozen_ = false;
+  }
+
+  void Reset() {
+    ui_.SetStatusPanel(0, "");
+    ui_.SetStatusPanel(1, "");
+    job_.FProcessedCount = 0;
+    job_.FDeletedCount = 0;
+    job_.FErrorCount = 0;
+    job_.FDuplicateCount = 0;
+    job_.FHadErrors = false;
+    values_.addedCount = 0;
+    ui_.SetBusyCursor(true);
+    ui_.SetStatusPanel(1, "Processing records in the destination");
+    ui_.SetStatusPanel(0, "0");
+    values_.progressCount = 0;
+    ui_.ProcessPendingMessages();
+  }
+
+  void Dispatch() {
+    if (job_.FSourceNotes) {
+      if (!hooks_.syncNotesRecords) throw std::runtime_error("The Notes source is not available in this build of harvelo");
+      hooks_.syncNotesRecords(job_, values_);
+    } else if (job_.FSourceLdap) {
+      const auto& phase = job_.FTemplateMode ? hooks_.buildTabTemplate : hooks_.syncLdap;
+      Require(phase, "The LDAP source");
+      phase(job_);
+    } else if (job_.FSourceOutlook) {
+      if (job_.FOutlookReady) {
+        Require(hooks_.syncOutlook, "The Outlook source");
+        hooks_.syncOutlook(job_);
+      }
+    } else if (job_.FSourceTobit) {
+      if (job_.FTobitReady) {
+        Require(hooks_.syncTobit, "The Tobit source");
+        hooks_.syncTobit(job_);
+      }
+    } else if (job_.FSourceGroupwise) {
+      if (job_.FGroupwiseReady) {
+        Require(hooks_.syncGroupwise, "The GroupWise source");
+        hooks_.syncGroupwise(job_);
+      }
+    } else {
+      SyncTableRecords(job_, values_);
+    }
+  }
+
+  void ResetDestinationRange() {
+    if (IsTurboDbDestination(job_) && job_.Data.Table4) job_.Data.Table4->clearRange();
+    if (IsDbaseDestination(job_) && job_.Data.Table2) job_.Data.Table2->clearRange();
+  }
+
+  void RunDeletePhase() {
+    if (job_.AbortRequested()) values_.BlockDeletePhase("the source was not read to its end");
+    if (!values_.deletePhaseBlocked.empty()) {
+      job_.LogLine("The delete phase was skipped because " + values_.deletePhaseBlocked, "err");
+      return;
+    }
+    Require(hooks_.deletePhase, "The delete phase");
+    hooks_.deletePhase(job_);
+  }
+
+  void WriteNames() {
+    if (job_.FNameLines.empty() || !job_.Data.PSQLDatabase1) return;
+    namelist::WriteNameListRow(*job_.Data.PSQLDatabase1, job_.FNameList.FNamesIniName, job_.FNameLines,
+                               [this](const std::string& text, const std::string& category) {
+                                 job_.LogLine(text, category);
+                               });
+  }
+
+  void EndAfterError(const std::string& error) {
+    try {
+      SwitchBackOnce();
+    } catch (...) {
+      // The error of the run is what gets reported.
+    }
+    if (frozen_) Release();
+    job_.AppException(error);
+  }
+
+  void RecordExitStatus(bool completed) {
+    if (!job_.FAutoRun && !job_.FAutomode) return;
+    const bool clean = completed && !job_.FHadErrors && job_.FErrorCount == 0 && !job_.AbortRequested();
+    job_.SetExitStatus(clean ? engine::ExitStatus::Success : engine::ExitStatus::RunErrors);
+  }
+
+  void ClosingPart() {
+    try {
+      if (hooks_.closingWait) {
+        hooks_.closingWait(job_);
+      } else {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+          ui_.ProcessPendingMessages();
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+      }
+    } catch (...) {
+      // The program ends all the same.
+    }
+    CloseDataComponents(job_);
+    if (job_.FSourceLdap && hooks_.closeLdapConnection) {
+      try {
+        hooks_.closeLdapConnection(job_);
+      } catch (...) {
+        // Errors of the LDAP connection form are ignored here.
+      }
+    }
+    ui_.SetEnabled(Control::Beenden1, true);
+    ui_.CloseMainForm();
+  }
+
+  void HandOff() {
+    QuitAtOnceWaiter closed;
+    handoff::PumpingProcessWaiter pumping([this] {
+      ui_.ProcessPendingMessages();
+      return job_.AbortRequested();
+    });
+    handoff::ProcessWaiter& waiter = job_.FAutoRun ? static_cast<handoff::ProcessWaiter&>(closed) : pumping;
+    handoff::StartDirectoryExport({*job_.FJobIni, job_.ProgramFolder(), job_.FJobFile,
+                                   [this](const std::string& text, const std::string& category) {
+                                     job_.LogLine(text, category);
+                                   },
+                                   [this](const std::string& text) { ui_.SetStatusPanel(1, text); }, waiter});
+  }
+};
+
+}  // namespace
+
+RunHooks DefaultRunHooks() { return {}; }
+
+void BitBtn2Click(engine::Job& job, const RunHooks& hooks) { JobRun(job, hooks).Execute(); }
+
+}  // namespace harvelo::run

@@ -1,0 +1,43 @@
+#pragma once
+// The destination phone book of the record loops, whatever its kind: one lookup per record key, after
+// which the destination data set holds exactly the records found (the key range of a TurboDB or dBase
+// table, the result of the select of an ODBC or PostgreSQL destination), the cursor on the first one.
+#include <memory>
+#include <string>
+
+#include "db/dataset/dataset.h"
+
+namespace harvelo::engine {
+class Job;
+}
+
+namespace harvelo::run {
+
+enum class DestinationKind { TurboDb, Dbase, Odbc, Postgres };
+
+class RecordDestination {
+ public:
+  virtual ~RecordDestination() = default;
+  virtual DestinationKind Kind() const = 0;
+  // The data set that holds the records found and takes edits and appends.
+  virtual db::DataSet& Data() = 0;
+  // Looks the key up and returns the number of hits. An ODBC destination replaces every single quote of
+  // the key by "%" and the key keeps that form for the rest of the record.
+  virtual int Lookup(std::string& key) = 0;
+  // Before an append: a table lets go of the key range.
+  virtual void BeforeAppend() {}
+  // After an appended record was posted: a table shows all records again and reads them anew.
+  virtual void AfterAppend() {}
+  // After the duplicate review: a table lets go of the key range.
+  virtual void AfterReview() {}
+  // After the loop: a table shows all its records again.
+  virtual void ResetRange() {}
+
+  bool IsSql() const { return Kind() == DestinationKind::Odbc || Kind() == DestinationKind::Postgres; }
+};
+
+// The destination of the job's kind: ODBC, then PostgreSQL; with neither, TurboDB when the job's
+// destination is TurboDB, else dBase. Throws when its data set is not open.
+std::unique_ptr<RecordDestination> MakeRecordDestination(engine::Job& job);
+
+}  // namespace harvelo::run

@@ -1,0 +1,33 @@
+#pragma once
+// The fill of a destination record that the record loops edit or append, in its fixed order: marker, key
+// column (appended records only), visible-key column, source-name column, the mapped fields, and for ODBC
+// and PostgreSQL destinations with KPX numbers on the four KPX numbers.
+#include <string>
+
+#include "db/dataset/dataset.h"
+#include "record_key.h"
+
+namespace harvelo::engine {
+class Job;
+}
+
+namespace harvelo::run {
+
+inline constexpr const char* kMarkerValue = "nicht_l";
+
+struct FillOptions {
+  bool appended = false;      // the record is new: it gets the key column
+  bool deleteOption = false;  // CheckBox1: the record gets the marker value
+  bool kpxNumbers = false;    // the four KPX numbers are computed (ODBC and PostgreSQL with KPX on)
+};
+
+// The value of mapping n (1 .. FFieldCount) for a source value: converted to digits when convert<n> is
+// set, with the outside-line code in front when AKZ<n> is set and the value begins with "0".
+std::string MappedValue(const engine::Job& job, int n, std::string value);
+
+// Fills the pending change of `destination` (edit or append). Throws what the destination throws (a
+// missing column, a refused value).
+void FillRecord(engine::Job& job, db::DataSet& destination, const std::string& key,
+                const FieldTextReader& readSource, const FillOptions& options);
+
+}  // namespace harvelo::run

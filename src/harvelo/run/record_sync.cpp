@@ -1,0 +1,110 @@
+#include "record_sync.h"
+
+#include "duplicate_review_session.h"
+#include "job.h"
+#include "record_fill.h"
+#include "record_outcome.h"
+
+namespace harvelo::run {
+
+namespace {
+
+constexpr const char* kNotMarked = "a record that exists in the source could not be marked in the destination";
+
+// Writes the marker alone into the current record; false when that fails too.
+bool MarkOnly(engine::Job& job, db::DataSet& data) {
+  try {
+    data.edit();
+    data.setText(job.FMarkerField, kMarkerValue);
+    data.post();
+    return true;
+  } catch (const std::exception&) {
+    CancelQuietly(data);
+    return false;
+  }
+}
+
+void MarkDuplicates(engine::Job& job, RunValues& values, db::DataSet& data) {
+  for (data.first(); !data.eof(); data.next()) {
+    if (!MarkOnly(job, data)) {
+      CountFailedRecord(job);
+      values.BlockDeletePhase(kNotMarked);
+    }
+  }
+}
+
+void ReviewDuplicates(engine::Job& job, RecordDestination& destination, const std::string& key,
+                      const FieldTextReader& readSource, const RecordSyncOptions& options, int hits) {
+  if (job.NobodyCanAnswer()) {
+    job.LogLine("Key " + key + " found " + std::to_string(hits) +
+                    " times: duplicate review answered Skip (nobody can answer)",
+                "inf");
+  } else {
+    DuplicateReviewSession session(job, destination, key, readSource, options.deleteOption);
+    job.Ui().ReviewDuplicates(session);
+  }
+  destination.AfterReview();
+}
+
+void EditFound(engine::Job& job, RunValues& values, RecordDestination& destination, const std::string& key,
+               const FieldTextReader& readSource, const RecordSyncOptions& options) {
+  db::DataSet& data = destination.Data();
+  try {
+    data.edit();
+    ++job.FProcessedCount;
+    FillRecord(job, data, key, readSource,
+               {false, options.deleteOption, values.kpxSwitch && destination.IsSql()});
+    data.post();
+  } catch (const std::exception&) {
+    CancelQuietly(data);
+    CountFailedRecord(job);
+    if (options.deleteOption && !MarkOnly(job, data)) values.BlockDeletePhase(kNotMarked);
+  }
+}
+
+
+void AppendNew(engine::Job& job, RunValues& values, RecordDestination& destination, const std::string& key,
+               const FieldTextReader& readSource, const RecordSyncOptions& options) {
+  db::DataSet& data = destination.Data();
+  destination.BeforeAppend();
+  ++values.addedCount;
+  data.append();
+  FillRecord(job, data, key, readSource, {true, options.deleteOption, values.kpxSwitch && destination.IsSql()});
+  if (destination.Kind() != DestinationKind::Postgres) {
+    data.post();
+    destination.AfterAppend();
+    return;
+  }
+  try {
+    data.post();
+  } catch (const std::exception& e) {
+    try {
+      job.LogLine(data.text(job.FDestKeyField) + ":", "inf");
+    } catch (const std::exception&) {
+      // The key column cannot be read: only the error follows.
+    }
+    job.LogLine(e.what(), "err");
+    CancelQuietly(data);
+    CountFailedRecord(job);
+  }
+  destination.AfterAppend();
+}
+
+}  // namespace
+
+void SyncKeyedRecord(engine::Job& job, RunValues& values, RecordDestination& destination, std::string key,
+                     const FieldTextReader& readSource, const RecordSyncOptions& options) {
+  const int hits = destination.Lookup(key);
+  if (hits >= 2) {
+    job.FDuplicateCount += hits;
+    if (options.deleteOption) MarkDuplicates(job, values, destination.Data());
+    if (job.FAskOnDuplicates) ReviewDuplicates(job, destination, key, readSource, options, hits);
+    job.Ui().ProcessPendingMessages();
+  } else if (hits == 1) {
+    EditFound(job, values, destination, key, readSource, options);
+  } else {
+    AppendNew(job, values, destination, key, readSource, options);
+  }
+}
+
+}  // namespace harvelo::run

@@ -1,0 +1,81 @@
+#include "table_record_loop.h"
+
+#include <stdexcept>
+
+#include "harvelo/namelist/name_list_entry.h"
+#include "job.h"
+#include "record_destination.h"
+#include "record_key.h"
+#include "record_outcome.h"
+#include "record_sync.h"
+
+namespace harvelo::run {
+
+namespace {
+
+constexpr const char* kNoKey = "a source record without a usable key could not be matched in the destination";
+
+db::DataSet& SourceDataSet(engine::Job& job) {
+  db::DataSet* source = job.FSourceOdbc ? static_cast<db::DataSet*>(job.Data.Query1.get())
+                                        : static_cast<db::DataSet*>(job.Data.Table1.get());
+  if (source == nullptr || !source->isOpen()) throw std::runtime_error("The source data set is not open");
+  return *source;
+}
+
+// The record key of the current source record, or nothing when it cannot be built (logged and counted).
+std::optional<std::string> RecordKey(engine::Job& job, RunValues& values, const std::vector<std::string>& fields,
+                                     const FieldTextReader& read) {
+  std::string key;
+  try {
+    key = JoinKeyFields(fields, read);
+  } catch (const std::exception& e) {
+    job.LogLine(e.what(), "err");
+    CountFailedRecord(job);
+    values.BlockDeletePhase(kNoKey);
+    return std::nullopt;
+  }
+  if (job.FKeyDigitsOnly) key = ConvertedDigits(key);
+  if (key.empty()) {
+    job.LogLine("Record " + std::to_string(values.progressCount) +
+                    " of the source has an empty key and was not processed",
+                "err");
+    CountFailedRecord(job);
+    values.BlockDeletePhase(kNoKey);
+    return std::nullopt;
+  }
+  if (job.FSourceNameInKey) key = job.FSourceName + "_" + key;
+  return key;
+}
+
+}  // namespace
+
+void SyncTableRecords(engine::Job& job, RunValues& values) {
+  db::DataSet& source = SourceDataSet(job);
+  const auto destination = MakeRecordDestination(job);
+  const RecordSyncOptions options{job.Ui().IsChecked(engine::Control::CheckBox1)};
+  const std::vector<std::string> keyFields =
+      KeyFieldNames(job.FSourceKeyField, job.FSourceKeyField2, job.FSourceKeyField3, job.FSourceKeyField4);
+  const FieldTextReader read = [&source](const std::string& field) {
+    if (field.empty()) throw std::runtime_error("A key field of the source has no name");
+    return source.text(field);
+  };
+
+  for (source.first(); !source.eof(); source.next()) {
+    ++values.progressCount;
+    job.Ui().SetStatusPanel(0, std::to_string(values.progressCount));
+    job.Ui().ProcessPendingMessages();
+    if (job.AbortRequested()) {
+      values.BlockDeletePhase("the source was not read to its end");
+      break;
+    }
+    if (job.FNameList.FNamesMode) {
+      namelist::ReadNameListValues(job.FNameList, source);
+      namelist::AddNameListEntry(job.FNameList, job.FNameLines);
+    }
+    std::optional<std::string> key = RecordKey(job, values, keyFields, read);
+    if (!key) continue;
+    SyncKeyedRecord(job, values, *destination, std::move(*key), read, options);
+  }
+}
+
+}  // namespace harvelo::run

@@ -1,0 +1,18 @@
+#pragma once
+// The record loop of a job whose source is a dBase table (Table1, also the Excel/CSV staging table) or an
+// ODBC query (Query1): every source record from the first to the last is keyed and synchronised into the
+// destination (record_sync.h).
+#include "run_values.h"
+
+namespace harvelo::engine {
+class Job;
+}
+
+namespace harvelo::run {
+
+// Walks the source. A record whose key cannot be read or is empty is counted as failed, logged ("err")
+// and skipped; it blocks the delete phase, because its destination record cannot be marked. A run closed
+// half-way (AbortRequested) stops the walk and blocks the delete phase as well.
+void SyncTableRecords(engine::Job& job, RunValues& values);
+
+}  // namespace harvelo::run

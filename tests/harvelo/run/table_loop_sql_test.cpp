@@ -1,0 +1,155 @@
+// The record loop into PostgreSQL (libpq) and ODBC destinations, and ODBC sources through both drivers.
+#include <gtest/gtest.h>
+#include <iostream>
+
+#include "db/dbase/dbase_dataset.h"
+#include "db/odbc/odbc_connection.h"
+#include "db/odbc/odbc_query.h"
+#include "db/postgres/pg_connection.h"
+#include "db/postgres/pg_query.h"
+#include "pg_test_connection.h"
+#include "pg_test_database.h"
+#include "run_fixture.h"
+#include "test_env.h"
+
+namespace harvelo::test {
+namespace {
+
+constexpr const char* kPhoneTable =
+    "create table phone (id varchar(50), name varchar(50), vorname varchar(50), buero varchar(30), "
+    "buero_nr varchar(30), mobil varchar(30), mobil_nr varchar(30), alternativ varchar(30), altern_nr varchar(30), "
+    "privat varchar(30), privat_nr varchar(30), merker varchar(255), sichtbar varchar(80), quelle varchar(80), "
+    "uid serial primary key)";
+
+std::map<std::string, std::string> PostgresSettings(std::map<std::string, std::string> settings = {}) {
+  settings.emplace("Defaults.DESTINATION_TurboDB", "<none>");
+  settings.emplace("Defaults.DESTINATION_postgres", "1");
+  return settings;
+}
+
+// A dBase source and a PostgreSQL destination opened through libpq.
+struct PostgresRun {
+  PostgresRun(const std::map<std::string, std::string>& settings, const Rows& source,
+              std::vector<std::string> parameters = {})
+      : fixture(JobText(PostgresSettings(settings)), std::move(parameters)) {
+    database.exec(kPhoneTable);
+    WriteDbaseSource(fixture.folder(), source);
+    auto& data = fixture.job().Data;
+    data.Table1 = OpenDbaseSource(fixture.folder());
+    data.PSQLDatabase1 = std::make_unique<db::PgConnection>(pgSettingsOf(database));
+    data.PSQLQuery1 = std::make_unique<db::PgQuery>(*data.PSQLDatabase1);
+  }
+  void Run(run::RunHooks hooks = {}) {
+    fixture.ui().yesNoAnswers.push_back(true);
+    fixture.Run(std::move(hooks));
+  }
+  std::string Scalar(const std::string& sql) { return database.scalar(sql); }
+
+  PgTestDatabase database;
+  RunFixture fixture;
+};
+
+class TableLoopPostgres : public ::testing::Test {
+ protected:
+  void SetUp() override { HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT"); }
+};
+
+TEST_F(TableLoopPostgres, QuoteInKeyIsKeptAndKpxNumbersAreWritten) {
+  PostgresRun run({{"Defaults.Generiere_KPX", "1"}, {"Defaults.AKZ", "0"}},
+                  {{"O'Neil", "Neil", "", "030 1234", ""}});
+  run.Run();
+  EXPECT_EQ(run.Scalar("select id || '|' || name || '|' || buero_nr || '|' || coalesce(mobil_nr, '<NULL>') from phone"),
+            "O'Neil|Neil|00301234|");
+  run.Scalar("update phone set name = 'old'");
+  run.Run();  // found again by the key with the quote
+  EXPECT_EQ(run.Scalar("select count(*) || ' ' || max(name) from phone"), "1 Neil");
+  EXPECT_EQ(run.fixture.CountLines("1 record processed"), 1);
+}
+
+TEST_F(TableLoopPostgres, FailedAppendIsCountedAndTheRunGoesOn) {
+  const std::string tooLong(35, 'x');
+  PostgresRun run({}, {{"1", tooLong}, {"2", "Fine"}});
+  run.database.exec("alter table phone alter column name type varchar(20)");
+  run.Run();
+  EXPECT_EQ(run.Scalar("select string_agg(id || '=' || name, ',') from phone"), "2=Fine");
+  EXPECT_EQ(run.fixture.job().FErrorCount, 1);
+  EXPECT_TRUE(run.fixture.job().FHadErrors);
+  const auto lines = run.fixture.LogLines();
+  const auto keyLine = std::find(lines.begin(), lines.end(), "(inf): 1:");
+  ASSERT_NE(keyLine, lines.end());
+  EXPECT_EQ((keyLine + 1)->rfind("(err): ", 0), 0u);
+  EXPECT_EQ(run.fixture.CountLines("1 record could not be processed"), 1);
+  EXPECT_EQ(run.fixture.CountLines("Process is finished. The errors may be a result of locked records"), 1);
+}
+
+TEST_F(TableLoopPostgres, FailedEditStillMarksTheRecord) {
+  PostgresRun run({{"Defaults.Loesche_nicht_vorhandene", "1"}}, {{"1", std::string(35, 'y')}, {"2", "Two"}});
+  run.database.exec("alter table phone alter column name type varchar(20)");
+  run.database.exec("insert into phone (id, name, merker) values ('1', 'Keep', ''), ('2', 'Old', '')");
+  int deletes = 0;
+  run::RunHooks hooks;
+  hooks.deletePhase = [&deletes](engine::Job&) { ++deletes; };
+  run.Run(hooks);
+  EXPECT_EQ(run.Scalar("select string_agg(id || '=' || name || '=' || merker, ',' order by id) from phone"),
+            "1=Keep=nicht_l,2=Two=nicht_l");
+  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(run.fixture.job().FErrorCount, 1);
+}
+
+TEST_F(TableLoopPostgres, UnmarkableRecordBlocksTheDeletePhase) {
+  // The marker column is too short for the marker: the record can be neither changed nor marked.
+  PostgresRun run({{"Defaults.Loesche_nicht_vorhandene", "1"}}, {{"1", "One"}});
+  run.database.exec("alter table phone alter column merker type varchar(3); insert into phone (id, name) values ('1', 'Old')");
+  int deletes = 0;
+  run::RunHooks hooks;
+  hooks.deletePhase = [&deletes](engine::Job&) { ++deletes; };
+  run.Run(hooks);
+  EXPECT_EQ(deletes, 0);
+  EXPECT_EQ(run.fixture.Lines("err"),
+            (std::vector<std::string>{"The delete phase was skipped because a record that exists in the source "
+                                      "could not be marked in the destination"}));
+}
+
+// ODBC source through the SQLite driver, ODBC destination through the PostgreSQL driver.
+class TableLoopOdbc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HARVELO_REQUIRE_ENV("HARVELO_TEST_ODBC_SQLITE_DSN");
+    HARVELO_REQUIRE_ENV("HARVELO_TEST_ODBC_PG_DSN");
+    HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  }
+};
+
+TEST_F(TableLoopOdbc, QuoteInKeyBecomesPercentOnAnOdbcDestination) {
+  PgTestDatabase database;
+  database.exec(kPhoneTable);
+  RunFixture fixture(JobText({{"Defaults.DESTINATION_TurboDB", "<none>"},
+                              {"Defaults.DESTINATION_SQL", "1"},
+                              {"Defaults.source_sql", "1"}}));
+  const std::filesystem::path sourceFile = fixture.folder() / "source.sqlite";
+  SqliteExec(sourceFile,
+             "create table people (ID text, NAME text, VORNAME text, BUERO text, MOBIL text);"
+             "insert into people values ('O''Neil', 'Neil', 'Ö', '1', '2');");
+  auto& data = fixture.job().Data;
+  db::OdbcConnectSettings source;
+  source.connectionString = "DSN=" + *envValue("HARVELO_TEST_ODBC_SQLITE_DSN") + ";Database=" + sourceFile.string();
+  data.Hdbc1 = std::make_unique<db::OdbcConnection>(source);
+  data.Query1 = std::make_unique<db::OdbcQuery>(*data.Hdbc1);
+  data.Query1->setSql("select * from people");
+  data.Query1->open();
+  db::OdbcConnectSettings destination;
+  destination.connectionString = "DSN=" + *envValue("HARVELO_TEST_ODBC_PG_DSN") + ";Database=" + database.name();
+  data.Hdbc2 = std::make_unique<db::OdbcConnection>(destination);
+  data.Query2 = std::make_unique<db::OdbcQuery>(*data.Hdbc2);
+  for (int run = 0; run < 2; ++run) {
+    fixture.ui().yesNoAnswers.push_back(true);
+    fixture.Run();
+  }
+  EXPECT_EQ(database.scalar("select count(*) || ' ' || max(id) || ' ' || max(sichtbar) || ' ' || max(vorname) from phone"),
+            "1 O%Neil O%Neil Ö");
+  EXPECT_EQ(fixture.CountLines("1 record processed"), 1);
+  EXPECT_EQ(fixture.ui().Text(engine::Control::Label2), "Destination --> " + fixture.job().Hdbc2.DataSource + "\\phone");
+}
+
+}  // namespace
+}  // namespace harvelo::test
