@@ -983,9 +983,10 @@ void DbaseTable::regenerateIndexes(const ProgressCallback& progress) {
   requireExclusive("Regenerating indexes");
   if (state_ != CursorState::Browse) post();
   std::vector<IndexDef> defs = indexDefs();
-  if (defs.empty() && header_.productionIndex) {
-    // The index could not be read at open: nothing to rebuild it from.
-    fail(ErrorCode::IndexCorrupt, path_.string() + ": the production index is unreadable");
+  if (!mdx_ && header_.productionIndex) {
+    // Opened without its index (an index found out of date): the definitions still stand in the file.
+    MdxFile stored(familyPath(path_, "mdx"), false, header_, *page_);
+    for (const auto& tag : stored.tags()) defs.push_back(tag.def);
   }
   std::string current = indexName();
   rebuildIndexFile(defs, progress);

@@ -401,6 +401,13 @@ std::uint32_t MdxFile::recnoAt(int tag, const Position& pos) {
 }
 
 MdxFile::Position MdxFile::lowerBound(int tag, const std::string& key) {
+  Position pos = descend(tag, key);
+  normalise(tag, pos);
+  return pos;
+}
+
+// The path to the first slot whose key is not below `key`, which may stand past the end of its leaf.
+MdxFile::Position MdxFile::descend(int tag, const std::string& key) {
   const Tag& t = tags_[static_cast<std::size_t>(tag)];
   Position pos;
   std::uint32_t page = root(tag);
@@ -423,7 +430,6 @@ MdxFile::Position MdxFile::lowerBound(int tag, const std::string& key) {
     if (node.leaf()) break;
     page = node.pointer(lo);
   }
-  normalise(tag, pos);
   return pos;
 }
 
@@ -435,7 +441,9 @@ bool MdxFile::contains(int tag, const std::string& key) {
 void MdxFile::insert(int tag, const std::string& key, std::uint32_t recno) {
   ++generation_;
   const Tag& t = tags_[static_cast<std::size_t>(tag)];
-  Position pos = lowerBound(tag, key);
+  Position pos = descend(tag, key);
+  std::uint32_t descentLeaf = pos.path.back().first;
+  normalise(tag, pos);
   while (pos.valid() && compare(tag, keyAt(tag, pos), key) == 0 && recnoAt(tag, pos) < recno) next(tag, pos);
   if (!pos.valid()) {
     // Past the last entry: the end of the rightmost leaf.
@@ -451,6 +459,7 @@ void MdxFile::insert(int tag, const std::string& key, std::uint32_t recno) {
       if (pos.path.size() > kMaxDepth) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": index tree too deep");
     }
   }
+  if (pos.path.back().second == 0 && pos.path.back().first != descentLeaf) moveToPreviousLeafEnd(tag, pos);
   auto [leafPage, slot] = pos.path.back();
   markDirty(leafPage);
   NodeView leaf{checkedBlock(tag, leafPage), t.itemLength};
@@ -484,6 +493,28 @@ void MdxFile::insert(int tag, const std::string& key, std::uint32_t recno) {
   right.setCount(total - leftCount);
   std::string leftMax(left.key(leftCount - 1), static_cast<std::size_t>(t.keyLength));
   replaceChild(tag, pos, pos.path.size() - 1, leafPage, leftMax, rightPage);
+}
+
+// A new entry that belongs at the front of a leaf goes to the end of the leaf before it instead: that
+// leaf's separator already covers the key, and the separator before this leaf stays below its keys.
+void MdxFile::moveToPreviousLeafEnd(int tag, Position& pos) {
+  const Tag& t = tags_[static_cast<std::size_t>(tag)];
+  std::size_t level = pos.path.size() - 1;
+  while (level > 0 && pos.path[level - 1].second == 0) --level;
+  if (level == 0) return;  // the first leaf of the tree
+  pos.path.resize(level);
+  pos.path.back().second -= 1;
+  for (;;) {
+    NodeView node{checkedBlock(tag, pos.path.back().first), t.itemLength};
+    if (node.leaf()) {
+      pos.path.back().second = node.count();
+      return;
+    }
+    std::uint32_t child = node.pointer(pos.path.back().second);
+    NodeView childNode{checkedBlock(tag, child), t.itemLength};
+    pos.path.push_back({child, childNode.leaf() ? childNode.count() : childNode.count()});
+    if (pos.path.size() > kMaxDepth) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": index tree too deep");
+  }
 }
 
 // The child at `level` of the path was split into leftPage (highest key leftMax) and rightPage.

@@ -111,6 +111,8 @@ class MdxFile {
   void setRoot(int tag, std::uint32_t page);
   void descendToLeaf(int tag, Position& pos);
   void normalise(int tag, Position& pos);
+  Position descend(int tag, const std::string& key);
+  void moveToPreviousLeafEnd(int tag, Position& pos);
   void replaceChild(int tag, Position& pos, std::size_t level, std::uint32_t leftPage, const std::string& leftMax,
                     std::uint32_t rightPage);
   void removeChild(int tag, Position& pos, std::size_t level);
