@@ -1,0 +1,153 @@
+#include "csv_import.h"
+
+#include "common/ini/ini_file.h"
+#include "common/ini/ini_text_encoding.h"
+#include "import_text.h"
+
+namespace harvelo::import {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+const std::string kWhat = "CSV";
+
+std::string LineProblem(const std::filesystem::path& path, long long line, const std::string& problem) {
+  return "CSV file " + path.string() + ", line " + std::to_string(line) + ": " + problem;
+}
+
+// The settings that would make the import misbehave; empty when they are usable.
+std::string SettingsProblem(const CsvSettings& s) {
+  if (!IsOneCharacter(s.delimiter)) return "[CSV] delimiter \"" + s.delimiter + "\" is not exactly one character";
+  if (!s.textMarker.empty() && !IsOneCharacter(s.textMarker))
+    return "[CSV] textmarker \"" + s.textMarker + "\" is longer than one character";
+  if (s.count > kMaxCsvDelimiterCount)
+    return "[CSV] count " + std::to_string(s.count) + " is above " + std::to_string(kMaxCsvDelimiterCount);
+  return {};
+}
+
+}  // namespace
+
+CsvLineReader::CsvLineReader(const std::filesystem::path& path)
+    : path_(path), stream_(path, text_stream_mode::fmOpenRead | text_stream_mode::fmShareDenyWrite) {}
+
+bool CsvLineReader::Eof() {
+  try {
+    return stream_.Eof();
+  } catch (const std::exception& e) {
+    throw ImportReadError(e.what());
+  }
+}
+
+std::string CsvLineReader::ReadLine() {
+  std::string line;
+  try {
+    stream_.ReadLine(line);
+  } catch (const std::exception& e) {
+    throw ImportReadError(e.what());
+  }
+  if (++linesRead_ == 1 && line.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) line.erase(0, kUtf8Bom.size());
+  return line;
+}
+
+void CheckCsvFile(const std::filesystem::path& path, long long startLine) {
+  std::unique_ptr<CsvLineReader> reader;
+  try {
+    reader = std::make_unique<CsvLineReader>(path);
+  } catch (const std::exception& e) {
+    throw ImportReadError(e.what());
+  }
+  while (!reader->Eof()) {
+    const std::string line = reader->ReadLine();
+    const long long number = reader->LinesRead();
+    if (number >= startLine) CheckCsvLine(path, number, line);
+  }
+}
+
+void CheckCsvLine(const std::filesystem::path& path, long long number, std::string_view line) {
+  if (line.size() > kMaxCsvLineBytes) {
+    throw ImportReadError(LineProblem(path, number, "longer than " + std::to_string(kMaxCsvLineBytes) + " bytes"));
+  }
+  if (!ini_detail::isValidUtf8(line)) throw ImportReadError(LineProblem(path, number, "not UTF-8 text"));
+}
+
+std::string PrepareCsvLine(std::string line, const CsvSettings& settings) {
+  const std::size_t present = CountChar(line, settings.delimiter);
+  for (std::size_t n = present; static_cast<long long>(n) < settings.count; ++n) line += settings.delimiter;
+  if (settings.textMarker != "\"") line = RemoveByte(line, '"');
+  return RemoveByte(line, '\'');
+}
+
+ImportOutcome ImportCsv(ImportContext& context) {
+  engine::Job& job = context.job();
+  context.EnableForm(false);
+  const CsvSettings settings = ReadCsvSettings(*job.FJobIni);
+
+  // The file is opened and read through before the staging table changes, so that a file that cannot be
+  // used leaves the previous staging data in place.
+  std::unique_ptr<CsvLineReader> reader;
+  std::string problem = SettingsProblem(settings);
+  if (problem.empty()) {
+    try {
+      reader = std::make_unique<CsvLineReader>(settings.path);
+    } catch (const std::exception& e) {
+      problem = e.what();
+    }
+  }
+  if (!problem.empty()) {
+    context.EnableForm(true);
+    context.Error("CSV Error: " + problem);
+    return ImportOutcome::endedEarly();
+  }
+  try {
+    CheckCsvFile(settings.path, settings.startLine);
+  } catch (const ImportReadError& e) {
+    return ImportOutcome::readFailed(e.what());
+  }
+
+  if (!context.PrepareStaging(kWhat)) {
+    context.Error("Error deleting temporary input table for CSV");
+    context.EnableForm(true);
+    context.Wait();
+    return ImportOutcome::endedEarly();
+  }
+  const ColumnMap& map = settings.map;
+  context.Info("Using AKZ " + map.phoneSettings.akz);
+  context.Info("Using AREA " + map.phoneSettings.area);
+  context.Info("Using LKZ " + map.phoneSettings.lkz);
+
+  const ImportContext::PhoneRule phoneRule = [&](const PhoneField&, const std::string& value) {
+    return CsvPhoneRule(value, map.phoneSettings, job.FCountryCodes);
+  };
+  long long counter = 0;
+  try {
+    while (!reader->Eof()) {
+      context.Pump();
+      std::string line = reader->ReadLine();
+      if (reader->LinesRead() >= settings.startLine) {
+        CheckCsvLine(settings.path, reader->LinesRead(), line);
+        context.GuardRecord(counter, kWhat, [&] {
+          const std::vector<std::string> fields =
+              SplitFields(settings.delimiter, settings.textMarker, PrepareCsvLine(std::move(line), settings),
+                          static_cast<long long>(settings.count) + 1);
+          context.WriteRecord(map, [&](int column) {
+            if (column < 1 || static_cast<std::size_t>(column) > fields.size()) {
+              throw std::runtime_error("Column " + std::to_string(column) + " is not among the " +
+                                       std::to_string(fields.size()) + " fields of the line");
+            }
+            return TrimText(fields[static_cast<std::size_t>(column) - 1]);
+          }, phoneRule);
+        });
+      }
+      ++counter;
+      context.Counter(counter);
+      context.Pump();
+    }
+  } catch (const ImportReadError& e) {
+    return ImportOutcome::readFailed(e.what());
+  }
+  context.Finish(counter, kWhat);
+  context.EnableForm(true);
+  return ImportOutcome::complete();
+}
+
+}  // namespace harvelo::import

@@ -1,0 +1,95 @@
+#include "import_phase.h"
+
+#include "common/ini/ini_file.h"
+#include "common/ini/job_file_keys.h"
+#include "csv_import.h"
+#include "db/dbase/dbase_dataset.h"
+#include "excel_import.h"
+
+namespace harvelo::import {
+
+namespace keys = jobfile::keys;
+using engine::Control;
+
+namespace {
+
+// Indexes, active index and the job's live staging data set after every import, whatever happened before.
+void RestoreStaging(ImportContext& context) {
+  engine::Job& job = context.job();
+  context.EnableForm(false);
+  StagingTable& staging = context.staging();
+  staging.Close();
+  std::string activeIndex;
+  bool activeIndexSet = false;
+  try {
+    context.Status("Creating Indexes...");
+    staging.RecreateIndexes(context.rememberedIndexes(), [&] { context.Pump(); });
+    activeIndex = jobfile::read(*job.FJobIni, keys::Quelle::IndexName);
+    staging.SetActiveIndex(activeIndex);
+    activeIndexSet = true;
+    context.Status("Getting data ready");
+  } catch (const std::exception& e) {
+    context.Error(e.what());
+  }
+  try {
+    staging.Close();
+    if (job.Data.Table1) {
+      job.Data.Table1->close();
+      if (activeIndexSet && !activeIndex.empty()) job.Data.Table1->setIndexName(activeIndex);
+      job.Data.Table1->open();
+    }
+  } catch (const std::exception&) {
+    // The table stays closed; the run reports a source without records.
+  }
+  context.EnableForm(true);
+}
+
+// What follows the import in unattended and scheduled runs.
+void StartRunOrEnd(ImportContext& context, const ImportOutcome& outcome) {
+  engine::Job& job = context.job();
+  if (!job.FAutomode && !job.FAutoRun) return;
+  if (!outcome.isComplete()) {
+    context.Error("The import did not complete; the job run is not started");
+    if (job.FAutoRun) {
+      job.RequestEnd(engine::ExitStatus::RunErrors, "The import did not complete; the job run was not started");
+      job.Ui().CloseMainForm();
+    }
+    return;
+  }
+  context.Wait();
+  if (job.Ui().IsEnabled(Control::BitBtn2)) {
+    job.BitBtn2Click();
+  } else if (job.FAutoRun) {
+    job.RequestEnd(engine::ExitStatus::RunErrors, "Start is disabled after the import; the job run was not started");
+    job.Ui().CloseMainForm();
+  }
+}
+
+}  // namespace
+
+void Button1Click(engine::Job& job, const ImportOptions& options) {
+  if (!job.FJobIni) return;
+  StagingTable staging(db::dbaseTableFile(job.Table1.DatabaseName, job.Table1.TableName));
+  std::vector<dbase::IndexDef> remembered;
+  try {
+    remembered = staging.ReadIndexDefinitions();
+  } catch (const std::exception&) {
+    // An unreadable table cannot be emptied either: that step reports it.
+  }
+  ImportContext context(job, staging, std::move(remembered), options);
+  ImportOutcome outcome;
+  try {
+    if (CsvActive(*job.FJobIni)) {
+      outcome = ImportCsv(context);
+    } else if (ExcelActive(*job.FJobIni)) {
+      outcome = ImportExcel(context);
+    }
+  } catch (const std::exception& e) {
+    outcome = ImportOutcome::readFailed(e.what());
+  }
+  RestoreStaging(context);
+  if (outcome.kind == ImportOutcome::Kind::ReadFailed) job.AppException(outcome.error);
+  StartRunOrEnd(context, outcome);
+}
+
+}  // namespace harvelo::import
