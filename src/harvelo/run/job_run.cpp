@@ -365,8 +365,6 @@ class JobRun {
 
 }  // namespace
 
-RunHooks DefaultRunHooks() { return {}; }
-
 void BitBtn2Click(engine::Job& job, const RunHooks& hooks) { JobRun(job, hooks).Execute(); }
 
 }  // namespace harvelo::run

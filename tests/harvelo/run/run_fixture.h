@@ -28,6 +28,13 @@ class ReviewingUi : public ScriptedUi {
  public:
   std::function<void(engine::DuplicateReview&)> onReview;
   int reviews = 0;
+  std::vector<std::string> statusTexts;  // the texts status panel 1 showed, in order (a repeat shows no change)
+  void SetStatusPanel(int panel, const std::string& text) override {
+    ScriptedUi::SetStatusPanel(panel, text);
+    if (panel == 1 && !text.empty() && (statusTexts.empty() || statusTexts.back() != text)) {
+      statusTexts.push_back(text);
+    }
+  }
   void ReviewDuplicates(engine::DuplicateReview& review) override {
     ++reviews;
     if (onReview) onReview(review);
