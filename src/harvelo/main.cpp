@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "harvelo/run/job_run.h"
 #include "main_form.h"
+#include "opening.h"
+#include "reload.h"
 #include "wheel_to_arrow_filter.h"
 
 namespace {
@@ -56,7 +59,15 @@ int main(int argc, char* argv[]) {
     context.hasDisplay = hasDisplay;
     context.errorStream = &std::cerr;
 
-    harvelo::gui::TForm1 form(harvelo::engine::JobPhases{},
+    harvelo::engine::JobPhases phases;
+    const harvelo::opening::SourceOpeners openers;
+    phases.opening = harvelo::opening::OpeningPhase(openers);
+    phases.reload = harvelo::opening::ReloadPhase(openers);
+    phases.run = [hooks = harvelo::run::DefaultRunHooks()](harvelo::engine::Job& job) {
+      harvelo::run::BitBtn2Click(job, hooks);
+    };
+
+    harvelo::gui::TForm1 form(std::move(phases),
                               hasDisplay ? harvelo::gui::DialogMode::Interactive
                                          : harvelo::gui::DialogMode::Headless,
                               &std::cerr);

@@ -9,6 +9,15 @@
 #include "db/odbc/odbc_query.h"
 #include "db/postgres/pg_connection.h"
 #include "db/postgres/pg_query.h"
+#include "db/postgres/pg_table.h"
+
+namespace harvelo::notes {
+class NotesSession;
+class NotesDatabase;
+class NotesView;
+class NotesDocument;
+class NotesAttachment;
+}  // namespace harvelo::notes
 
 namespace harvelo::engine {
 
@@ -23,6 +32,15 @@ struct OpenComponents {
   std::unique_ptr<db::OdbcQuery> Query2;      // ODBC destination query (view and per-record lookups)
   std::unique_ptr<db::PgConnection> PSQLDatabase1;  // PostgreSQL destination connection
   std::unique_ptr<db::PgQuery> PSQLQuery1;          // PostgreSQL destination query (view and lookups)
+  std::unique_ptr<db::PgTable> PSQLTable2;          // PostgreSQL destination table of the Tobit/GroupWise runs
+
+  // Notes source: the session lives until the window closes and is reused by every opening; database,
+  // view and document are fresh for every opening.
+  std::shared_ptr<notes::NotesSession> FNotesSession;
+  std::shared_ptr<notes::NotesDatabase> FNotesDatabase;
+  std::shared_ptr<notes::NotesView> FNotesView;
+  std::shared_ptr<notes::NotesDocument> FNotesDocument;
+  std::shared_ptr<notes::NotesAttachment> FNotesAttachment;
 
   OpenComponents();
   ~OpenComponents();

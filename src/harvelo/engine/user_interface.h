@@ -90,6 +90,14 @@ class UserInterface {
   virtual void ProcessPendingMessages() = 0;
   // Closes the main window (the program ends once it is closed).
   virtual void CloseMainForm() = 0;
+
+  // --- Data grids (the source grid shows FSourceView, the destination grid FDestinationView)
+  // A data set was opened, closed or read again: the grids show their data sets afresh (when they follow
+  // them; otherwise once they follow again).
+  virtual void DataSetsChanged() {}
+  // The grids stop following their data sets while a run works on them (they neither read nor move the
+  // data sets) and follow them again, reading them afresh, when released.
+  virtual void SetDataControlsFrozen(bool frozen) { (void)frozen; }
 };
 
 }  // namespace harvelo::engine

@@ -1,0 +1,83 @@
+#include "dataset_events.h"
+
+#include <string>
+
+#include "common/ini/job_file_keys.h"
+#include "harvelo/engine/job.h"
+#include "start_rule.h"
+
+namespace harvelo::opening {
+
+using engine::Control;
+using engine::TDestinationKind;
+
+namespace {
+
+// Start after a source opened: the destination's data sets by kind (any dBase or TurboDB table for the
+// file destinations).
+bool StartAfterSourceOpened(const engine::JobState& job) {
+  const OpenStates s = OpenStatesOf(job);
+  switch (engine::DestinationKindOf(job)) {
+    case TDestinationKind::dkPostgres: return SourceUsable(s) && (s.PSQLQuery1 || s.PSQLTable2);
+    case TDestinationKind::dkOdbc: return SourceUsable(s) && s.Query2;
+    default: return SourceUsable(s) && (s.Table2 || s.Table4);
+  }
+}
+
+std::string RecordCaption(const char* prefix, const db::TableDataSet* table, const std::string& folder,
+                          const std::string& name) {
+  const std::string count = table != nullptr && table->isOpen() ? std::to_string(table->recordCount()) : "0";
+  return std::string(prefix) + count + " rec --> " + folder + "\\" + name;
+}
+
+}  // namespace
+
+void Table1AfterOpen(engine::Job& job) {
+  SetStart(job, StartAfterSourceOpened(job));
+  job.Ui().SetText(Control::Label1,
+                   RecordCaption("Source ", job.Data.Table1.get(), job.Table1.DatabaseName, job.Table1.TableName));
+  job.Ui().DataSetsChanged();
+}
+
+void Table1AfterClose(engine::Job& job) {
+  if (!job.FSourceNotes) SetStart(job, false);
+  job.Ui().SetText(Control::Label1, "Source");
+  job.Ui().DataSetsChanged();
+}
+
+void Query1AfterOpen(engine::Job& job) {
+  SetStart(job, StartAfterSourceOpened(job));
+  const std::string count = job.Data.Query1 ? std::to_string(job.Data.Query1->recordCount()) : "0";
+  const std::string sqlFile = jobfile::sourceQueryFile(*job.FJobIni, job.ProgramFolder()).string();
+  job.Ui().SetText(Control::Label1, "Source " + count + " rec --> " + job.Hdbc1.DataSource + "\\" + sqlFile);
+  job.Ui().DataSetsChanged();
+}
+
+void Table2AfterOpen(engine::Job& job) {
+  const OpenStates s = OpenStatesOf(job);
+  switch (engine::DestinationKindOf(job)) {
+    case TDestinationKind::dkTurboDb:
+      SetStart(job, SourceUsable(s) && s.Table4);
+      job.Ui().SetText(Control::Label2, RecordCaption("Destination ", job.Data.Table4.get(),
+                                                      job.Table4.DatabaseName, job.Table4.TableName));
+      break;
+    case TDestinationKind::dkDbase:
+      SetStart(job, SourceUsable(s) && (s.Table2 || s.Table4));
+      job.Ui().SetText(Control::Label2, RecordCaption("Destination ", job.Data.Table2.get(),
+                                                      job.Table2.DatabaseName, job.Table2.TableName));
+      break;
+    default: break;
+  }
+  job.Ui().DataSetsChanged();
+}
+
+void Table2AfterClose(engine::Job& job) {
+  const TDestinationKind kind = engine::DestinationKindOf(job);
+  if (kind == TDestinationKind::dkTurboDb || kind == TDestinationKind::dkDbase) {
+    SetStart(job, false);
+    job.Ui().SetText(Control::Label2, "Destination");
+  }
+  job.Ui().DataSetsChanged();
+}
+
+}  // namespace harvelo::opening

@@ -1,0 +1,151 @@
+#include "live_components.h"
+
+#include "dataset_events.h"
+#include "harvelo/engine/job.h"
+
+namespace harvelo::opening {
+
+namespace {
+
+template <typename Concrete, typename Slot>
+Concrete& Ensure(Slot& slot) {
+  if (auto* existing = dynamic_cast<Concrete*>(slot.get())) return *existing;
+  if (slot) slot->close();
+  auto created = std::make_unique<Concrete>();
+  Concrete& result = *created;
+  slot = std::move(created);
+  return result;
+}
+
+template <typename Table>
+void Configure(Table& table, const engine::TableComponent& settings) {
+  if (table.databaseName() != settings.DatabaseName) table.setDatabaseName(settings.DatabaseName);
+  if (table.tableName() != settings.TableName) table.setTableName(settings.TableName);
+  if (table.indexName() != settings.IndexName || !table.indexFieldNames().empty()) {
+    table.close();
+    table.setIndexName(settings.IndexName);
+  }
+}
+
+db::OdbcConnection& Connection(std::unique_ptr<db::OdbcConnection>& slot,
+                               const engine::OdbcConnectionComponent& component) {
+  if (!slot) slot = std::make_unique<db::OdbcConnection>();
+  db::OdbcConnectSettings settings = slot->settings();
+  const auto cursors = component.CursorLibrary == 2 ? db::OdbcCursorLibrary::UseDriver : db::OdbcCursorLibrary::UseOdbc;
+  if (settings.dataSourceName != component.DataSource || settings.cursors != cursors) {
+    settings.dataSourceName = component.DataSource;
+    settings.cursors = cursors;
+    slot->setSettings(std::move(settings));
+  }
+  return *slot;
+}
+
+template <typename Slot>
+void CloseIfOpen(Slot& slot) {
+  if (slot) slot->close();
+}
+
+// The query in the slot, made anew when it is missing or runs on another connection.
+template <typename Query, typename Connection>
+Query& QueryOn(std::unique_ptr<Query>& slot, Connection& connection) {
+  if (!slot || &slot->connection() != &connection) slot = std::make_unique<Query>(connection);
+  return *slot;
+}
+
+bool WasOpen(const std::unique_ptr<db::TableDataSet>& table) { return table && table->isOpen(); }
+
+}  // namespace
+
+db::DbaseDataSet& PrepareTable1(engine::Job& job) {
+  auto& table = Ensure<db::DbaseDataSet>(job.Data.Table1);
+  Configure(table, job.Table1);
+  return table;
+}
+
+db::DbaseDataSet& PrepareTable2(engine::Job& job) {
+  auto& table = Ensure<db::DbaseDataSet>(job.Data.Table2);
+  Configure(table, job.Table2);
+  return table;
+}
+
+turbodb::TurboTable& PrepareTable4(engine::Job& job) {
+  auto& table = Ensure<turbodb::TurboTable>(job.Data.Table4);
+  Configure(table, job.Table4);
+  return table;
+}
+
+db::OdbcConnection& SourceConnection(engine::Job& job) { return Connection(job.Data.Hdbc1, job.Hdbc1); }
+
+db::OdbcQuery& PrepareQuery1(engine::Job& job) { return QueryOn(job.Data.Query1, SourceConnection(job)); }
+
+db::OdbcConnection& DestinationConnection(engine::Job& job) { return Connection(job.Data.Hdbc2, job.Hdbc2); }
+
+db::OdbcQuery& PrepareQuery2(engine::Job& job) { return QueryOn(job.Data.Query2, DestinationConnection(job)); }
+
+db::PgConnection& PreparePSQLDatabase1(engine::Job& job) {
+  auto& slot = job.Data.PSQLDatabase1;
+  if (!slot) slot = std::make_unique<db::PgConnection>();
+  const engine::PostgresConnectionComponent& c = job.PSQLDatabase1;
+  const db::PgConnectionSettings& s = slot->settings();
+  const std::string port = std::to_string(c.Port);
+  if (s.host != c.Host || s.port != port || s.user != c.User || s.password != c.Password ||
+      s.database != c.DatabaseName || s.connectTimeoutSeconds != c.ConnectTimeoutSeconds ||
+      s.sslMode != c.SslMode) {
+    db::PgConnectionSettings settings;
+    settings.host = c.Host;
+    settings.port = port;
+    settings.user = c.User;
+    settings.password = c.Password;
+    settings.database = c.DatabaseName;
+    settings.connectTimeoutSeconds = c.ConnectTimeoutSeconds;
+    settings.sslMode = c.SslMode;
+    CloseIfOpen(job.Data.PSQLQuery1);
+    CloseIfOpen(job.Data.PSQLTable2);
+    slot->setSettings(std::move(settings));
+  }
+  return *slot;
+}
+
+db::PgQuery& PreparePSQLQuery1(engine::Job& job) { return QueryOn(job.Data.PSQLQuery1, PreparePSQLDatabase1(job)); }
+
+void OpenWithFieldListFallback(db::TableDataSet& table, const std::string& fieldList) {
+  try {
+    table.open();
+  } catch (const std::exception&) {
+    table.setIndexName({});
+    table.setIndexFieldNames(fieldList);
+    table.open();
+  }
+}
+
+void DisconnectConnections(engine::Job& job) {
+  engine::OpenComponents& data = job.Data;
+  const bool table1WasOpen = WasOpen(data.Table1);
+  CloseIfOpen(data.Table1);
+  if (table1WasOpen) Table1AfterClose(job);
+  CloseIfOpen(data.PSQLQuery1);
+  CloseIfOpen(data.PSQLTable2);
+  if (data.PSQLDatabase1) data.PSQLDatabase1->disconnect();
+  CloseIfOpen(data.Query1);
+  if (data.Hdbc1) data.Hdbc1->disconnect();
+  CloseIfOpen(data.Query2);
+  if (data.Hdbc2) data.Hdbc2->disconnect();
+}
+
+void CloseAllDataSets(engine::Job& job) {
+  engine::OpenComponents& data = job.Data;
+  const bool table1WasOpen = WasOpen(data.Table1);
+  CloseIfOpen(data.Table1);
+  if (table1WasOpen) Table1AfterClose(job);
+  const bool destinationTableWasOpen = WasOpen(data.Table2) || WasOpen(data.Table4);
+  CloseIfOpen(data.Table2);
+  CloseIfOpen(data.Table4);
+  if (destinationTableWasOpen) Table2AfterClose(job);
+  CloseIfOpen(data.Query1);
+  CloseIfOpen(data.Query2);
+  CloseIfOpen(data.PSQLQuery1);
+  CloseIfOpen(data.PSQLTable2);
+  if (data.PSQLDatabase1) data.PSQLDatabase1->disconnect();
+}
+
+}  // namespace harvelo::opening

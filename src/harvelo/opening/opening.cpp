@@ -1,0 +1,23 @@
+#include "opening.h"
+
+#include "common/ini/job_file_keys.h"
+#include "harvelo/engine/job.h"
+#include "live_components.h"
+#include "start_rule.h"
+
+namespace harvelo::opening {
+
+void Opening(engine::Job& job, const SourceOpeners& openers) {
+  SetStart(job, false);
+  DisconnectConnections(job);
+  job.FSourceNotes = jobfile::read(*job.FJobIni, jobfile::keys::Defaults::notes);
+  OpenSource(job, openers, kLdapNotOpened);
+  OpenDestination(job);
+  job.Ui().DataSetsChanged();
+}
+
+std::function<void(engine::Job&)> OpeningPhase(SourceOpeners openers) {
+  return [openers = std::move(openers)](engine::Job& job) { Opening(job, openers); };
+}
+
+}  // namespace harvelo::opening

@@ -1,0 +1,156 @@
+#include "reload.h"
+
+#include "common/ini/ini_file.h"
+#include "common/ini/job_file_keys.h"
+#include "harvelo/engine/job.h"
+#include "harvelo/engine/job_file_reader.h"
+#include "harvelo/engine/job_kinds.h"
+#include "harvelo/log/program_log.h"
+#include "live_components.h"
+#include "start_rule.h"
+
+namespace harvelo::opening {
+
+namespace keys = jobfile::keys;
+using engine::Control;
+using engine::ExitStatus;
+using jobfile::read;
+
+namespace {
+
+constexpr const char* kGoodBye = "Harvelo closed - good bye";
+constexpr const char* kReloaded = "Source and destination manually releoaded";
+constexpr const char* kLdapNotLoaded = "LDAP can not be loaded";
+
+void ClearKinds(engine::Job& job) {
+  job.FSourceNotes = job.FSourceLdap = job.FSourceOutlook = job.FSourceTobit = job.FSourceGroupwise = false;
+  job.FSourceOdbc = job.FTemplateMode = false;
+  job.FDestTurboDb = job.FDestPostgres = job.FDestOdbc = job.FDestDbase = false;
+  job.FSourceView = engine::SourceView::None;
+  job.FDestinationView = engine::DestinationView::None;
+}
+
+void ApplyAutomode(engine::Job& job) {
+  if (job.FAutoRun) return;
+  const std::string autoTime = read(*job.FJobIni, keys::Defaults::Auto);
+  job.FAutomode = !autoTime.empty();
+  job.Ui().SetVisible(Control::Label8, job.FAutomode);
+  if (job.FAutomode) job.Ui().SetText(Control::Label8, "Auto: " + autoTime);
+}
+
+void ReadDefinition(engine::Job& job) {
+  const IniFile& ini = *job.FJobIni;
+  ClearKinds(job);
+  const engine::KindSwitches switches = engine::ReadKindSwitches(ini);
+  engine::DeriveSourceKind(switches, job);
+  if (engine::IsTableOrOdbcJob(switches)) engine::ReadTableOrOdbcSource(ini, job.ProgramFolder(), job);
+  engine::DeriveDestinationKind(switches, job);
+  engine::ReadRawTel1Rule(ini, job);
+  engine::ReadDestinationSettings(ini, job.ProgramFolder(), job);
+  job.Log().addSecret(job.PSQLDatabase1.Password);
+}
+
+// The combination checks as the reload makes them. Returns false when the reload must end at once (a
+// failing LDAP check); a failing Outlook, Tobit or GroupWise check requests the end of the program.
+bool CheckCombination(engine::Job& job, bool& endProgram) {
+  const bool postgres = job.FDestPostgres;
+  const bool postgresOrTurboDb = job.FDestPostgres || job.FDestTurboDb;
+  if (job.FSourceLdap) {
+    std::string problem;
+    if (job.FTemplateMode && !postgres) {
+      problem = "If LDAP source to Wendrix Template postgreSQL must be destination";
+    } else if (!job.FTemplateMode && !postgresOrTurboDb) {
+      problem = "If LDAP source destination must be postgreSQL or TurboDB";
+    }
+    if (!problem.empty()) {
+      job.ShowOrLog(problem);
+      return false;
+    }
+  }
+  std::string problem;
+  if (job.FSourceOutlook && !postgres) {
+    problem = "If Outlook source destination must be postgreSQL";
+  } else if ((job.FSourceTobit || job.FSourceGroupwise) && !postgresOrTurboDb) {
+    problem = "If Tobit or Groupwise source destination must be postgreSQL or TurboDB";
+  }
+  if (!problem.empty()) {
+    job.ShowOrLog(problem);
+    job.LogLine(kGoodBye, "inf");
+    job.RequestEnd(ExitStatus::CouldNotStart, problem);
+    endProgram = true;
+  }
+  if (engine::HasDirectoryOrGroupwareSource(job)) {
+    job.FAreaCode = engine::kNoAreaCode;
+    job.Ui().SetChecked(Control::CheckBox1, false);
+    job.Ui().SetEnabled(Control::CheckBox1, false);
+  }
+  return true;
+}
+
+void ReadMapAndKeys(engine::Job& job) {
+  const IniFile& ini = *job.FJobIni;
+  for (const std::string& problem : engine::ReadFieldCount(ini, job)) job.LogLine(problem, "err");
+  engine::ReadFieldMap(ini, job);
+  if (!job.FSourceLdap) {
+    engine::ReadSourceKeys(ini, job);
+  } else if (job.FTemplateMode) {
+    engine::ReadTemplateSettings(ini, job);
+  }
+  engine::ReadCommonKeys(ini, job);
+  engine::ReadAreaCodes(ini, job);
+  if (engine::HasDirectoryOrGroupwareSource(job)) job.FAreaCode = engine::kNoAreaCode;
+}
+
+}  // namespace
+
+void Reload(engine::Job& job, const SourceOpeners& openers) {
+  engine::UserInterface& ui = job.Ui();
+  ui.SetText(Control::Label1, "Source");
+  ui.SetText(Control::Label2, "Destination");
+  CloseAllDataSets(job);
+  if (job.FSourceLdap && openers.closeLdapObjects) {
+    try {
+      openers.closeLdapObjects(job);
+    } catch (...) {
+      // the LDAP objects may already be gone
+    }
+  }
+  job.FLdapOpen = false;
+  ApplyAutomode(job);
+  ui.ProcessPendingMessages();
+
+  ReadDefinition(job);
+  DisconnectConnections(job);
+  SetStart(job, false);
+
+  bool endProgram = false;
+  if (!CheckCombination(job, endProgram)) {
+    ui.DataSetsChanged();
+    return;
+  }
+  if (job.FSourceLdap && !job.FAdoFormCreated && openers.createLdapConnectionForm &&
+      !openers.createLdapConnectionForm(job)) {
+    job.ShowOrLog("Could not initialise LDAP");
+    job.LogLine(kGoodBye, "inf");
+    job.RequestEnd(ExitStatus::CouldNotStart, "Could not initialise LDAP");
+    endProgram = true;
+  }
+
+  OpenSource(job, openers, kLdapNotLoaded);
+  OpenDestination(job);
+  ui.DataSetsChanged();
+
+  ReadMapAndKeys(job);
+  job.LogLine(kReloaded, "inf");
+  if (job.FLogOpen) {
+    for (const std::string& line : engine::SummaryLines(*job.FJobIni, job)) job.LogLine(line, "con");
+    if (read(*job.FJobIni, keys::LDS::aktiv)) job.LogLine("Will synch LDS at end of job", "inf");
+  }
+  if (endProgram) ui.CloseMainForm();
+}
+
+std::function<void(engine::Job&)> ReloadPhase(SourceOpeners openers) {
+  return [openers = std::move(openers)](engine::Job& job) { Reload(job, openers); };
+}
+
+}  // namespace harvelo::opening

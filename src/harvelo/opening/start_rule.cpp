@@ -1,0 +1,63 @@
+#include "start_rule.h"
+
+#include "harvelo/engine/job.h"
+
+namespace harvelo::opening {
+
+using engine::TDestinationKind;
+
+namespace {
+
+template <typename Component>
+bool IsOpen(const Component& component) {
+  return component != nullptr && component->isOpen();
+}
+
+}  // namespace
+
+OpenStates OpenStatesOf(const engine::JobState& job) {
+  const engine::OpenComponents& data = job.Data;
+  OpenStates s;
+  s.Table1 = IsOpen(data.Table1);
+  s.Query1 = IsOpen(data.Query1);
+  s.FNotesOpen = job.FNotesOpen;
+  s.FLdapOpen = job.FLdapOpen;
+  s.FOutlookReady = job.FOutlookReady;
+  s.FTobitReady = job.FTobitReady;
+  s.FGroupwiseReady = job.FGroupwiseReady;
+  s.PSQLQuery1 = IsOpen(data.PSQLQuery1);
+  s.PSQLTable2 = IsOpen(data.PSQLTable2);
+  s.Query2 = IsOpen(data.Query2);
+  s.Table2 = IsOpen(data.Table2);
+  s.Table4 = IsOpen(data.Table4);
+  return s;
+}
+
+bool SourceUsable(const OpenStates& s) {
+  return s.Table1 || s.Query1 || s.FNotesOpen || s.FLdapOpen || s.FOutlookReady || s.FTobitReady ||
+         s.FGroupwiseReady;
+}
+
+bool DestinationUsable(TDestinationKind destination, const OpenStates& s) {
+  switch (destination) {
+    case TDestinationKind::dkPostgres: return s.PSQLQuery1 || s.PSQLTable2;
+    case TDestinationKind::dkOdbc: return s.Query2;
+    case TDestinationKind::dkTurboDb: return s.Table4;
+    case TDestinationKind::dkDbase: return s.Table2 || s.Table4;
+  }
+  return false;
+}
+
+bool StartButtonEnabled(TDestinationKind destination, const OpenStates& states) {
+  return SourceUsable(states) && DestinationUsable(destination, states);
+}
+
+bool SourceUsable(const engine::JobState& job) { return SourceUsable(OpenStatesOf(job)); }
+
+bool DestinationUsable(const engine::JobState& job) {
+  return DestinationUsable(engine::DestinationKindOf(job), OpenStatesOf(job));
+}
+
+void SetStart(engine::Job& job, bool enabled) { job.Ui().SetEnabled(engine::Control::BitBtn2, enabled); }
+
+}  // namespace harvelo::opening

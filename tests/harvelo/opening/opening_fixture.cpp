@@ -1,0 +1,95 @@
+#include "opening_fixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/notes/json_notes_session.h"
+#include "reload.h"
+#include "test_env.h"
+
+namespace harvelo::test {
+
+opening::SourceOpeners FixtureOpeners() {
+  opening::SourceOpeners openers;
+  openers.createNotesSession = [] {
+    return std::make_shared<notes::JsonNotesSession>(fixturePath("notes/store"));
+  };
+  openers.notesInitialiseWait = std::chrono::milliseconds(0);
+  return openers;
+}
+
+JobText& JobText::set(const std::string& section, const std::string& key, const std::string& value) {
+  auto it = std::find_if(sections_.begin(), sections_.end(), [&](const auto& s) { return s.first == section; });
+  if (it == sections_.end()) it = sections_.insert(sections_.end(), {section, {}});
+  std::vector<std::string>& lines = it->second;
+  const std::string prefix = key + "=";
+  auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  if (line != lines.end()) {
+    *line = prefix + value;
+  } else {
+    lines.push_back(prefix + value);
+  }
+  return *this;
+}
+
+std::string JobText::text() const {
+  std::string text;
+  for (const auto& [section, lines] : sections_) {
+    text += "[" + section + "]\n";
+    for (const std::string& line : lines) text += line + "\n";
+  }
+  return text;
+}
+
+JobText& PostgresDestination(JobText& job, const PgTestDatabase& database, const std::string& table,
+                             const std::string& index, const std::string& password) {
+  const PgSettings& s = database.settings();
+  job.set("Defaults", "DESTINATION_postgres", "1")
+      .set("Defaults", "DESTINATION_postgres_host", s.host)
+      .set("Defaults", "DESTINATION_postgres_port", s.port)
+      .set("Defaults", "DESTINATION_DBUSER", s.user)
+      .set("Defaults", "DESTINATION_DBPW", password.empty() ? s.password : password)
+      .set("Ziel", "DataBaseName", s.database)
+      .set("Ziel", "IndexName", index);
+  if (!table.empty()) job.set("Ziel", "TableName", table);
+  return job;
+}
+
+JobText& NotesSource(JobText& job, const std::string& view) {
+  return job.set("Defaults", "notes", "1").set("QuelleNotes", "NotesDatabase", "names.nsf").set("QuelleNotes", "NotesView", view);
+}
+
+OpeningJob::OpeningJob(const std::string& jobText, opening::SourceOpeners openers) {
+  StartOptions options;
+  options.phases.opening = opening::OpeningPhase(openers);
+  options.phases.reload = opening::ReloadPhase(openers);
+  started_ = std::make_unique<StartedJob>(jobText, std::move(options));
+  ui().SetEnabled(engine::Control::BitBtn2, false);
+}
+
+std::string OpeningJob::everything() const {
+  std::string text;
+  for (const std::string& m : started_->ui().messages) text += m + "\n";
+  for (const std::string& m : started_->ui().memo) text += m + "\n";
+  return text;
+}
+
+SilentServer::SilentServer() {
+  fd_ = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  listen(fd_, 16);
+  socklen_t length = sizeof address;
+  getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+}
+
+SilentServer::~SilentServer() { close(fd_); }
+
+}  // namespace harvelo::test
