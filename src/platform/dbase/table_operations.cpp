@@ -35,8 +35,8 @@ fs::path memberTarget(const fs::path& member, const fs::path& sourceDbf, const f
 }
 
 // The .mdx and dBase IV .dbt carry the table's base name; follow a copy or rename.
-void patchInternalName(const fs::path& file, const std::string& baseName) {
-  std::string ext = upper(file.extension().string());
+void patchInternalName(const fs::path& file, const std::string& memberExtension, const std::string& baseName) {
+  std::string ext = upper(memberExtension);
   PosixFile f(file, PosixFile::Mode::ReadWrite);
   if (ext == ".MDX") {
     char name[16] = {};
@@ -112,7 +112,7 @@ void copyTable(const fs::path& source, const fs::path& target, bool overwrite) {
       fs::path temp = replacementPath(to);
       fs::copy_file(member, temp, fs::copy_options::overwrite_existing, ec);
       if (ec) fail(ErrorCode::WriteError, "copying " + member.string() + ": " + ec.message());
-      if (member != source) patchInternalName(temp, target.stem().string());
+      if (member != source) patchInternalName(temp, member.extension().string(), target.stem().string());
       fs::rename(temp, to, ec);
       if (ec) fail(ErrorCode::WriteError, to.string() + ": " + ec.message());
       copied.push_back(to);
@@ -136,7 +136,7 @@ void renameTable(const fs::path& source, const fs::path& target) {
     fs::path to = memberTarget(member, source, target);
     fs::rename(member, to, ec);
     if (ec) fail(ErrorCode::WriteError, "renaming " + member.string() + ": " + ec.message());
-    if (member != source) patchInternalName(to, target.stem().string());
+    if (member != source) patchInternalName(to, member.extension().string(), target.stem().string());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dbase/dbase_table.h"
+#include "platform/dbase/table_files.h"
 #include "platform/dbase/table_operations.h"
 
 namespace harvelo::dbase::test {
