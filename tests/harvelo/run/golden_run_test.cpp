@@ -25,11 +25,8 @@ TEST(GoldenRun, OdbcSourceIntoPostgresWithDeletePhase) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_ODBC_SQLITE_DSN");
   HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
   PgTestDatabase database;
+  database.exec(kPgPhoneTable);
   database.exec(
-      "create table phone (id varchar(50), name varchar(50), vorname varchar(50), buero varchar(30), "
-      "buero_nr varchar(30), mobil varchar(30), mobil_nr varchar(30), alternativ varchar(30), altern_nr varchar(30), "
-      "privat varchar(30), privat_nr varchar(30), merker varchar(255), sichtbar varchar(80), quelle varchar(80), "
-      "uid serial primary key);"
       "insert into phone (id, name, merker) values ('A', 'Old A', '')");
   RunFixture fixture(JobText({{"Defaults.DESTINATION_TurboDB", "<none>"},
                               {"Defaults.DESTINATION_postgres", "1"},
@@ -42,15 +39,9 @@ TEST(GoldenRun, OdbcSourceIntoPostgresWithDeletePhase) {
   SqliteExec(sourceFile,
              "create table people (ID text, NAME text, VORNAME text, BUERO text, MOBIL text);"
              "insert into people values ('A', 'Anna', '', '', ''), ('B', 'Bert', '', '', ''), ('C', 'Cleo', '', '', '');");
+  UseOdbcSqliteSource(fixture.job(), sourceFile, "select * from people");
+  UsePostgresDestination(fixture.job(), database);
   auto& data = fixture.job().Data;
-  db::OdbcConnectSettings source;
-  source.connectionString = "DSN=" + *envValue("HARVELO_TEST_ODBC_SQLITE_DSN") + ";Database=" + sourceFile.string();
-  data.Hdbc1 = std::make_unique<db::OdbcConnection>(source);
-  data.Query1 = std::make_unique<db::OdbcQuery>(*data.Hdbc1);
-  data.Query1->setSql("select * from people");
-  data.Query1->open();
-  data.PSQLDatabase1 = std::make_unique<db::PgConnection>(pgSettingsOf(database));
-  data.PSQLQuery1 = std::make_unique<db::PgQuery>(*data.PSQLDatabase1);
 
   fixture.ui().yesNoAnswers.push_back(true);
   fixture.Run();

@@ -7,6 +7,12 @@
 #include <stdexcept>
 
 #include "db/dbase/dbase_dataset.h"
+#include "db/odbc/odbc_connection.h"
+#include "db/odbc/odbc_query.h"
+#include "db/postgres/pg_connection.h"
+#include "db/postgres/pg_query.h"
+#include "pg_test_connection.h"
+#include "test_env.h"
 #include "harvelo/log/program_log.h"
 #include "platform/dbase/table_operations.h"
 #include "platform/turbodb/turbo_table.h"
@@ -32,6 +38,26 @@ std::unique_ptr<db::DbaseDataSet> OpenDbaseSource(const std::filesystem::path& f
   table->setTableName("people.dbf");
   table->open();
   return table;
+}
+
+const char* const kPgPhoneTable =
+    "create table phone (id varchar(50), name varchar(50), vorname varchar(50), buero varchar(30), "
+    "buero_nr varchar(30), mobil varchar(30), mobil_nr varchar(30), alternativ varchar(30), altern_nr varchar(30), "
+    "privat varchar(30), privat_nr varchar(30), merker varchar(255), sichtbar varchar(80), quelle varchar(80), "
+    "uid serial primary key)";
+
+void UseOdbcSqliteSource(engine::Job& job, const std::filesystem::path& file, const std::string& sql) {
+  db::OdbcConnectSettings source;
+  source.connectionString = "DSN=" + *envValue("HARVELO_TEST_ODBC_SQLITE_DSN") + ";Database=" + file.string();
+  job.Data.Hdbc1 = std::make_unique<db::OdbcConnection>(source);
+  job.Data.Query1 = std::make_unique<db::OdbcQuery>(*job.Data.Hdbc1);
+  job.Data.Query1->setSql(sql);
+  job.Data.Query1->open();
+}
+
+void UsePostgresDestination(engine::Job& job, const PgTestDatabase& database) {
+  job.Data.PSQLDatabase1 = std::make_unique<db::PgConnection>(pgSettingsOf(database));
+  job.Data.PSQLQuery1 = std::make_unique<db::PgQuery>(*job.Data.PSQLDatabase1);
 }
 
 void SqliteExec(const std::filesystem::path& file, const std::string& sql) {

@@ -52,6 +52,15 @@ std::unique_ptr<db::DbaseDataSet> OpenDbaseSource(const std::filesystem::path& f
 void CreateTurboDestination(const std::filesystem::path& folder);
 std::unique_ptr<turbodb::TurboTable> OpenTurboDestination(const std::filesystem::path& folder);
 
+// Hands the job an ODBC source over the SQLite driver (HARVELO_TEST_ODBC_SQLITE_DSN) on an SQLite file,
+// its query open.
+void UseOdbcSqliteSource(engine::Job& job, const std::filesystem::path& file, const std::string& sql);
+// Hands the job a PostgreSQL destination connection and query on a test database.
+class PgTestDatabase;
+void UsePostgresDestination(engine::Job& job, const PgTestDatabase& database);
+// The phone-book table of the PostgreSQL tests (the columns of the TurboDB one, and uid serial).
+extern const char* const kPgPhoneTable;
+
 // Runs SQL on an SQLite database file.
 void SqliteExec(const std::filesystem::path& file, const std::string& sql);
 // Rows of a query on an SQLite file, each column as text ("<NULL>" for NULL).

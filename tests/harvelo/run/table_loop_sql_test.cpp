@@ -15,12 +15,6 @@
 namespace harvelo::test {
 namespace {
 
-constexpr const char* kPhoneTable =
-    "create table phone (id varchar(50), name varchar(50), vorname varchar(50), buero varchar(30), "
-    "buero_nr varchar(30), mobil varchar(30), mobil_nr varchar(30), alternativ varchar(30), altern_nr varchar(30), "
-    "privat varchar(30), privat_nr varchar(30), merker varchar(255), sichtbar varchar(80), quelle varchar(80), "
-    "uid serial primary key)";
-
 std::map<std::string, std::string> PostgresSettings(std::map<std::string, std::string> settings = {}) {
   settings.emplace("Defaults.DESTINATION_TurboDB", "<none>");
   settings.emplace("Defaults.DESTINATION_postgres", "1");
@@ -32,12 +26,10 @@ struct PostgresRun {
   PostgresRun(const std::map<std::string, std::string>& settings, const Rows& source,
               std::vector<std::string> parameters = {})
       : fixture(JobText(PostgresSettings(settings)), std::move(parameters)) {
-    database.exec(kPhoneTable);
+    database.exec(kPgPhoneTable);
     WriteDbaseSource(fixture.folder(), source);
-    auto& data = fixture.job().Data;
-    data.Table1 = OpenDbaseSource(fixture.folder());
-    data.PSQLDatabase1 = std::make_unique<db::PgConnection>(pgSettingsOf(database));
-    data.PSQLQuery1 = std::make_unique<db::PgQuery>(*data.PSQLDatabase1);
+    fixture.job().Data.Table1 = OpenDbaseSource(fixture.folder());
+    UsePostgresDestination(fixture.job(), database);
   }
   void Run(run::RunHooks hooks = {}) {
     fixture.ui().yesNoAnswers.push_back(true);
@@ -122,7 +114,7 @@ class TableLoopOdbc : public ::testing::Test {
 
 TEST_F(TableLoopOdbc, QuoteInKeyBecomesPercentOnAnOdbcDestination) {
   PgTestDatabase database;
-  database.exec(kPhoneTable);
+  database.exec(kPgPhoneTable);
   RunFixture fixture(JobText({{"Defaults.DESTINATION_TurboDB", "<none>"},
                               {"Defaults.DESTINATION_SQL", "1"},
                               {"Defaults.source_sql", "1"}}));
@@ -130,13 +122,8 @@ TEST_F(TableLoopOdbc, QuoteInKeyBecomesPercentOnAnOdbcDestination) {
   SqliteExec(sourceFile,
              "create table people (ID text, NAME text, VORNAME text, BUERO text, MOBIL text);"
              "insert into people values ('O''Neil', 'Neil', 'Ö', '1', '2');");
+  UseOdbcSqliteSource(fixture.job(), sourceFile, "select * from people");
   auto& data = fixture.job().Data;
-  db::OdbcConnectSettings source;
-  source.connectionString = "DSN=" + *envValue("HARVELO_TEST_ODBC_SQLITE_DSN") + ";Database=" + sourceFile.string();
-  data.Hdbc1 = std::make_unique<db::OdbcConnection>(source);
-  data.Query1 = std::make_unique<db::OdbcQuery>(*data.Hdbc1);
-  data.Query1->setSql("select * from people");
-  data.Query1->open();
   db::OdbcConnectSettings destination;
   destination.connectionString = "DSN=" + *envValue("HARVELO_TEST_ODBC_PG_DSN") + ";Database=" + database.name();
   data.Hdbc2 = std::make_unique<db::OdbcConnection>(destination);
