@@ -31,7 +31,11 @@ db::OdbcConnection& Connection(std::unique_ptr<db::OdbcConnection>& slot,
                                const engine::OdbcConnectionComponent& component) {
   if (!slot) slot = std::make_unique<db::OdbcConnection>();
   db::OdbcConnectSettings settings = slot->settings();
-  const auto cursors = component.CursorLibrary == 2 ? db::OdbcCursorLibrary::UseDriver : db::OdbcCursorLibrary::UseOdbc;
+  // Cursor library 1 asks for the driver manager's cursor library. Queries here read forward and keep the
+  // rows themselves, so it is used only for a driver that needs it: unixODBC's cursor library cannot run
+  // the wide-character statements of Unicode drivers such as PostgreSQL's.
+  const auto cursors =
+      component.CursorLibrary == 2 ? db::OdbcCursorLibrary::UseDriver : db::OdbcCursorLibrary::UseIfNeeded;
   if (settings.dataSourceName != component.DataSource || settings.cursors != cursors) {
     settings.dataSourceName = component.DataSource;
     settings.cursors = cursors;

@@ -3,31 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "db/postgres/pg_query.h"
+#include "pg_test_connection.h"
 #include "pg_test_database.h"
 #include "test_env.h"
 
 namespace {
 
 using harvelo::db::PgConnection;
-using harvelo::db::PgConnectionSettings;
 using harvelo::db::PgQuery;
 using harvelo::test::PgTestDatabase;
-
-PgConnectionSettings SettingsOf(const PgTestDatabase& database) {
-  PgConnectionSettings s;
-  s.host = database.settings().host;
-  s.port = database.settings().port;
-  s.user = database.settings().user;
-  s.password = database.settings().password;
-  s.database = database.settings().database;
-  return s;
-}
 
 TEST(PgQueryPortions, OpensWithOnePortionAndWalksEveryRowInOrder) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
   PgTestDatabase database;
   database.exec("create table t (uid serial primary key, n int); insert into t (n) select g from generate_series(1, 25) g");
-  PgConnection connection(SettingsOf(database));
+  PgConnection connection(harvelo::test::pgSettingsOf(database));
   PgQuery query(connection);
   query.setSql("select * from t order by n desc");
   query.setFetchSize(10);
@@ -49,7 +39,7 @@ TEST(PgQueryPortions, DeletionWhileWalkingSkipsNoRowAndParametersStayBound) {
   database.exec("create table t (uid serial primary key, n int, k text); "
                 "insert into t (n, k) select g, case when g % 2 = 0 then 'even' else 'odd' end "
                 "from generate_series(1, 30) g");
-  PgConnection connection(SettingsOf(database));
+  PgConnection connection(harvelo::test::pgSettingsOf(database));
   PgQuery query(connection);
   query.setSql("select * from t where k = $1 order by n");
   query.setParams({"even"});
@@ -76,7 +66,7 @@ TEST(PgQueryPortions, NewStatementReadsEverythingAgainAndEditsAreWritten) {
   PgTestDatabase database;
   database.exec("create table t (uid serial primary key, n int, v text); "
                 "insert into t (n) select g from generate_series(1, 12) g");
-  PgConnection connection(SettingsOf(database));
+  PgConnection connection(harvelo::test::pgSettingsOf(database));
   PgQuery query(connection);
   query.setSql("select * from t order by n");
   query.setFetchSize(5);
@@ -95,7 +85,7 @@ TEST(PgQueryPortions, NewStatementReadsEverythingAgainAndEditsAreWritten) {
 TEST(PgQueryPortions, FailingStatementReportsTheServersError) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
   PgTestDatabase database;
-  PgConnection connection(SettingsOf(database));
+  PgConnection connection(harvelo::test::pgSettingsOf(database));
   PgQuery query(connection);
   query.setSql("select * from missing_table order by ");
   query.setFetchSize(5);
