@@ -85,7 +85,41 @@ void TurboTable::openStorage() {
   resetCursor();
 }
 
+void TurboTable::beginWriteBatch(std::size_t size) {
+  batchSize_ = size == 0 ? 1 : size;
+}
+
+void TurboTable::endWriteBatch() {
+  if (isOpen()) checkBrowseMode();
+  commitBatch();
+  batchSize_ = 0;
+}
+
+void TurboTable::beforeWrite() {
+  if (batchSize_ && !inTransaction_) {
+    db_->exec("BEGIN IMMEDIATE");
+    inTransaction_ = true;
+    batchWrites_ = 0;
+  }
+}
+
+void TurboTable::afterWrite() {
+  if (inTransaction_ && ++batchWrites_ >= batchSize_) commitBatch();
+}
+
+void TurboTable::commitBatch() {
+  if (!inTransaction_ || !db_) return;
+  inTransaction_ = false;
+  db_->exec("COMMIT");
+}
+
 void TurboTable::closeStorage() {
+  try {
+    commitBatch();
+  } catch (...) {
+    // closing must not fail; the open transaction ends with the connection
+  }
+  inTransaction_ = false;
   db_.reset();
   listLoaded_ = false;
   rowids_.clear();
@@ -288,11 +322,13 @@ void TurboTable::writeChange(const db::PendingChange& change) {
     for (std::size_t n = 0; n < changed.size(); ++n) sets += (n ? ", " : "") + columnSql_[changed[n]] + " = ?";
     sql = "UPDATE " + tableSql_ + " SET " + sets + " WHERE rowid = ?";
   }
+  beforeWrite();
   StatementUse s(db_->statement(sql));
   int n = 1;
   for (std::size_t i : changed) s->bind(n++, change.values[i], change.binary[i] != 0);
   if (!change.insert) s->bindInt64(n, *current_);
   s->step();
+  afterWrite();
   if (change.insert) {
     setCurrent(db_->lastInsertRowid());
     if (listLoaded_) {  // shown at the end of the walk until the next refresh
@@ -310,9 +346,11 @@ void TurboTable::writeChange(const db::PendingChange& change) {
 
 void TurboTable::removeCurrent() {
   ensurePosition();
+  beforeWrite();
   StatementUse s(db_->statement("DELETE FROM " + tableSql_ + " WHERE rowid = ?1"));
   s->bindInt64(1, *current_);
   s->step();
+  afterWrite();
   if (*pos_ < rowids_.size()) {
     dead_[*pos_] = 1;
     --live_;
@@ -350,7 +388,9 @@ bool TurboTable::findKey(const std::vector<std::string>& key) {
 void TurboTable::emptyTable() {
   requireOpen();
   checkBrowseMode();
+  beforeWrite();
   db_->exec("DELETE FROM " + tableSql_);
+  afterWrite();
   resetCursor();
 }
 

@@ -41,6 +41,12 @@ class TurboTable : public db::BufferedDataSet<db::TableDataSet> {
   std::string indexFieldNames() const override { return indexFieldNames_; }
   std::vector<std::string> indexFields() const override { return indexFields_; }
 
+  // Groups the following writes into transactions of up to `size` writes each, until endWriteBatch():
+  // a long run then writes each index page once per group instead of once per record. Other writers of
+  // the table wait while a group is open, so end the batch before anything that waits for a person.
+  void beginWriteBatch(std::size_t size = 1000);
+  void endWriteBatch();
+
   std::int64_t recordCount() const override;
   bool eof() const override;
 
@@ -89,6 +95,10 @@ class TurboTable : public db::BufferedDataSet<db::TableDataSet> {
   std::optional<std::size_t> pos_;
   mutable std::optional<std::vector<db::FieldValue>> currentValues_;
 
+  std::size_t batchSize_ = 0;      // 0: every write is its own transaction
+  std::size_t batchWrites_ = 0;    // writes in the open transaction
+  bool inTransaction_ = false;
+
   void resolveIndex();
   Condition rangeCondition() const;
   std::string orderBy() const;
@@ -101,6 +111,9 @@ class TurboTable : public db::BufferedDataSet<db::TableDataSet> {
   void ensureList();
   void ensurePosition();
   void advanceFrom(std::size_t index);
+  void beforeWrite();
+  void afterWrite();
+  void commitBatch();
 };
 
 }  // namespace harvelo::turbodb

@@ -190,6 +190,13 @@ int main(int argc, char** argv) {
   table.open();
   report("TurboDB record loop, append", records, seconds([&] { turboLoop(table, source, ""); }));
   report("TurboDB record loop, update", records, seconds([&] { turboLoop(table, source, " 2"); }));
+  table.emptyTable();
+  table.beginWriteBatch(1000);
+  report("TurboDB record loop, append, groups of 1000", records, seconds([&] { turboLoop(table, source, ""); }));
+  report("TurboDB record loop, update, groups of 1000", records, seconds([&] {
+           turboLoop(table, source, " 2");
+           table.endWriteBatch();
+         }));
   table.clearRange();
   int kept = 0;
   report("TurboDB walk clearing markers", records, seconds([&] {

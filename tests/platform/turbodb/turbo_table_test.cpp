@@ -201,6 +201,30 @@ TEST_F(TurboTableTest, SharedOpenSeesOtherWritersAfterRefresh) {
   EXPECT_EQ(other.text("name"), "second");
 }
 
+TEST_F(TurboTableTest, WriteBatchesCommitInGroups) {
+  table_.setIndexName("id");
+  table_.open();
+  TurboTable reader;
+  reader.setDatabaseName(dir_.path().string());
+  reader.setTableName("phonebook");
+  reader.open();
+  table_.beginWriteBatch(1000);
+  for (int i = 0; i < 2500; ++i) add("n", std::to_string(i));
+  EXPECT_EQ(table_.recordCount(), 2500);   // this handle sees its own writes
+  EXPECT_EQ(reader.recordCount(), 2000);   // others see the groups committed so far
+  table_.setRange({"7"});
+  table_.edit();
+  table_.setText("name", "edited");
+  table_.next();  // posts inside the open group
+  table_.endWriteBatch();
+  EXPECT_EQ(reader.recordCount(), 2500);
+  reader.setIndexName("id");
+  reader.setRange({"7"});
+  EXPECT_EQ(reader.text("name"), "edited");
+  table_.emptyTable();  // outside a batch: at once
+  EXPECT_EQ(reader.recordCount(), 0);
+}
+
 TEST_F(TurboTableTest, OpeningFailuresNameWhatIsWrong) {
   auto expectMessage = [](TurboTable& t, const std::string& part) {
     try {
