@@ -19,6 +19,11 @@ void RestoreStaging(ImportContext& context) {
   context.EnableForm(false);
   StagingTable& staging = context.staging();
   staging.Close();
+  try {
+    if (job.Data.Table1) job.Data.Table1->close();
+  } catch (const std::exception&) {
+    // Closing drops nothing that matters here.
+  }
   std::string activeIndex;
   bool activeIndexSet = false;
   try {

@@ -20,15 +20,6 @@ std::string CsvSection(const fs::path& file, const std::string& more = "") {
   return "[CSV]\naktiv=1\npfad=" + file.string() + "\n" + more;
 }
 
-// A record that stands in the staging table before the import.
-void PutOldRecord(const fs::path& dbf) {
-  dbase::DbaseTable table;
-  table.open(dbf, dbase::Access::Shared);
-  table.append();
-  table.setText("NAME", "Old");
-  table.post();
-}
-
 TEST(CsvImport, RefillsTheStagingTableAndRecreatesItsIndexes) {
   TempDir dir;
   const fs::path csv = dir / "kontakte.csv";
@@ -88,6 +79,143 @@ TEST(CsvImport, RefillsTheStagingTableAndRecreatesItsIndexes) {
   EXPECT_EQ(job.runs(), 0);  // interactive: the person starts the run
   ASSERT_TRUE(job.job().Data.Table1->isOpen());
   EXPECT_EQ(job.job().Data.Table1->recordCount(), 3);
+}
+
+}  // namespace
+}  // namespace harvelo::test
+
+namespace harvelo::test {
+namespace {
+
+TEST(CsvImport, LineEndsCrLfAndCrLfMixedAndSplitAcrossBuffers) {
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
+    TempDir dir;
+    const fs::path csv = dir / "lines.csv";
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "Name" + std::to_string(i) + ";x" + end;  // crosses 8192-byte fills
+    WriteFile(csv, text);
+    ImportJob job(CsvSection(csv, "NAME=1\nVORNAME=2\n"));
+    job.Import();
+    const auto names = ReadColumn(job.staging(), "NAME");
+    ASSERT_EQ(names.size(), 3000u) << "line end " << (end == "\n" ? "LF" : end == "\r" ? "CR" : "CRLF");
+    EXPECT_EQ(names.front(), "Name0");
+    EXPECT_EQ(names.back(), "Name2999");
+  }
+}
+
+TEST(CsvImport, EdgeCasesOfLines) {
+  TempDir dir;
+  const fs::path csv = dir / "edge.csv";
+  WriteFile(csv,
+            "\xEF\xBB\xBFheader;is;counted\n"
+            "a\n"                              // filled up: fields 1..count exist
+            "b;c;d;e;f\n"                      // field count + 1 would keep the rest of the line
+            "\n"                               // an empty line gives an empty record
+            "\"Quoted\";\"with;delimiter\"\n"  // no text marker: double quotes removed
+            "x;;\n");
+  ImportJob job(CsvSection(csv, "start_zeile=2\ncount=3\nNAME=1\nVORNAME=2\nANREDE=3\n"));
+  job.Import();
+  const auto rows = ReadRows(job.staging(), {"NAME", "VORNAME", "ANREDE"});
+  ASSERT_EQ(rows.size(), 5u) << job.log();
+  EXPECT_EQ(rows[0], (Row{{"NAME", "a"}, {"VORNAME", ""}, {"ANREDE", ""}}));
+  EXPECT_EQ(rows[1], (Row{{"NAME", "b"}, {"VORNAME", "c"}, {"ANREDE", "d"}}));
+  EXPECT_EQ(rows[2], (Row{{"NAME", ""}, {"VORNAME", ""}, {"ANREDE", ""}}));
+  EXPECT_EQ(rows[3], (Row{{"NAME", "Quoted"}, {"VORNAME", "with"}, {"ANREDE", "delimiter"}}));
+  EXPECT_EQ(rows[4], (Row{{"NAME", "x"}, {"VORNAME", ""}, {"ANREDE", ""}}));
+  EXPECT_TRUE(Contains(job.memo(), "6 records from CSV imported"));
+  EXPECT_EQ(job.runs(), 0);
+}
+
+// A line that fails is logged with the number of lines read before it and the import goes on.
+TEST(CsvImport, FailedLinesAreLoggedAndSkipped) {
+  TempDir dir;
+  const fs::path csv = dir / "fail.csv";
+  WriteFile(csv, "ok1;1\nbad\nok2;2;3\n");
+  ImportJob job(CsvSection(csv, "count=1\nNAME=1\nVORNAME=2\n"), {"/AUTO"});
+  job.Import();
+  const auto rows = ReadRows(job.staging(), {"NAME", "VORNAME"});
+  ASSERT_EQ(rows.size(), 2u) << job.log();
+  EXPECT_EQ(rows[1], (Row{{"NAME", "ok2"}, {"VORNAME", "2;3"}}));
+  const std::string log = job.log();
+  EXPECT_NE(log.find("(err): Rec. 1 CSV Import Error\n<time> (err): Column 2 is not among the 1 fields of the line"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("(inf): 3 records from CSV imported"), std::string::npos);
+  EXPECT_EQ(job.runs(), 1);  // a complete import with failed lines still starts the run
+}
+
+TEST(CsvImport, MissingFileKeepsThePreviousStagingData) {
+  TempDir dir;
+  ImportJob job(CsvSection(dir / "missing.csv", "NAME=1\n"), {"/AUTO"});
+  PutOldRecord(job.staging());
+  job.Import();
+  EXPECT_EQ(ReadColumn(job.staging(), "NAME"), (std::vector<std::string>{"Old"}));
+  EXPECT_EQ(IndexesOf(job.staging()).size(), 2u);
+  EXPECT_NE(job.log().find("(err): CSV Error: "), std::string::npos);
+  EXPECT_EQ(job.runs(), 0);
+  EXPECT_EQ(job.ui().closeRequests, 1);
+  EXPECT_EQ(job.job().GetExitStatus(), engine::ExitStatus::RunErrors);
+  EXPECT_TRUE(job.ui().IsEnabled(Control::Form));
+}
+
+TEST(CsvImport, UnusableDelimiterEndsTheImportBeforeTheTableChanges) {
+  TempDir dir;
+  const fs::path csv = dir / "a.csv";
+  WriteFile(csv, "a\n");
+  ImportJob job(CsvSection(csv, "delimiter=;;\n"));
+  PutOldRecord(job.staging());
+  job.Import();
+  EXPECT_NE(job.log().find("(err): CSV Error: [CSV] delimiter \";;\" is not exactly one character"),
+            std::string::npos);
+  EXPECT_EQ(ReadColumn(job.staging(), "NAME"), (std::vector<std::string>{"Old"}));
+}
+
+TEST(CsvImport, StagingTableInUseEndsTheImport) {
+  TempDir dir;
+  const fs::path csv = dir / "a.csv";
+  WriteFile(csv, "a\n");
+  ImportJob job(CsvSection(csv), {"/AUTO"});
+  dbase::DbaseTable holder;
+  holder.open(job.staging(), dbase::Access::Shared);
+  job.Import();
+  EXPECT_NE(job.log().find("(err): Error deleting temporary input table for CSV"), std::string::npos);
+  EXPECT_EQ(job.runs(), 0);
+  EXPECT_EQ(job.job().GetExitStatus(), engine::ExitStatus::RunErrors);
+}
+
+TEST(Import, NeitherSectionActiveStillRunsTheClosingSteps) {
+  ImportJob job("[Excel]\naktiv=0\n", {"/AUTO"});
+  PutOldRecord(job.staging());
+  job.Import();
+  EXPECT_EQ(ReadColumn(job.staging(), "NAME"), (std::vector<std::string>{"Old"}));
+  EXPECT_EQ(job.ui().statusPanels[1], "Getting data ready");
+  EXPECT_EQ(job.runs(), 1);
+}
+
+TEST(Import, ScheduledJobStartsTheRunAfterAnImportByHand) {
+  TempDir dir;
+  const fs::path csv = dir / "a.csv";
+  WriteFile(csv, "a\n");
+  ImportJob job(CsvSection(csv) + "[Defaults]\nAuto=03:00\n");
+  ASSERT_TRUE(job.job().FAutomode);
+  job.Import();
+  EXPECT_EQ(job.runs(), 1);
+  job.ui().SetEnabled(Control::BitBtn2, false);
+  job.Import();
+  EXPECT_EQ(job.runs(), 1);  // Start disabled: no run
+  EXPECT_EQ(job.ui().closeRequests, 0);  // and a scheduled program stays open
+}
+
+TEST(Import, BadActiveIndexIsLoggedAndTheTableStillOpens) {
+  TempDir dir;
+  const fs::path csv = dir / "a.csv";
+  WriteFile(csv, "a\nb\n");
+  ImportJob job(CsvSection(csv), {}, "IndexName=NOSUCH\n");
+  job.Import();
+  EXPECT_NE(job.log().find("(err): "), std::string::npos) << job.log();
+  EXPECT_EQ(IndexesOf(job.staging()).size(), 2u);
+  ASSERT_TRUE(job.job().Data.Table1->isOpen());
+  EXPECT_EQ(job.job().Data.Table1->recordCount(), 2);
 }
 
 }  // namespace

@@ -51,25 +51,34 @@ std::vector<dbase::IndexDef> IndexesOf(const std::filesystem::path& dbf) {
   return table.indexDefs();
 }
 
+void PutOldRecord(const std::filesystem::path& dbf) {
+  dbase::DbaseTable table;
+  table.open(dbf, dbase::Access::Shared);
+  table.append();
+  table.setText("NAME", "Old");
+  table.post();
+}
+
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
 }
 
-ImportJob::ImportJob(const std::string& sections, std::vector<std::string> parameters)
+ImportJob::ImportJob(const std::string& sections, std::vector<std::string> parameters, const std::string& quelleKeys)
     : staging_(data_ / "STAGING.DBF"), runs_(std::make_shared<int>(0)) {
   CreateStagingTable(staging_, StagingIndexes());
   engine::JobPhases phases;
   phases.import = import::ImportPhase({std::chrono::milliseconds(0), {}});
   phases.run = [runs = runs_](engine::Job&) { ++*runs; };
   const std::string text =
-      "[Quelle]\nDataBaseName=" + data_.path().string() + "\nTableName=staging.dbf\n" + sections;
+      "[Quelle]\nDataBaseName=" + data_.path().string() + "\nTableName=staging.dbf\n" + quelleKeys + sections;
   started_ = std::make_unique<StartedJob>(text, WithParameters(std::move(parameters), std::move(phases)));
   auto table = std::make_unique<db::DbaseDataSet>();
   table->setDatabaseName(data_.path().string());
   table->setTableName("staging.dbf");
   table->open();
   job().Data.Table1 = std::move(table);
+  ui().SetEnabled(engine::Control::BitBtn2, true);  // as after an opening of source and destination
 }
 
 std::vector<std::string> ImportJob::memo() const {

@@ -25,13 +25,17 @@ std::vector<Row> ReadRows(const std::filesystem::path& dbf, const std::vector<st
 std::vector<std::string> ReadColumn(const std::filesystem::path& dbf, const std::string& field);
 std::vector<dbase::IndexDef> IndexesOf(const std::filesystem::path& dbf);
 
+// Appends a record with NAME "Old": what stands in the staging table before an import.
+void PutOldRecord(const std::filesystem::path& dbf);
+
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 class ImportJob {
  public:
   // `sections`: the [CSV] or [Excel] part of the job file (and anything else); the [Quelle] section naming
-  // the staging table is added. `parameters` go on the command line after /INI:.
-  explicit ImportJob(const std::string& sections, std::vector<std::string> parameters = {});
+  // the staging table is added, with `quelleKeys` in it. `parameters` go on the command line after /INI:.
+  explicit ImportJob(const std::string& sections, std::vector<std::string> parameters = {},
+                     const std::string& quelleKeys = "");
 
   engine::Job& job() { return started_->job(); }
   ScriptedUi& ui() { return started_->ui(); }
