@@ -141,6 +141,9 @@ CodePage::CodePage(const std::string& iconvName) : name_(iconvName) {
     appendUtf8(decode_[b], out);
     if (out != 0xFFFD && !encode_.count(out)) encode_[out] = static_cast<std::uint8_t>(b);
   }
+  asciiIdentity_ = true;
+  for (int b = 0; b < 0x80; ++b)
+    if (points[b] != static_cast<char32_t>(b)) asciiIdentity_ = false;
   for (int b = 0; b < 256; ++b) {
     upper_[b] = static_cast<std::uint8_t>(b);
     char32_t up = upperLetter(points[b]);
@@ -193,14 +196,7 @@ std::string CodePage::fromUtf8(std::string_view utf8, const std::string& what) c
   bool ascii = true;
   for (char c : utf8)
     if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-  if (ascii) {
-    for (char c : utf8) {
-      auto it = encode_.find(static_cast<unsigned char>(c));
-      if (it == encode_.end()) fail(ErrorCode::ValueInvalid, what + ": character not in code page " + name_);
-      out += static_cast<char>(it->second);
-    }
-    return out;
-  }
+  if (ascii && asciiIdentity_) return std::string(utf8);
   std::u32string points;
   if (!decodeUtf8(utf8, points)) fail(ErrorCode::ValueInvalid, what + ": text is not valid UTF-8");
   for (char32_t cp : points) {

@@ -32,6 +32,7 @@ class CodePage {
   std::array<std::string, 256> decode_;
   std::unordered_map<char32_t, std::uint8_t> encode_;
   std::array<std::uint8_t, 256> upper_{};
+  bool asciiIdentity_ = false;
 };
 
 // UTF-8 helpers shared by the engine.

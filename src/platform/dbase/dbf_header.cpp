@@ -70,9 +70,14 @@ int DbfHeader::level() const {
 }
 
 int DbfHeader::fieldIndex(const std::string& name) const {
-  std::string wanted = upper(name);
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if (upper(fields[i].name) == wanted) return static_cast<int>(i);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string& f = fields[i].name;
+    if (f.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < f.size() && same; ++k)
+      same = std::toupper(static_cast<unsigned char>(f[k])) == std::toupper(static_cast<unsigned char>(name[k]));
+    if (same) return static_cast<int>(i);
+  }
   return -1;
 }
 

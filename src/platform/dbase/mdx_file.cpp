@@ -25,7 +25,7 @@ constexpr std::size_t kTagEntryLength = 32;
 constexpr std::size_t kExpressionOffset = 24;
 constexpr std::size_t kForOffset = 512;
 constexpr std::size_t kExpressionMax = 220;
-constexpr std::size_t kCacheBlocks = 4096;
+constexpr std::size_t kCacheBlocks = 16384;  // 16 MiB of index blocks
 constexpr std::size_t kMaxDepth = 32;
 
 std::uint32_t get32(const char* p) {
@@ -230,7 +230,8 @@ void MdxFile::loadHeader() {
   if (static_cast<unsigned char>(header_[26]) != kTagEntryLength)
     fail(ErrorCode::IndexCorrupt, what + ": tag entry length " + std::to_string(static_cast<unsigned char>(header_[26])));
   pageCount_ = get32(header_.data() + 32);
-  std::uint64_t fileUnits = file_.size() / kUnit;
+  fileSize_ = file_.size();
+  std::uint64_t fileUnits = fileSize_ / kUnit;
   if (pageCount_ < kHeaderBytes / kUnit || pageCount_ > fileUnits + 1)
     fail(ErrorCode::IndexCorrupt, what + ": block count " + std::to_string(pageCount_) + " does not match the file");
   headerDirty_ = false;
@@ -255,21 +256,25 @@ std::optional<std::string> MdxFile::keyFor(int tag, std::string_view record, boo
 }
 
 int MdxFile::compare(int tag, const std::string& a, const std::string& b, int prefix) const {
+  return compareRaw(tag, a.data(), b.data(), prefix);
+}
+
+int MdxFile::compareRaw(int tag, const char* a, const char* b, int prefix) const {
   const Tag& t = tags_[static_cast<std::size_t>(tag)];
   int c;
   if (t.keyType == 'C') {
     std::size_t n = static_cast<std::size_t>(t.keyLength);
     if (prefix >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(prefix));
-    c = std::memcmp(a.data(), b.data(), n);
+    c = std::memcmp(a, b, n);
     c = c < 0 ? -1 : c > 0 ? 1 : 0;
   } else {
     double x, y;
     if (t.keyType == 'N') {
-      x = decodeNumber(a.data());
-      y = decodeNumber(b.data());
+      x = decodeNumber(a);
+      y = decodeNumber(b);
     } else {
-      std::memcpy(&x, a.data(), 8);
-      std::memcpy(&y, b.data(), 8);
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
     }
     c = x < y ? -1 : x > y ? 1 : 0;
   }
@@ -283,8 +288,8 @@ char* MdxFile::block(std::uint32_t page) {
     return it->second.data.data();
   }
   const std::string what = file_.path().string();
-  if (page < kHeaderBytes / kUnit || page + kUnitsPerBlock > pageCount_ + 0 ||
-      static_cast<std::uint64_t>(page) * kUnit + kBlockBytes > file_.size())
+  if (page < kHeaderBytes / kUnit || page + kUnitsPerBlock > pageCount_ ||
+      static_cast<std::uint64_t>(page) * kUnit + kBlockBytes > fileSize_)
     fail(ErrorCode::IndexCorrupt, what + ": block " + std::to_string(page) + " lies outside the index file");
   evictIfNeeded();
   Block b;
@@ -308,10 +313,16 @@ void MdxFile::evictIfNeeded() {
   while (cache_.size() >= kCacheBlocks && !lru_.empty()) {
     std::uint32_t victim = lru_.back();
     auto it = cache_.find(victim);
-    if (it->second.dirty) file_.writeAt(static_cast<std::uint64_t>(victim) * kUnit, it->second.data.data(), kBlockBytes);
+    if (it->second.dirty) writeBlock(victim, it->second.data.data());
     lru_.pop_back();
     cache_.erase(it);
   }
+}
+
+void MdxFile::writeBlock(std::uint32_t page, const char* data) {
+  std::uint64_t offset = static_cast<std::uint64_t>(page) * kUnit;
+  file_.writeAt(offset, data, kBlockBytes);
+  fileSize_ = std::max(fileSize_, offset + kBlockBytes);
 }
 
 void MdxFile::markDirty(std::uint32_t page) {
@@ -394,6 +405,12 @@ std::string MdxFile::keyAt(int tag, const Position& pos) {
   return std::string(node.key(pos.path.back().second), static_cast<std::size_t>(t.keyLength));
 }
 
+const char* MdxFile::keyPointer(int tag, const Position& pos) {
+  const Tag& t = tags_[static_cast<std::size_t>(tag)];
+  NodeView node{checkedBlock(tag, pos.path.back().first), t.itemLength};
+  return node.key(pos.path.back().second);
+}
+
 std::uint32_t MdxFile::recnoAt(int tag, const Position& pos) {
   const Tag& t = tags_[static_cast<std::size_t>(tag)];
   NodeView node{checkedBlock(tag, pos.path.back().first), t.itemLength};
@@ -417,11 +434,9 @@ MdxFile::Position MdxFile::descend(int tag, const std::string& key) {
     int n = node.count();
     if (n > t.maxKeys) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": block " + std::to_string(page) + " holds too many keys");
     int lo = 0, hi = n;
-    std::string probe(static_cast<std::size_t>(t.keyLength), '\0');
     while (lo < hi) {
       int mid = (lo + hi) / 2;
-      probe.assign(node.key(mid), static_cast<std::size_t>(t.keyLength));
-      if (compare(tag, probe, key) < 0)
+      if (compareRaw(tag, node.key(mid), key.data()) < 0)
         lo = mid + 1;
       else
         hi = mid;
@@ -444,7 +459,7 @@ void MdxFile::insert(int tag, const std::string& key, std::uint32_t recno) {
   Position pos = descend(tag, key);
   std::uint32_t descentLeaf = pos.path.back().first;
   normalise(tag, pos);
-  while (pos.valid() && compare(tag, keyAt(tag, pos), key) == 0 && recnoAt(tag, pos) < recno) next(tag, pos);
+  while (pos.valid() && compareRaw(tag, keyPointer(tag, pos), key.data()) == 0 && recnoAt(tag, pos) < recno) next(tag, pos);
   if (!pos.valid()) {
     // Past the last entry: the end of the rightmost leaf.
     std::uint32_t page = root(tag);
@@ -579,7 +594,7 @@ bool MdxFile::remove(int tag, const std::string& key, std::uint32_t recno) {
   ++generation_;
   const Tag& t = tags_[static_cast<std::size_t>(tag)];
   Position pos = lowerBound(tag, key);
-  while (pos.valid() && compare(tag, keyAt(tag, pos), key) == 0) {
+  while (pos.valid() && compareRaw(tag, keyPointer(tag, pos), key.data()) == 0) {
     if (recnoAt(tag, pos) == recno) {
       auto [leafPage, slot] = pos.path.back();
       markDirty(leafPage);
@@ -652,7 +667,7 @@ void MdxFile::flush() {
   std::sort(dirty.begin(), dirty.end());
   for (std::uint32_t page : dirty) {
     auto& b = cache_[page];
-    file_.writeAt(static_cast<std::uint64_t>(page) * kUnit, b.data.data(), kBlockBytes);
+    writeBlock(page, b.data.data());
     b.dirty = false;
   }
   if (headerDirty_ || !dirty.empty()) {

@@ -79,6 +79,9 @@ class MdxFile {
   void next(int tag, Position& pos);
   std::string keyAt(int tag, const Position& pos);
   std::uint32_t recnoAt(int tag, const Position& pos);
+  // The key bytes at a position (valid until the next change of the index).
+  const char* keyPointer(int tag, const Position& pos);
+  int compareRaw(int tag, const char* a, const char* b, int prefix = -1) const;
 
   bool contains(int tag, const std::string& key);
   void insert(int tag, const std::string& key, std::uint32_t recno);
@@ -106,6 +109,7 @@ class MdxFile {
   char* block(std::uint32_t page);
   char* checkedBlock(int tag, std::uint32_t page);
   void markDirty(std::uint32_t page);
+  void writeBlock(std::uint32_t page, const char* data);
   std::uint32_t allocate();
   std::uint32_t root(int tag);
   void setRoot(int tag, std::uint32_t page);
@@ -126,6 +130,7 @@ class MdxFile {
   std::unordered_map<std::uint32_t, Block> cache_;
   std::list<std::uint32_t> lru_;
   std::uint32_t pageCount_ = 0;  // in 512-byte units
+  std::uint64_t fileSize_ = 0;
   bool headerDirty_ = false;
   std::uint64_t generation_ = 0;
 };
