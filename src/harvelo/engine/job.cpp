@@ -1,6 +1,7 @@
 #include "job.h"
 
 #include <ostream>
+#include <stdexcept>
 #include <system_error>
 
 #include "command_line.h"
@@ -23,6 +24,7 @@ constexpr const char* kGoodBye = "Harvelo closed - good bye";
 constexpr const char* kOpeningNotAvailable =
     "Opening source and destination is not available in this build of harvelo";
 constexpr const char* kRunNotAvailable = "The job run is not available in this build of harvelo";
+constexpr const char* kStartSkippedWhileBusy = "Scheduled start skipped: a run is still in progress";
 constexpr const char* kReloadNotAvailable =
     "Reloading source and destination is not available in this build of harvelo";
 
@@ -37,6 +39,19 @@ std::string TerminalText(std::string text) {
     if (c == '\r') c = '\n';
   }
   return text;
+}
+
+// Runs `step`; returns the text of the error it broke off with, or "" when it ended normally.
+template <typename Step>
+std::string ErrorOf(Step&& step) {
+  try {
+    step();
+    return {};
+  } catch (const std::exception& e) {
+    return *e.what() != '\0' ? e.what() : "Unknown error";
+  } catch (...) {
+    return "Unknown error";
+  }
 }
 
 }  // namespace
@@ -302,21 +317,50 @@ void Job::Timer3Timer() {
 
 void Job::Timer1Timer() {
   ui_.SetTimerEnabled(Timer::Timer1, false);
-  Opening();
+  if (Busy()) {
+    // A run started by hand is still working on source and destination; opening now would close them
+    // under it. The start is skipped, as a start time reached during a run is.
+    LogLine(kStartSkippedWhileBusy, "inf");
+    return;
+  }
+  const std::string openingError = ErrorOf([this] { Opening(); });
+  if (!openingError.empty()) {
+    // An opening that broke off leaves nothing that can be relied on: it counts as failed.
+    AppException(openingError);
+    ui_.SetEnabled(Control::BitBtn2, false);
+    lastUserMessage_ = openingError;
+  }
   if (ui_.IsEnabled(Control::BitBtn2)) {
-    if (FAutomode || FAutoRun) {
-      if (ui_.IsVisible(Control::Button1)) {
-        Button1Click();
-      } else {
-        BitBtn2Click();
-      }
-    }
+    if (FAutomode || FAutoRun) HandOverAfterOpening();
     return;
   }
   std::string reason = "Source or destination could not be opened";
   if (!lastUserMessage_.empty()) reason += ": " + lastUserMessage_;
   RequestEnd(ExitStatus::CouldNotStart, reason);
   ui_.CloseMainForm();
+}
+
+// Unattended and scheduled runs: the import (which starts the run itself) or the run. An unattended
+// program must end whatever happens here, so a phase that is missing or breaks off still closes it.
+void Job::HandOverAfterOpening() {
+  const bool import = ui_.IsVisible(Control::Button1);
+  const std::function<void(Job&)>& phase = import ? phases_.import : phases_.run;
+  const std::string error = ErrorOf([this, import] { import ? Button1Click() : BitBtn2Click(); });
+  if (!error.empty()) {
+    AppException(error);
+    SetExitStatus(ExitStatus::RunErrors);
+  }
+  if (!FAutoRun || (phase && error.empty())) return;
+  if (!phase) RequestEnd(ExitStatus::CouldNotStart, kRunNotAvailable);
+  ui_.SetEnabled(Control::Beenden1, true);
+  ui_.CloseMainForm();
+}
+
+void Job::Timer2Timer() { Timer2Timer(clock_()); }
+
+void Job::SetClock(ScheduleClock clock) {
+  if (!clock) throw std::invalid_argument("The schedule clock must not be empty");
+  clock_ = std::move(clock);
 }
 
 void Job::Timer2Timer(const ClockReading& now) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "job_state.h"
+#include "schedule_clock.h"
 #include "user_interface.h"
 
 namespace harvelo::log {
@@ -57,12 +58,6 @@ struct JobPhases {
   std::function<bool(Job&)> createLdapConnectionForm;
 };
 
-// The clock the schedule check reads (hours and minutes as "HH:MM" and the date as "YYYY-MM-DD").
-struct ClockReading {
-  std::string timeHhMm;
-  std::string date;
-};
-
 class Job : public JobState {
  public:
   explicit Job(UserInterface& ui, JobPhases phases = {});
@@ -87,6 +82,10 @@ class Job : public JobState {
   void Timer3Timer();
   void Timer1Timer();
   void Timer2Timer(const ClockReading& now);
+  // Timer2 with the current reading of the job's clock.
+  void Timer2Timer();
+  // The clock of the schedule check (default: the local time of this machine).
+  void SetClock(ScheduleClock clock);
 
   // --- Phases (see JobPhases)
   void Opening();
@@ -146,6 +145,7 @@ class Job : public JobState {
   void FailStartCheck(const std::string& message);
   void ReportToErrorStream(const std::string& text);
   void RunPhase(const std::function<void(Job&)>& phase, const char* notAvailable);
+  void HandOverAfterOpening();
 
   UserInterface& ui_;
   JobPhases phases_;
@@ -160,6 +160,7 @@ class Job : public JobState {
   std::string endReason_;
   int busyDepth_ = 0;
   std::string lastScheduledStart_;  // date and Auto value of the last scheduled start
+  ScheduleClock clock_ = LocalClockReading;
   std::unique_ptr<log::ProgramLog> log_;
 };
 

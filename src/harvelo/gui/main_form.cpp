@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDate>
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
@@ -19,7 +18,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <ostream>
@@ -37,6 +35,7 @@ namespace {
 
 constexpr int kClientWidth = 971;
 constexpr int kClientHeight = 530;
+constexpr int kMemoLines = 1000;  // lines the log view keeps
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -104,13 +103,7 @@ TForm1::TForm1(engine::JobPhases phases, DialogMode dialogMode, std::ostream* er
   Timer3->setInterval(500);
   connect(Timer3, &QTimer::timeout, this, [this] { Guarded([this] { job_->Timer3Timer(); }); });
   connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { job_->Timer1Timer(); }); });
-  connect(Timer2, &QTimer::timeout, this, [this] {
-    Guarded([this] {
-      const engine::ClockReading now{QTime::currentTime().toString(QStringLiteral("HH:mm")).toStdString(),
-                                     QDate::currentDate().toString(Qt::ISODate).toStdString()};
-      job_->Timer2Timer(now);
-    });
-  });
+  connect(Timer2, &QTimer::timeout, this, [this] { Guarded([this] { job_->Timer2Timer(); }); });
 }
 
 TForm1::~TForm1() {
@@ -168,6 +161,10 @@ void TForm1::BuildControls() {
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setReadOnly(true);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // A scheduled program runs for months: the view keeps the latest lines (the log file keeps them all).
+  // A bounded document also keeps no undo history.
+  Memo1->setMaximumBlockCount(kMemoLines);
+  Memo1->setUndoRedoEnabled(false);
   bottom->addWidget(Memo1, 3);
   Memo3 = new QPlainTextEdit(central);
   Memo3->setObjectName(QStringLiteral("Memo3"));
