@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dbase_test_support.h"
+#include "platform/dbase/callback_registry.h"
 #include "platform/dbase/dbase_error.h"
 #include "temp_dir.h"
 
@@ -172,6 +173,33 @@ TEST_F(TableOperations, BatchMoveAppendsThroughAFieldMapAndCountsWhatDidNotFit) 
   self.open(target, Access::Shared);
   auto twice = batchMoveAppend(self, destination, {{"NACHNAME", "NACHNAME"}});
   EXPECT_EQ(twice.appended, 8u);
+}
+
+}  // namespace
+}  // namespace harvelo::dbase
+
+namespace harvelo::dbase {
+namespace {
+
+TEST(CallbackRegistry, ProgressGoesToTheRegisteredCallbackAndUnknownTypesAreRefused) {
+  CallbackRegistry registry;
+  EXPECT_TRUE(registry.progress()(10, "nobody listens"));
+  std::string seen;
+  registry.registerCallback(CallbackType::GeneralProgress, [&](int percent, const std::string& message) {
+    seen += std::to_string(percent) + " " + message + ";";
+    return percent < 50;
+  });
+  auto progress = registry.progress();
+  EXPECT_TRUE(progress(-1, "Bitte warten"));
+  EXPECT_FALSE(progress(60, "halt"));
+  EXPECT_EQ(seen, "-1 Bitte warten;60 halt;");
+  registry.unregisterCallback(CallbackType::GeneralProgress);
+  try {
+    registry.unregisterCallback(CallbackType::GeneralProgress);
+    FAIL();
+  } catch (const DbaseError& e) {
+    EXPECT_EQ(e.numericCode(), 9990);
+  }
 }
 
 }  // namespace
