@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "harvelo/import/import_phase.h"
 #include "harvelo/run/job_run.h"
 #include "main_form.h"
 #include "opening.h"
@@ -66,6 +67,7 @@ int main(int argc, char* argv[]) {
     phases.run = [hooks = harvelo::run::DefaultRunHooks()](harvelo::engine::Job& job) {
       harvelo::run::BitBtn2Click(job, hooks);
     };
+    phases.import = harvelo::import::ImportPhase();
 
     harvelo::gui::TForm1 form(std::move(phases),
                               hasDisplay ? harvelo::gui::DialogMode::Interactive
