@@ -194,6 +194,49 @@ TEST_F(CursorTest, ExclusiveAndSharedOpensExcludeEachOtherAlsoInOneProcess) {
   EXPECT_THROW(a.pack(), DbaseError);  // needs exclusive access
 }
 
+TEST_F(CursorTest, TwoSharedWritersKeepTableAndIndexesInStep) {
+  DbaseTable a, b;
+  a.open(path_, Access::Shared);
+  b.open(path_, Access::Shared);
+  for (int i = 0; i < 400; ++i) {
+    DbaseTable& t = i % 2 ? a : b;
+    t.append();
+    t.setText("NAME", "W" + std::to_string(i % 37));
+    t.setText("PLZ", std::to_string(i));
+    t.post();
+    if (i % 50 == 0) {
+      // Edit a record the other cursor wrote.
+      DbaseTable& other = i % 2 ? b : a;
+      other.refresh();
+      other.setIndexName("PLZ");
+      other.setRange({std::to_string(i)});
+      ASSERT_FALSE(other.eof());
+      other.edit();
+      other.setText("NAME", "Changed" + std::to_string(i));
+      other.post();
+      other.setIndexName("");
+    }
+  }
+  a.refresh();
+  EXPECT_EQ(a.recordCount(), 406u);
+  a.close();
+  b.close();
+  DbaseTable check;
+  check.open(path_, Access::Exclusive);  // every tag complete
+  check.setIndexName("NAME");
+  check.setRange({"Changed100"});
+  EXPECT_EQ(check.recordCount(), 1u);
+  check.setIndexName("PLZ");
+  std::uint32_t count = 0;
+  double previous = -1;
+  for (check.first(); !check.eof(); check.next(), ++count) {
+    double plz = std::stod(check.text("PLZ"));
+    EXPECT_LE(previous, plz);
+    previous = plz;
+  }
+  EXPECT_EQ(count, 406u);
+}
+
 TEST_F(CursorTest, FieldErrorsNameTheField) {
   DbaseTable t;
   t.open(path_, Access::Shared);
