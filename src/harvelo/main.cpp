@@ -64,6 +64,7 @@ int main(int argc, char* argv[]) {
     const harvelo::opening::SourceOpeners openers;
     phases.opening = harvelo::opening::OpeningPhase(openers);
     phases.reload = harvelo::opening::ReloadPhase(openers);
+    phases.openTable2 = &harvelo::opening::OpenTable2;
     phases.run = [hooks = harvelo::run::DefaultRunHooks()](harvelo::engine::Job& job) {
       harvelo::run::BitBtn2Click(job, hooks);
     };

@@ -23,6 +23,7 @@
 #include <ostream>
 
 #include "common/placement/window_placement.h"
+#include "dataset_table_model.h"
 #include "db_navigator.h"
 #include "exception_guard.h"
 
@@ -141,6 +142,14 @@ void TForm1::BuildControls() {
   sourceBar->addWidget(DBNavigator1);
   layout->addLayout(sourceBar);
   layout->addWidget(DBGrid1, 3);
+  SourceGridModel = GridModel(DBGrid1, DBNavigator1, [this]() -> db::DataSet* {
+    const engine::OpenComponents& data = job_->Data;
+    switch (job_->FSourceView) {
+      case engine::SourceView::Table1: return data.Table1.get();
+      case engine::SourceView::Query1: return data.Query1.get();
+      default: return nullptr;
+    }
+  });
 
   // Destination view
   Label2 = CaptionPanel(QStringLiteral("Destination"), central);
@@ -154,6 +163,16 @@ void TForm1::BuildControls() {
   destinationBar->addWidget(DBNavigator2);
   layout->addLayout(destinationBar);
   layout->addWidget(DBGrid2, 3);
+  DestinationGridModel = GridModel(DBGrid2, DBNavigator2, [this]() -> db::DataSet* {
+    const engine::OpenComponents& data = job_->Data;
+    switch (job_->FDestinationView) {
+      case engine::DestinationView::Table2: return data.Table2.get();
+      case engine::DestinationView::Table4: return data.Table4.get();
+      case engine::DestinationView::Query2: return data.Query2.get();
+      case engine::DestinationView::PSQLQuery1: return data.PSQLQuery1.get();
+      default: return nullptr;
+    }
+  });
 
   // Log, options and commands
   auto* bottom = new QHBoxLayout;
@@ -410,6 +429,7 @@ void TForm1::SetEnabled(Control control, bool enabled) {
   } else if (QWidget* widget = ControlWidget(control)) {
     widget->setEnabled(enabled);
   }
+  if (control == Control::Form) UpdateGridFollowing();
 }
 
 bool TForm1::IsEnabled(Control control) const {
@@ -487,6 +507,32 @@ void TForm1::SetTimerEnabled(Timer timer, bool enabled) {
 bool TForm1::IsTimerActive(Timer timer) const { return TimerOf(timer)->isActive(); }
 
 void TForm1::ProcessPendingMessages() { QCoreApplication::processEvents(); }
+
+DataSetTableModel* TForm1::GridModel(QTableView* grid, DBNavigator* navigator,
+                                     std::function<db::DataSet*()> dataSet) {
+  auto* model = new DataSetTableModel(
+      std::move(dataSet), [this](const std::string& message) { job_->AppException(message); }, grid);
+  grid->setModel(model);
+  connect(model, &QAbstractItemModel::modelReset, navigator, &DBNavigator::UpdateButtons);
+  connect(model, &QAbstractItemModel::rowsInserted, navigator, &DBNavigator::UpdateButtons);
+  return model;
+}
+
+void TForm1::UpdateGridFollowing() {
+  const bool frozen = dataControlsFrozen_ || !isEnabled();
+  SourceGridModel->setFrozen(frozen);
+  DestinationGridModel->setFrozen(frozen);
+}
+
+void TForm1::DataSetsChanged() {
+  SourceGridModel->reload();
+  DestinationGridModel->reload();
+}
+
+void TForm1::SetDataControlsFrozen(bool frozen) {
+  dataControlsFrozen_ = frozen;
+  UpdateGridFollowing();
+}
 
 void TForm1::CloseMainForm() { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); }
 

@@ -3,6 +3,7 @@
 // log and status, and answers for a person through UserInterface. Every event handler runs guarded: an
 // exception goes to the job's error handler and never into Qt's event loop.
 #include <QMainWindow>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -20,11 +21,15 @@ class QTimer;
 
 namespace harvelo {
 class TWPlacreg;
+namespace db {
+class DataSet;
 }
+}  // namespace harvelo
 
 namespace harvelo::gui {
 
 class DBNavigator;
+class DataSetTableModel;
 
 // How the window answers dialogs.
 enum class DialogMode {
@@ -70,6 +75,8 @@ class TForm1 : public QMainWindow, public engine::UserInterface {
   void SetTimerEnabled(engine::Timer timer, bool enabled) override;
   void ProcessPendingMessages() override;
   void CloseMainForm() override;
+  void DataSetsChanged() override;
+  void SetDataControlsFrozen(bool frozen) override;
 
   // Status bar panel text (0: record number, 1: status text).
   QString StatusPanelText(int panel) const;
@@ -87,6 +94,9 @@ class TForm1 : public QMainWindow, public engine::UserInterface {
   QTimer* TimerOf(engine::Timer timer) const;
   void Guarded(const std::function<void()>& handler);
   void HeadlessAnswer(const std::string& text, const char* answer);
+  DataSetTableModel* GridModel(QTableView* grid, DBNavigator* navigator, std::function<db::DataSet*()> dataSet);
+  // The grids stop following their data sets while the form is disabled (a run) or a run froze them.
+  void UpdateGridFollowing();
 
   void BitBtn1Click();
   void Beenden1Click();
@@ -105,6 +115,9 @@ class TForm1 : public QMainWindow, public engine::UserInterface {
   QLabel* Label2 = nullptr;
   QTableView* DBGrid1 = nullptr;
   QTableView* DBGrid2 = nullptr;
+  DataSetTableModel* SourceGridModel = nullptr;
+  DataSetTableModel* DestinationGridModel = nullptr;
+  bool dataControlsFrozen_ = false;
   DBNavigator* DBNavigator1 = nullptr;
   DBNavigator* DBNavigator2 = nullptr;
   QPlainTextEdit* Memo1 = nullptr;

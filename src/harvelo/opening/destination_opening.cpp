@@ -161,6 +161,13 @@ void OpenDestination(engine::Job& job) {
   }
 }
 
+void OpenTable2(engine::Job& job) {
+  db::DbaseDataSet& table = PrepareTable2(job);
+  if (table.isOpen()) return;
+  table.open();
+  Table2AfterOpen(job);
+}
+
 void OpenDestinationView(engine::Job& job) {
   const bool postgres = engine::DestinationKindOf(job) == TDestinationKind::dkPostgres;
   const ViewStatement view = BuildViewStatement(job, postgres);

@@ -63,6 +63,10 @@ void OpenDestination(engine::Job& job);
 // identifier rules are refused before any statement, with a message naming the key.
 void OpenDestinationView(engine::Job& job);
 
+// Opens Table2 (double-click on the destination caption) with its opening event; a failure is thrown to
+// the window's error handler.
+void OpenTable2(engine::Job& job);
+
 // [Ziel] TableName as the opening and the run of the job's source read it (default "ldap" for an LDAP
 // source, "outlook_shared" for an Outlook source, empty otherwise).
 std::string DestinationTableName(const engine::Job& job);

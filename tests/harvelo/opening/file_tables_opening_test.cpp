@@ -116,6 +116,17 @@ TEST_F(FileTablesOpening, DbaseDestinationFallsBackToItsFieldList) {
   EXPECT_TRUE(opened.startEnabled());
 }
 
+TEST_F(FileTablesOpening, DoubleClickOnTheDestinationCaptionOpensTheDbaseTable) {
+  CreateDbaseSource(tables_.path(), "DEST.DBF");
+  JobText text = TableSourceToTurboDb(tables_.path(), "NAME");
+  text.set("Defaults", "DESTINATION_TurboDB", "0").set("Defaults", "DESTINATION_dbase", "1").set("Ziel", "TableName", "DEST.DBF");
+  OpeningJob opened(text);
+  opened.job().Panel5DblClick();
+  ASSERT_TRUE(opened.job().Data.Table2 && opened.job().Data.Table2->isOpen());
+  EXPECT_EQ(opened.caption2(), "Destination 3 rec --> " + tables_.path().string() + "\\DEST.DBF");
+  EXPECT_FALSE(opened.startEnabled());  // no source is open
+}
+
 TEST_F(FileTablesOpening, DbaseDestinationThatCannotBeOpenedNamesFolderAndTable) {
   CreateDbaseSource(tables_.path());
   JobText text = TableSourceToTurboDb(tables_.path(), "NAME");

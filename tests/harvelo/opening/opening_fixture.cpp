@@ -67,6 +67,7 @@ OpeningJob::OpeningJob(const std::string& jobText, opening::SourceOpeners opener
   StartOptions options;
   options.phases.opening = opening::OpeningPhase(openers);
   options.phases.reload = opening::ReloadPhase(openers);
+  options.phases.openTable2 = &opening::OpenTable2;
   started_ = std::make_unique<StartedJob>(jobText, std::move(options));
   ui().SetEnabled(engine::Control::BitBtn2, false);
 }
