@@ -708,6 +708,7 @@ std::uint32_t DbaseTable::recordCount() {
 
 void DbaseTable::edit() {
   requireWritable();
+  requireIndexKept();
   if (state_ != CursorState::Browse) return;
   if (current_ == 0) fail(ErrorCode::NoCurrentRecord, path_.string());
   if (!dbf_.lock(kRecordLockBase + current_, 1, true))
@@ -721,6 +722,7 @@ void DbaseTable::edit() {
 
 void DbaseTable::append() {
   requireWritable();
+  requireIndexKept();
   if (state_ != CursorState::Browse) post();
   original_.clear();
   record_.assign(header_.recordLength, ' ');
@@ -817,6 +819,7 @@ void DbaseTable::post() {
 
 void DbaseTable::deleteRecord() {
   requireWritable();
+  requireIndexKept();
   if (state_ == CursorState::Insert) {
     cancel();
     return;
@@ -926,6 +929,20 @@ void DbaseTable::loadBlob(const std::string& field, const fs::path& file) {
 
 // ---- table operations -------------------------------------------------------------------------------
 
+std::vector<IndexDef> DbaseTable::storedIndexDefs() const {
+  if (mdx_ || !header_.productionIndex) return indexDefs();
+  // Opened without its index (an index found out of date): the definitions still stand in the file.
+  MdxFile stored(familyPath(path_, "mdx"), false, header_, *page_);
+  std::vector<IndexDef> defs;
+  for (const auto& tag : stored.tags()) defs.push_back(tag.def);
+  return defs;
+}
+
+void DbaseTable::requireIndexKept() const {
+  if (!mdx_ && header_.productionIndex)
+    fail(ErrorCode::ReadOnly, path_.string() + " is open without its production index; regenerate the indexes first");
+}
+
 void DbaseTable::rebuildIndexFile(const std::vector<IndexDef>& defs, const ProgressCallback& progress) {
   fs::path mdxPath = familyPath(path_, "mdx");
   mdx_.reset();
@@ -954,7 +971,7 @@ void DbaseTable::rebuildIndexFile(const std::vector<IndexDef>& defs, const Progr
 void DbaseTable::addIndex(const IndexDef& def, const ProgressCallback& progress) {
   requireExclusive("Adding an index");
   if (state_ != CursorState::Browse) post();
-  std::vector<IndexDef> defs = indexDefs();
+  std::vector<IndexDef> defs = storedIndexDefs();
   for (const auto& d : defs)
     if (upper(d.name) == upper(def.name)) fail(ErrorCode::DuplicateName, "index " + def.name + " exists already");
   defs.push_back(def);
@@ -968,7 +985,7 @@ void DbaseTable::addIndex(const IndexDef& def, const ProgressCallback& progress)
 void DbaseTable::deleteIndex(const std::string& tagName) {
   requireExclusive("Deleting an index");
   if (state_ != CursorState::Browse) post();
-  std::vector<IndexDef> defs = indexDefs();
+  std::vector<IndexDef> defs = storedIndexDefs();
   auto it = std::find_if(defs.begin(), defs.end(), [&](const IndexDef& d) { return upper(d.name) == upper(tagName); });
   if (it == defs.end()) fail(ErrorCode::NoSuchIndex, tagName + " in " + path_.filename().string());
   std::string current = indexName();
@@ -982,12 +999,7 @@ void DbaseTable::deleteIndex(const std::string& tagName) {
 void DbaseTable::regenerateIndexes(const ProgressCallback& progress) {
   requireExclusive("Regenerating indexes");
   if (state_ != CursorState::Browse) post();
-  std::vector<IndexDef> defs = indexDefs();
-  if (!mdx_ && header_.productionIndex) {
-    // Opened without its index (an index found out of date): the definitions still stand in the file.
-    MdxFile stored(familyPath(path_, "mdx"), false, header_, *page_);
-    for (const auto& tag : stored.tags()) defs.push_back(tag.def);
-  }
+  std::vector<IndexDef> defs = storedIndexDefs();
   std::string current = indexName();
   rebuildIndexFile(defs, progress);
   if (!current.empty()) tag_ = mdx_->tagIndex(current);
@@ -1010,7 +1022,7 @@ void DbaseTable::emptyTable(const ProgressCallback& progress) {
   requireExclusive("Emptying");
   if (state_ != CursorState::Browse) cancel();
   if (progress && !progress(-1, "Emptying table")) fail(ErrorCode::Aborted, path_.string());
-  std::vector<IndexDef> defs = indexDefs();
+  std::vector<IndexDef> defs = storedIndexDefs();
   // Write the empty family beside, then switch over in one commit.
   fs::path newDbf = replacementPath(path_);
   {
@@ -1048,7 +1060,7 @@ void DbaseTable::pack(const ProgressCallback& progress) {
   requireExclusive("Packing");
   if (state_ != CursorState::Browse) post();
   flush();
-  std::vector<IndexDef> defs = indexDefs();
+  std::vector<IndexDef> defs = storedIndexDefs();
   fs::path newDbf = replacementPath(path_);
   std::vector<fs::path> members{path_};
   std::unique_ptr<MemoFile> newMemo;

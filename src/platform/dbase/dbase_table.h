@@ -120,6 +120,8 @@ class DbaseTable {
   };
 
   void refreshLocked();
+  std::vector<IndexDef> storedIndexDefs() const;
+  void requireIndexKept() const;
   void requireOpen() const;
   void requireRecord() const;
   void requireWritable() const;

@@ -192,7 +192,7 @@ DbfHeader makeDbfHeader(const std::vector<FieldDef>& fields, int level, std::uin
         f.decimals = 0;
         break;
       default:
-        fail(ErrorCode::InvalidParameter, where + std::string(": field type '") + f.type + "' is not supported");
+        fail(ErrorCode::InvalidParameter, where + ": field type '" + std::string(1, f.type) + "' is not supported");
     }
     h.offsets.push_back(offset);
     offset += f.length;

@@ -24,6 +24,8 @@ void createTable(const std::filesystem::path& dbf, const std::vector<FieldDef>& 
                  const std::vector<IndexDef>& indexes = {}, const CreateOptions& options = {});
 
 // Copies the family; TargetExists unless `overwrite`. The copies' internal table names follow the target.
+// A source that is open in this process should be flushed first (DbaseTable::flush) so that its index
+// blocks are on disk.
 void copyTable(const std::filesystem::path& source, const std::filesystem::path& target, bool overwrite = false);
 void renameTable(const std::filesystem::path& source, const std::filesystem::path& target);
 void deleteTable(const std::filesystem::path& dbf);

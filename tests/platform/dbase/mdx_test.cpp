@@ -165,6 +165,7 @@ TEST(Mdx, IndexMadeStaleBehindTheEnginesBackIsOutOfDateUntilRegenerated) {
   }
   t.open(path, Access::Exclusive, false);  // without the index, to repair it
   EXPECT_FALSE(t.hasIndexFile());
+  EXPECT_THROW(t.append(), DbaseError);  // changes would leave the index behind
   t.regenerateIndexes();
   t.close();
   t.open(path, Access::Exclusive);
