@@ -14,6 +14,7 @@ void BufferedDataSet<I>::open() {
   if (open_) return;
   openStorage();
   open_ = true;
+  this->notifyOpenState(true);
 }
 
 template <class I>
@@ -22,6 +23,7 @@ void BufferedDataSet<I>::close() {
   pending_.reset();
   open_ = false;
   closeStorage();
+  this->notifyOpenState(false);
 }
 
 template <class I>

@@ -10,6 +10,7 @@
 // change, setValue()/setText()/setNull()/loadBlob() fill it, post() writes it, cancel() drops it. Moving the
 // cursor (first, next) or refresh() while a change is pending posts it first; close() drops it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -81,6 +82,18 @@ class DataSet {
   bool isNull(std::string_view field) const;
   void setText(std::string_view field, std::string text) { setValue(field, std::move(text)); }
   void setNull(std::string_view field) { setValue(field, std::nullopt); }
+
+  // Called with true after the data set has opened and with false after it has closed, whoever opened
+  // or closed it (captions and the Start button follow the data sets this way).
+  void setOpenStateListener(std::function<void(bool open)> listener) { openStateListener_ = std::move(listener); }
+
+ protected:
+  void notifyOpenState(bool open) const {
+    if (openStateListener_) openStateListener_(open);
+  }
+
+ private:
+  std::function<void(bool)> openStateListener_;
 };
 
 // A table opened by name, ordered by an index, with key ranges and key search.

@@ -49,8 +49,11 @@ class TurboTableTest : public ::testing::Test {
 };
 
 TEST_F(TurboTableTest, DocumentedLayoutOpensWithItsFieldsAndIndexes) {
+  std::vector<bool> events;
+  table_.setOpenStateListener([&](bool open) { events.push_back(open); });
   table_.setIndexName("info3");
   table_.open();
+  EXPECT_EQ(events, std::vector<bool>{true});
   EXPECT_EQ(table_.fields().size(), 42u);
   EXPECT_EQ(table_.fields().front().name, "name");
   EXPECT_EQ(table_.fields().back().name, "uid");
@@ -67,6 +70,8 @@ TEST_F(TurboTableTest, DocumentedLayoutOpensWithItsFieldsAndIndexes) {
   EXPECT_EQ(table_.indexFields(), (std::vector<std::string>{"name", "vorname"}));
   EXPECT_EQ(table_.recordCount(), 0);
   EXPECT_TRUE(table_.eof());
+  table_.setTableName("phonebook");  // closes
+  EXPECT_EQ(events, (std::vector<bool>{true, false}));
 }
 
 TEST_F(TurboTableTest, AppendEditPostCancelAndDelete) {
