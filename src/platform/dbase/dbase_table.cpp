@@ -170,6 +170,7 @@ void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
 }
 
 void DbaseTable::openFiles(bool useIndex) {
+  damaged_ = false;
   header_ = readDbfHeader(dbf_);
   incomplete_ = header_.incompleteTransaction != 0;
   page_ = &CodePage::forLanguageDriver(header_.languageDriver);
@@ -224,7 +225,8 @@ void DbaseTable::close() {
 void DbaseTable::flush() {
   if (!open_ || access_ == Access::ReadOnly) return;
   if (mdx_) mdx_->flush();
-  if (incomplete_) setIncomplete(false);
+  // After a change that failed half-way the flag stays: the next open that has the table alone repairs.
+  if (incomplete_ && !damaged_) setIncomplete(false);
 }
 
 void DbaseTable::setIncomplete(bool on) {
@@ -259,7 +261,7 @@ void DbaseTable::endWrite() {
   if (access_ == Access::Shared) {
     try {
       if (mdx_) mdx_->flush();
-      if (incomplete_)
+      if (incomplete_ && !damaged_)
         setIncomplete(false);
       else
         writeDbfPrefix(dbf_, header_);
@@ -798,15 +800,17 @@ void DbaseTable::post() {
       current_ = recno;
       if (visibleCount_) ++*visibleCount_;
     } else {
+      // Indexes first: a change the index refuses leaves the stored record as it was.
+      updateIndexes(current_, &original_, &record_);
       std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(current_ - 1) * header_.recordLength;
       dbf_.writeAt(offset, record_.data(), record_.size());
-      updateIndexes(current_, &original_, &record_);
     }
     if (tag_ >= 0) {
       auto key = mdx_->keyFor(tag_, record_, false);
       currentKey_ = key ? *key : std::string();
     }
   } catch (...) {
+    damaged_ = mdx_ != nullptr;
     endWrite();
     throw;
   }
@@ -962,6 +966,7 @@ void DbaseTable::rebuildIndexFile(const std::vector<IndexDef>& defs, const Progr
     mdx_ = std::make_unique<MdxFile>(mdxPath, access_ != Access::ReadOnly, header_, *page_);
   }
   incomplete_ = false;
+  damaged_ = false;
   header_.incompleteTransaction = 0;
   writeDbfPrefix(dbf_, header_);
   if (tag_ >= 0 && (!mdx_ || tag_ >= static_cast<int>(mdx_->tags().size()))) tag_ = -1;

@@ -171,6 +171,7 @@ class DbaseTable {
   std::map<int, std::string> pendingMemos_;
   bool recordLocked_ = false;
   bool incomplete_ = false;
+  bool damaged_ = false;  // a change failed half-way: the indexes need a rebuild
   int writeDepth_ = 0;
   std::optional<std::uint32_t> visibleCount_;
 };

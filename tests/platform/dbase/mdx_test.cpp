@@ -204,6 +204,48 @@ TEST(Mdx, RegenerateRepairsAnIndexThatLostEntries) {
   EXPECT_EQ(perlTagEntries(dir / "regen.mdx", "NAME").size(), 3u);
 }
 
+TEST(Mdx, AChangeThatFindsTheIndexWrongIsReportedAndRepairedAtTheNextOpen) {
+  TempDir dir;
+  auto path = dir / "wrong.dbf";
+  createTable(path, {{"NAME", 'C', 10, 0}}, {{"NAME", "NAME", "", false, false}});
+  {
+    DbaseTable t;
+    t.open(path, Access::Exclusive);
+    for (const char* n : {"x", "y"}) {
+      t.append();
+      t.setText("NAME", n);
+      t.post();
+    }
+  }
+  // Swap the record numbers of the two leaf entries: the counts still match.
+  std::string mdx = readFile(dir / "wrong.mdx");
+  std::size_t x = mdx.find(std::string("\x01\x00\x00\x00x", 5));
+  ASSERT_NE(x, std::string::npos);
+  mdx[x] = 2;
+  mdx[x + 16] = 1;
+  writeFile(dir / "wrong.mdx", mdx);
+  {
+    DbaseTable t;
+    t.open(path, Access::Shared);
+    t.edit();
+    t.setText("NAME", "z");
+    try {
+      t.post();
+      FAIL() << "a missing index entry went unnoticed";
+    } catch (const DbaseError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::IndexOutOfDate);
+    }
+    t.cancel();
+  }
+  EXPECT_EQ(readFile(path)[14], 1);  // still marked as in change
+  DbaseTable t;
+  t.open(path, Access::Exclusive);  // rebuilt from the records, which kept their values
+  t.setIndexName("NAME");
+  std::string order;
+  for (t.first(); !t.eof(); t.next()) order += t.text("NAME") + std::to_string(t.recNo());
+  EXPECT_EQ(order, "x1y2");
+}
+
 TEST(Mdx, TagsAreAddedAndDroppedWithTheirDefinitionsKept) {
   TempDir dir;
   auto path = dir / "tags.dbf";
