@@ -48,6 +48,7 @@ void FillRecord(engine::Job& job, db::DataSet& destination, const std::string& k
     if (job.FSourceFields[n].empty()) continue;
     destination.setText(job.FDestFields[n], MappedValue(job, n, readSource(job.FSourceFields[n])));
   }
+  if (options.extraFill) options.extraFill(destination, options.appended);
   if (options.kpxNumbers) FillKpxNumbers(job, destination);
 }
 

@@ -2,6 +2,7 @@
 // The fill of a destination record that the record loops edit or append, in its fixed order: marker, key
 // column (appended records only), visible-key column, source-name column, the mapped fields, and for ODBC
 // and PostgreSQL destinations with KPX numbers on the four KPX numbers.
+#include <functional>
 #include <string>
 
 #include "db/dataset/dataset.h"
@@ -15,10 +16,16 @@ namespace harvelo::run {
 
 inline constexpr const char* kMarkerValue = "nicht_l";
 
+// Columns a source writes besides the field map (the Notes loop: the picture and the columns that tell where
+// a document came from), after the mapped fields and before the KPX numbers; `appended` tells a new record
+// from an edited one.
+using ExtraFill = std::function<void(db::DataSet& destination, bool appended)>;
+
 struct FillOptions {
   bool appended = false;      // the record is new: it gets the key column
   bool deleteOption = false;  // CheckBox1: the record gets the marker value
   bool kpxNumbers = false;    // the four KPX numbers are computed (ODBC and PostgreSQL with KPX on)
+  ExtraFill extraFill;        // empty: nothing besides the field map
 };
 
 // The value of mapping n (1 .. FFieldCount) for a source value: converted to digits when convert<n> is

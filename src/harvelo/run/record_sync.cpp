@@ -53,7 +53,7 @@ void EditFound(engine::Job& job, RunValues& values, RecordDestination& destinati
     data.edit();
     ++job.FProcessedCount;
     FillRecord(job, data, key, readSource,
-               {false, options.deleteOption, values.kpxSwitch && destination.IsSql()});
+               {false, options.deleteOption, values.kpxSwitch && destination.IsSql(), options.extraFill});
     data.post();
   } catch (const std::exception&) {
     CancelQuietly(data);
@@ -69,8 +69,9 @@ void AppendNew(engine::Job& job, RunValues& values, RecordDestination& destinati
   destination.BeforeAppend();
   ++values.addedCount;
   data.append();
-  FillRecord(job, data, key, readSource, {true, options.deleteOption, values.kpxSwitch && destination.IsSql()});
-  if (destination.Kind() != DestinationKind::Postgres) {
+  FillRecord(job, data, key, readSource,
+             {true, options.deleteOption, values.kpxSwitch && destination.IsSql(), options.extraFill});
+  if (destination.Kind() != DestinationKind::Postgres || !options.guardPostgresAppendPost) {
     data.post();
     destination.AfterAppend();
     return;
@@ -91,6 +92,15 @@ void AppendNew(engine::Job& job, RunValues& values, RecordDestination& destinati
 }
 
 }  // namespace
+
+bool BeginSourceRecord(engine::Job& job, RunValues& values) {
+  ++values.progressCount;
+  job.Ui().SetStatusPanel(0, std::to_string(values.progressCount));
+  job.Ui().ProcessPendingMessages();
+  if (!job.AbortRequested()) return true;
+  values.BlockDeletePhase("the source was not read to its end");
+  return false;
+}
 
 void SyncKeyedRecord(engine::Job& job, RunValues& values, RecordDestination& destination, std::string key,
                      const FieldTextReader& readSource, const RecordSyncOptions& options) {

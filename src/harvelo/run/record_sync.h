@@ -5,6 +5,7 @@
 #include <string>
 
 #include "record_destination.h"
+#include "record_fill.h"
 #include "record_key.h"
 #include "run_values.h"
 
@@ -16,12 +17,21 @@ namespace harvelo::run {
 
 struct RecordSyncOptions {
   bool deleteOption = false;  // CheckBox1: every record edited, appended or found more than once is marked
+  ExtraFill extraFill;        // columns the source writes besides the field map (record_fill.h)
+  // Whether a failed post of a record appended to a PostgreSQL destination is logged and counted (the table
+  // and ODBC loop); false: it ends the run like every other failed append (the Notes loop).
+  bool guardPostgresAppendPost = true;
 };
+
+// The start of every source record of a record loop: the progress count rises and is shown in status panel 0,
+// pending messages are processed. False when the run was closed half-way (AbortRequested): the loop stops
+// and the delete phase is blocked, because the source was not read to its end.
+bool BeginSourceRecord(engine::Job& job, RunValues& values);
 
 // Looks `key` up and writes the record. A failed change of a found record is counted (FErrorCount,
 // FHadErrors) and the loop goes on; when its marker cannot be written either, the delete phase of the run
-// is blocked. A failure of the lookup or of an append (except the post of a PostgreSQL append, which is
-// logged and counted) is thrown to the caller.
+// is blocked. A failure of the lookup or of an append (except the post of a PostgreSQL append when
+// guardPostgresAppendPost is set, which is logged and counted) is thrown to the caller.
 void SyncKeyedRecord(engine::Job& job, RunValues& values, RecordDestination& destination, std::string key,
                      const FieldTextReader& readSource, const RecordSyncOptions& options);
 

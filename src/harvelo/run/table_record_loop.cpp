@@ -61,13 +61,7 @@ void SyncTableRecords(engine::Job& job, RunValues& values) {
   };
 
   for (source.first(); !source.eof(); source.next()) {
-    ++values.progressCount;
-    job.Ui().SetStatusPanel(0, std::to_string(values.progressCount));
-    job.Ui().ProcessPendingMessages();
-    if (job.AbortRequested()) {
-      values.BlockDeletePhase("the source was not read to its end");
-      break;
-    }
+    if (!BeginSourceRecord(job, values)) break;
     if (job.FNameList.FNamesMode) {
       namelist::ReadNameListValues(job.FNameList, source);
       namelist::AddNameListEntry(job.FNameList, job.FNameLines);
