@@ -22,6 +22,18 @@ std::string padded(const std::string& s, std::size_t n) {
   return out;
 }
 
+// A table with one character field NAME, a tag on it and the given records.
+void makeNameTable(const std::filesystem::path& path, const std::vector<std::string>& names) {
+  createTable(path, {{"NAME", 'C', 10, 0}}, {{"NAME", "NAME", "", false, false}});
+  DbaseTable t;
+  t.open(path, Access::Exclusive);
+  for (const auto& n : names) {
+    t.append();
+    t.setText("NAME", n);
+    t.post();
+  }
+}
+
 TEST(Mdx, ThousandsOfRandomChangesKeepTheTreeEqualToAModel) {
   TempDir dir;
   auto path = dir / "big.dbf";
@@ -140,16 +152,7 @@ TEST(Mdx, UnsupportedExpressionsAreRefusedByName) {
 TEST(Mdx, IndexMadeStaleBehindTheEnginesBackIsOutOfDateUntilRegenerated) {
   TempDir dir;
   auto path = dir / "stale.dbf";
-  createTable(path, {{"NAME", 'C', 10, 0}}, {{"NAME", "NAME", "", false, false}});
-  {
-    DbaseTable t;
-    t.open(path, Access::Exclusive);
-    for (const char* n : {"b", "a"}) {
-      t.append();
-      t.setText("NAME", n);
-      t.post();
-    }
-  }
+  makeNameTable(path, {"b", "a"});
   // Another program appends a record to the .dbf without touching the index.
   std::string raw = readFile(path);
   raw.pop_back();  // end-of-file mark
@@ -178,15 +181,8 @@ TEST(Mdx, IndexMadeStaleBehindTheEnginesBackIsOutOfDateUntilRegenerated) {
 TEST(Mdx, RegenerateRepairsAnIndexThatLostEntries) {
   TempDir dir;
   auto path = dir / "regen.dbf";
-  createTable(path, {{"NAME", 'C', 10, 0}}, {{"NAME", "NAME", "", false, false}});
+  makeNameTable(path, {"x", "y", "z"});
   DbaseTable t;
-  t.open(path, Access::Exclusive);
-  for (const char* n : {"x", "y", "z"}) {
-    t.append();
-    t.setText("NAME", n);
-    t.post();
-  }
-  t.close();
   std::string mdx = readFile(dir / "regen.mdx");
   std::string saved = mdx;
   // Drop one leaf entry: the tag now holds 2 entries for 3 records.
@@ -207,16 +203,7 @@ TEST(Mdx, RegenerateRepairsAnIndexThatLostEntries) {
 TEST(Mdx, AChangeThatFindsTheIndexWrongIsReportedAndRepairedAtTheNextOpen) {
   TempDir dir;
   auto path = dir / "wrong.dbf";
-  createTable(path, {{"NAME", 'C', 10, 0}}, {{"NAME", "NAME", "", false, false}});
-  {
-    DbaseTable t;
-    t.open(path, Access::Exclusive);
-    for (const char* n : {"x", "y"}) {
-      t.append();
-      t.setText("NAME", n);
-      t.post();
-    }
-  }
+  makeNameTable(path, {"x", "y"});
   // Swap the record numbers of the two leaf entries: the counts still match.
   std::string mdx = readFile(dir / "wrong.mdx");
   std::size_t x = mdx.find(std::string("\x01\x00\x00\x00x", 5));
