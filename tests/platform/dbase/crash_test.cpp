@@ -101,21 +101,39 @@ TEST(Crash, KilledDuringPackLeavesTheOldOrTheNewTable) {
     t.first();
     t.deleteRecord();
   }
-  for (int delayMs : {2, 10, 40}) {
+  // Kill the packing child when its progress passes a mark: while copying records, while building the
+  // index, and after it reports the end.
+  for (int mark : {20, 90, 100}) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
     pid_t pid = fork();
     if (pid == 0) {
+      close(pipeFds[0]);
       try {
         DbaseTable t;
         t.open(path, Access::Exclusive);
-        t.pack();
+        bool told = false;
+        t.pack([&](int percent, const std::string&) {
+          if (percent >= mark && !told) {
+            told = true;
+            char c = 1;
+            if (write(pipeFds[1], &c, 1) != 1) _exit(3);
+            std::this_thread::sleep_for(std::chrono::milliseconds(mark == 100 ? 0 : 50));
+          }
+          return true;
+        });
       } catch (...) {
         _exit(2);
       }
+      std::this_thread::sleep_for(std::chrono::seconds(5));
       _exit(0);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    close(pipeFds[1]);
+    char c = 0;
+    ASSERT_EQ(read(pipeFds[0], &c, 1), 1);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    close(pipeFds[0]);
     DbaseTable t;
     t.open(path, Access::Exclusive);
     EXPECT_EQ(t.recordCount(), 19999u);
