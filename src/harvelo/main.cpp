@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harvelo/import/import_phase.h"
+#include "harvelo/notes_loop/notes_record_loop.h"
 #include "harvelo/run/job_run.h"
 #include "main_form.h"
 #include "opening.h"
@@ -65,7 +66,9 @@ int main(int argc, char* argv[]) {
     phases.opening = harvelo::opening::OpeningPhase(openers);
     phases.reload = harvelo::opening::ReloadPhase(openers);
     phases.openTable2 = &harvelo::opening::OpenTable2;
-    phases.run = [hooks = harvelo::run::DefaultRunHooks()](harvelo::engine::Job& job) {
+    harvelo::run::RunHooks runHooks = harvelo::run::DefaultRunHooks();
+    harvelo::notesloop::AddNotesRunHooks(runHooks);
+    phases.run = [hooks = std::move(runHooks)](harvelo::engine::Job& job) {
       harvelo::run::BitBtn2Click(job, hooks);
     };
     phases.import = harvelo::import::ImportPhase();
