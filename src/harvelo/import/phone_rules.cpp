@@ -47,7 +47,8 @@ std::string CanonicalFromParts(std::string_view number, std::string_view outside
   if (Contains(number, "+")) return std::string(number);
   const std::string s = DigitsOnly(number);
   const std::string akz(outsideLineCode);
-  const std::string national = "+" + std::string(countryCode) + " ";
+  std::string national(1, '+');
+  national.append(countryCode).append(1, ' ');
   if (StartsWith(s, akz + "00")) {
     const std::string rest = s.substr(akz.size() + 2);
     for (const std::string& code : countryCodes) {
