@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "db/dataset/dataset.h"
+#include "harvelo/run/job_run.h"
 #include "picture_normaliser.h"
 #include "platform/notes/notes_objects.h"
 #include "platform/notes/safe_names.h"
@@ -23,7 +24,7 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::filesystem::path NotesWorkFolder(const std::filesystem::path& workDir) { return workDir / kNotesWorkFolder; }
+std::filesystem::path NotesWorkFolder(const std::filesystem::path& workDir) { return workDir / run::kNotesWorkFolder; }
 
 std::optional<std::filesystem::path> NotesPictureFile(const std::filesystem::path& workDir,
                                                       const std::string& universalId) {

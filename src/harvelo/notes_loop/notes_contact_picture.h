@@ -15,10 +15,9 @@ class DataSet;
 
 namespace harvelo::notesloop {
 
-// Name of the folder below WorkDir that receives the extracted pictures; the run creates and empties it.
-inline constexpr const char* kNotesWorkFolder = "notes";
 inline constexpr int kContactPictureSize = 256;
 
+// <WorkDir>/notes (run::kNotesWorkFolder), which the run creates and empties before the loop.
 std::filesystem::path NotesWorkFolder(const std::filesystem::path& workDir);
 
 // <WorkDir>/notes/<universal id>.jpg, or nothing when the id is not a universal id (32 hexadecimal digits):

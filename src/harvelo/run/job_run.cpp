@@ -175,7 +175,7 @@ class JobRun {
   // The working folder of the Notes pictures is created when missing and emptied; failures are ignored.
   void PrepareNotesFolder() {
     std::error_code ignored;
-    const std::filesystem::path folder = job_.FWorkDir / "notes";
+    const std::filesystem::path folder = job_.FWorkDir / kNotesWorkFolder;
     std::filesystem::create_directories(folder, ignored);
     for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
       if (entry.is_regular_file(ignored)) std::filesystem::remove(entry.path(), ignored);

@@ -23,6 +23,10 @@ class ProcessWaiter;
 
 namespace harvelo::run {
 
+// Folder below WorkDir that receives the pictures of a Notes run: created and emptied by the run before the
+// Notes loop extracts into it.
+inline constexpr const char* kNotesWorkFolder = "notes";
+
 // Phases that other parts of the program provide. An empty phase that a run needs ends that run with an
 // error naming it (the delete phase, the Notes loop and the directory and groupware runs).
 struct RunHooks {
