@@ -204,6 +204,13 @@ TEST(Import, ScheduledJobStartsTheRunAfterAnImportByHand) {
   job.Import();
   EXPECT_EQ(job.runs(), 1);  // Start disabled: no run
   EXPECT_EQ(job.ui().closeRequests, 0);  // and a scheduled program stays open
+  job.ui().SetEnabled(Control::BitBtn2, true);
+  fs::remove(csv);
+  job.Import();
+  EXPECT_EQ(job.runs(), 1);  // an import that did not complete starts no run
+  EXPECT_NE(job.log().find("(err): The import did not complete; the job run is not started"), std::string::npos);
+  EXPECT_EQ(job.ui().closeRequests, 0);
+  EXPECT_EQ(job.job().GetExitStatus(), engine::ExitStatus::Success);
 }
 
 TEST(Import, BadActiveIndexIsLoggedAndTheTableStillOpens) {
