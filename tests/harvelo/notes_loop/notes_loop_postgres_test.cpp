@@ -1,9 +1,11 @@
-// The Notes loop into a PostgreSQL phone book: a generated store of a few hundred documents with pictures,
+// The Notes loop into a PostgreSQL phone book (through libpq and through ODBC): a generated store of a few hundred documents with pictures,
 // a second run that changes nothing, the delete phase, and the key, fill and failure rules of the loop.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "db/odbc/odbc_connection.h"
+#include "db/odbc/odbc_query.h"
 #include "db/postgres/pg_connection.h"
 #include "db/postgres/pg_query.h"
 #include "harvelo/phonebook_tables/phone_book_tables.h"
@@ -204,6 +206,38 @@ TEST_F(NotesLoopPostgres, NameListTakesTrimmedItemValues) {
   run.fixture.store().Documents()[1].items.erase("OfficePhoneNumber");  // no line: no entry
   run.Run();
   EXPECT_EQ(run.fixture.job().FNameLines, std::vector<std::string>{"0301001=Name1 First1"});
+}
+
+// The same phone book as an ODBC destination through the PostgreSQL driver.
+TEST(NotesLoopOdbc, PicturesButNoOriginColumnsAndFoundAgain) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_ODBC_PG_DSN");
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  PgTestDatabase database;
+  db::PgConnection connection(pgSettingsOf(database));
+  phonebook::PhoneBookTables tables(connection, [](const std::string&, const std::string&) {});
+  ASSERT_TRUE(tables.EnsurePhoneBookTable("phone"));
+  NotesLoopFixture fixture({{"Defaults.DESTINATION_postgres", "<none>"}, {"Defaults.DESTINATION_SQL", "1"}});
+  auto& data = fixture.job().Data;
+  db::OdbcConnectSettings destination;
+  destination.connectionString = "DSN=" + *envValue("HARVELO_TEST_ODBC_PG_DSN") + ";Database=" + database.name();
+  data.Hdbc2 = std::make_unique<db::OdbcConnection>(destination);
+  data.Query2 = std::make_unique<db::OdbcQuery>(*data.Hdbc2);
+  fixture.store().Add(PersonDocument(1, PictureFormat::Png, 120, 40));
+  fixture.store().Add(PersonDocument(2));
+  for (int run = 0; run < 2; ++run) {
+    fixture.OpenNotes();
+    fixture.Run();
+  }
+  EXPECT_TRUE(fixture.Logged("(inf): 2 records processed"));
+  EXPECT_EQ(database.scalar("select count(*) || ' ' || count(info1) || count(info2) || count(info3) || count(info4) || "
+                            "count(refcode) || ' ' || count(image) from phone"),
+            "2 00000 1");
+  db::PgQuery query(connection);
+  query.setSql("select image from phone where image is not null");
+  query.open();
+  const pictures::RgbImage picture = pictures::samples::readJpeg(query.text("image"));
+  EXPECT_EQ(picture.width, 256);
+  EXPECT_EQ(picture.height, 256);
 }
 
 }  // namespace
