@@ -51,7 +51,8 @@ TEST(NotesContactPicture, OnlyAUniversalIdBecomesPartOfAPath) {
 TEST(NotesItemText, FirstValueAsTrimmedText) {
   TempDir dir;
   NotesStoreBuilder store;
-  NotesTestDocument document{UniversalIdOf(1)};
+  NotesTestDocument document;
+  document.universalId = UniversalIdOf(1);
   document.items = {{"Name", "  Anna Berger \t"},
                     {"Phones", nlohmann::json::array({" 030 111 ", "0170 222"})},
                     {"Floor", 3},
