@@ -101,7 +101,7 @@ TEST(HarveloProgram, MissingJobFileUnattendedEndsAtOnceWithStatus2) {
   EXPECT_NE(copy.logText().find("(err): Configfile: missing.inidoes not exist."), std::string::npos);
 }
 
-TEST(HarveloProgram, JobFileLogsStartLinesAndEndsWithoutOpening) {
+TEST(HarveloProgram, JobFileLogsStartLinesAndEndsWhenTheSourceCannotBeOpened) {
   ProgramCopy copy;
   const fs::path job = copy.folder() / "nightly.ini";
   std::ofstream(job) << "[Defaults]\nDESTINATION_TurboDB=1\n[Quelle]\nTableName=people.dbf\n";
@@ -117,7 +117,7 @@ TEST(HarveloProgram, JobFileLogsStartLinesAndEndsWithoutOpening) {
   EXPECT_NE(log.find("b started with /auto\n"), std::string::npos);
   EXPECT_NE(log.find("(con): dbase, Excel or CSV is source\n"), std::string::npos);
   EXPECT_NE(log.find("(con): TurboDB is destination\n"), std::string::npos);
-  EXPECT_NE(log.find("(inf): Opening source and destination is not available"), std::string::npos);
+  EXPECT_NE(log.find("(inf): Could not open source "), std::string::npos) << log;
   EXPECT_TRUE(fs::is_directory(copy.folder() / "WorkDir"));
 }
 
