@@ -24,7 +24,7 @@ constexpr const char* kGoodBye = "Harvelo closed - good bye";
 constexpr const char* kOpeningNotAvailable =
     "Opening source and destination is not available in this build of harvelo";
 constexpr const char* kRunNotAvailable = "The job run is not available in this build of harvelo";
-constexpr const char* kStartSkippedWhileBusy = "Scheduled start skipped: a run is still in progress";
+constexpr const char* kStartSkippedWhileBusy = "Start skipped: an opening, import or run is still in progress";
 constexpr const char* kReloadNotAvailable =
     "Reloading source and destination is not available in this build of harvelo";
 

@@ -1,7 +1,11 @@
 // The timers that turn a started program into an interactive, unattended or scheduled one, driven on a
 // simulated clock: the schedule check every 55 s against the job's start time, the one-second opening and
 // what follows it, and the end of the program after a failed opening or an unattended run.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "job.h"
+#include "opening.h"
 #include "schedule_clock.h"
 #include "simulated_timers.h"
 #include "temp_dir.h"
@@ -44,7 +49,8 @@ struct Behaviour {
   std::int64_t runMs = 20000;  // simulated time a run takes (it processes messages every second)
   bool runThrows = false;
   bool runHasRecordErrors = false;
-  bool withImport = true;  // an import phase exists
+  bool withImport = true;                 // an import phase exists
+  std::function<void(Job&)> realOpening;  // the program's own opening in place of the recorded one
 };
 
 // A job started in a folder of its own on a simulated clock, with phases that record when they ran. The
@@ -89,6 +95,7 @@ class TimedJob {
     JobPhases phases;
     phases.opening = [this](Job& job) {
       openings.push_back(TimeText(ui_.Now()));
+      if (behaviour_.realOpening) return behaviour_.realOpening(job);
       if (behaviour_.openingThrows) throw std::runtime_error("connection to server lost");
       if (!behaviour_.openingMessage.empty()) job.ShowOrLog(behaviour_.openingMessage);
       job.Ui().SetEnabled(Control::BitBtn2, behaviour_.usable);
@@ -193,7 +200,7 @@ TEST(ScheduledRun, PendingStartDuringARunByHandIsSkipped) {
   EXPECT_TRUE(timed.openings.empty());
   EXPECT_EQ(timed.runs.size(), 1u);
   EXPECT_FALSE(timed.ui().Active(Timer::Timer1));
-  EXPECT_TRUE(timed.MemoHas("Scheduled start skipped: a run is still in progress"));
+  EXPECT_TRUE(timed.MemoHas("Start skipped: an opening, import or run is still in progress"));
   EXPECT_EQ(timed.ui().closeRequests, 0);
 }
 
@@ -306,6 +313,39 @@ TEST(FailedOpening, EndsTheProgramInEveryMode) {
     }
     EXPECT_FALSE(timed.job().Busy());
   }
+}
+
+// The program's own opening, interactive, with a destination server that refuses connections: the
+// person sees why, then the program ends.
+TEST(FailedOpening, UnreachableDestinationInteractively) {
+  int port = 0;
+  {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    port = ntohs(address.sin_port);
+    close(fd);  // nothing listens there any more
+  }
+  const std::string jobText =
+      "[Defaults]\nDESTINATION_postgres=1\nDESTINATION_postgres_host=127.0.0.1\n"
+      "DESTINATION_postgres_port=" +
+      std::to_string(port) + "\n[Ziel]\nDataBaseName=phones\nTableName=phone\nIndexName=id\n";
+  TimedJob timed(jobText, {}, At("10:00:00"),
+                 With([](Behaviour& b) { b.realOpening = opening::OpeningPhase(opening::SourceOpeners{}); }));
+  timed.ui().RunFor(5000);
+  ASSERT_EQ(timed.openings.size(), 1u);
+  EXPECT_TRUE(timed.runs.empty());
+  bool destinationReported = false;
+  for (const std::string& message : timed.ui().messages) {
+    if (message.find("Can not open destination phone") != std::string::npos) destinationReported = true;
+  }
+  EXPECT_TRUE(destinationReported) << ::testing::PrintToString(timed.ui().messages);
+  EXPECT_EQ(timed.ui().closeRequests, 1);
+  EXPECT_EQ(timed.job().GetExitStatus(), ExitStatus::CouldNotStart);
 }
 
 // --- The clock ------------------------------------------------------------------------------------------
