@@ -115,7 +115,10 @@ void Reload(engine::Job& job, const SourceOpeners& openers) {
       // the LDAP objects may already be gone
     }
   }
-  job.FLdapOpen = false;
+  // The readiness of the sources that bring their own objects belongs to the kind read before: the
+  // opening below sets the flag of the kind read now, so a source that is no longer the job's cannot
+  // enable Start.
+  job.FLdapOpen = job.FNotesOpen = job.FOutlookReady = job.FTobitReady = job.FGroupwiseReady = false;
   ApplyAutomode(job);
   ui.ProcessPendingMessages();
 

@@ -144,6 +144,23 @@ TEST_F(Reload, OutlookSourceKeepsNoAreaCodeAndDeleteBoxesAreNotReadAgain) {
   EXPECT_FALSE(opened.startEnabled());
 }
 
+TEST_F(Reload, ReadinessOfTheSourceReadBeforeDoesNotEnableStart) {
+  opening::SourceOpeners openers = FixtureOpeners();
+  openers.initTobit = [](engine::Job&) { return true; };
+  JobText tobit = NotesToTurboDb();
+  tobit.set("Defaults", "notes", "0").set("Defaults", "tobit", "1");
+  OpeningJob opened(tobit, openers);
+  opened.job().Opening();
+  ASSERT_TRUE(opened.startEnabled()) << opened.everything();
+
+  JobText table = NotesToTurboDb();
+  table.set("Defaults", "notes", "0").set("Quelle", "TableName", "MISSING.DBF");
+  Rewrite(opened, table);
+  opened.job().BitBtn3Click();
+  EXPECT_FALSE(opened.job().FTobitReady);
+  EXPECT_FALSE(opened.startEnabled()) << opened.everything();
+}
+
 TEST_F(Reload, ReloadLineAppearsInTheLogViewWithTheFileLogSwitchedOff) {
   JobText text = NotesToTurboDb();
   text.set("Defaults", "log", "0");
