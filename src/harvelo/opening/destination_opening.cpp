@@ -1,5 +1,5 @@
 // Opening of the destination, by its kind, and the view of a PostgreSQL or ODBC destination.
-#include <optional>
+#include <type_traits>
 
 #include "common/ini/job_file_keys.h"
 #include "dataset_events.h"

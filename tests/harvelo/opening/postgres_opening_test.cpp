@@ -86,6 +86,37 @@ TEST(PostgresOpening, ExistingTableIsLeftAsItIs) {
   EXPECT_EQ(view.recordCount(), 2);
 }
 
+TEST(PostgresOpening, TemplateJobShowsTheTemplateTableByIniName) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  PgTestDatabase database;
+  database.exec("create table wxtemplate (uid serial primary key, ini_name varchar(80))");
+  opening::SourceOpeners openers = FixtureOpeners();
+  bool templateQueryOpened = false;
+  openers.openTemplateQuery = [&](engine::Job& job, const opening::LdapLogin& login) {
+    EXPECT_EQ(login.user, "reader");
+    EXPECT_EQ(login.password, "ldap-secret-9");
+    templateQueryOpened = true;
+    job.FLdapOpen = true;
+  };
+  JobText text;
+  text.set("Defaults", "ldap", "1")
+      .set("QuelleLDAP", "User", "reader")
+      .set("QuelleLDAP", "Passwort", "ldap-secret-9")
+      .set("WendrixTemplate", "aktiv", "1")
+      .set("WendrixTemplate", "dest_DatabaseName", database.name())
+      .set("WendrixTemplate", "dest_TableName", "wxtemplate");
+  PostgresDestination(text, database, "", "uid");
+  OpeningJob opened(text, openers);
+  opened.job().Opening();
+
+  EXPECT_TRUE(templateQueryOpened);
+  EXPECT_EQ(opened.job().Data.PSQLQuery1->sql(), "select * from wxtemplate order by ini_name");
+  EXPECT_EQ(TableCount(database, "ldap"), "1");
+  EXPECT_TRUE(opened.startEnabled()) << opened.everything();
+  EXPECT_FALSE(opened.ui().IsVisible(Control::DBGrid1));
+  EXPECT_EQ(opened.everything().find("ldap-secret-9"), std::string::npos);
+}
+
 TEST(PostgresOpening, MixedCaseTableNameMeansTheSameTableWhenCreatedAndOpened) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
   PgTestDatabase database;
