@@ -13,6 +13,8 @@ using engine::Control;
 
 namespace {
 
+constexpr const char* kNoRunAfterIncompleteImport = "The import did not complete; the job run is not started";
+
 // Indexes, active index and the job's live staging data set after every import, whatever happened before.
 void RestoreStaging(ImportContext& context) {
   engine::Job& job = context.job();
@@ -54,9 +56,9 @@ void StartRunOrEnd(ImportContext& context, const ImportOutcome& outcome) {
   engine::Job& job = context.job();
   if (!job.FAutomode && !job.FAutoRun) return;
   if (!outcome.isComplete()) {
-    context.Error("The import did not complete; the job run is not started");
+    context.Error(kNoRunAfterIncompleteImport);
     if (job.FAutoRun) {
-      job.RequestEnd(engine::ExitStatus::RunErrors, "The import did not complete; the job run was not started");
+      job.RequestEnd(engine::ExitStatus::RunErrors, kNoRunAfterIncompleteImport);
       job.Ui().CloseMainForm();
     }
     return;
