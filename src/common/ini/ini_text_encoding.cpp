@@ -1,56 +1,22 @@
 #include "common/ini/ini_text_encoding.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 
+#include "common/text/iconv_handle.h"
+#include "common/text/utf8.h"
+
 namespace harvelo::ini_detail {
 namespace {
-
-// Owns one iconv conversion descriptor.
-class IconvHandle {
- public:
-  IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error(std::string("text conversion from ") + from + " is not available");
-    }
-  }
-  ~IconvHandle() { iconv_close(cd_); }
-  IconvHandle(const IconvHandle&) = delete;
-  IconvHandle& operator=(const IconvHandle&) = delete;
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
-};
-
-void appendCodePoint(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Converts with iconv; a sequence iconv refuses is replaced through `replace`, which appends its stand-in
 // and returns how many input bytes it stands for.
 template <typename Replace>
 std::string convertToUtf8(std::string_view bytes, const char* from, Replace replace) {
-  IconvHandle cd("UTF-8", from);
+  text::IconvHandle cd("UTF-8", from);
+  if (!cd.valid()) throw std::runtime_error(std::string("text conversion from ") + from + " is not available");
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2 + 16);
   char buffer[4096];
@@ -67,51 +33,13 @@ std::string convertToUtf8(std::string_view bytes, const char* from, Replace repl
       const std::size_t used = std::min(inLeft, replace(out, std::string_view(in, inLeft)));
       in += used;
       inLeft -= used;
-      iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+      cd.reset();
     }
   }
   return out;
 }
 
 }  // namespace
-
-bool isValidUtf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += len;
-  }
-  return true;
-}
 
 DecodedText decodeIniText(std::string_view bytes) {
   using namespace std::string_view_literals;
@@ -124,7 +52,7 @@ DecodedText decodeIniText(std::string_view bytes) {
     result.encoding = little ? SourceEncoding::Utf16Le : SourceEncoding::Utf16Be;
     bytes.remove_prefix(2);
     result.utf8 = convertToUtf8(bytes, little ? "UTF-16LE" : "UTF-16BE", [](std::string& out, std::string_view) {
-      appendCodePoint(out, 0xFFFD);
+      text::appendUtf8(out, text::kReplacementCharacter);
       return std::size_t{2};
     });
     return result;
@@ -135,7 +63,7 @@ DecodedText decodeIniText(std::string_view bytes) {
   }
   result.encoding = SourceEncoding::Windows1252;
   result.utf8 = convertToUtf8(bytes, "WINDOWS-1252", [](std::string& out, std::string_view rest) {
-    appendCodePoint(out, static_cast<unsigned char>(rest[0]));
+    text::appendUtf8(out, static_cast<unsigned char>(rest[0]));
     return std::size_t{1};
   });
   return result;

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/text/utf8.h"
+
 namespace harvelo::ini_detail {
 
 enum class SourceEncoding { Utf8, Utf8WithBom, Utf16Le, Utf16Be, Windows1252 };
@@ -12,8 +14,8 @@ struct DecodedText {
   SourceEncoding encoding = SourceEncoding::Utf8;
 };
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool isValidUtf8(std::string_view bytes);
+// Well-formed UTF-8 test of the shared text helpers, under the name the INI engine's callers use.
+using text::isValidUtf8;
 
 // A UTF-8 byte-order mark is dropped; a UTF-16 byte-order mark selects UTF-16 in that byte order; otherwise
 // valid UTF-8 stays as it is and anything else is read as Windows-1252. Never fails: bytes that cannot be

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/text/utf8.h"
+
 namespace harvelo::ini_detail {
 
 std::string_view trimBlanks(std::string_view text) {
@@ -24,8 +26,7 @@ std::string foldName(std::string_view name) {
 std::string_view firstCharacters(std::string_view text, std::size_t maxChars) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c & 0xC0) != 0x80) {
+    if (!harvelo::text::isUtf8ContinuationByte(static_cast<unsigned char>(text[i]))) {
       if (chars == maxChars) return text.substr(0, i);
       ++chars;
     }

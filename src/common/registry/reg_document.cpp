@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common/registry/utf16.h"
+#include "common/text/utf16.h"
 
 namespace harvelo::registry {
+
+using text::utf16leToUtf8;
+using text::utf8ToUtf16le;
 
 RegValue* RegKey::findValue(std::string_view name) {
   for (auto& value : values) {

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "common/registry/utf16.h"
+#include "common/text/utf16.h"
 
 namespace harvelo::db {
 
@@ -11,14 +11,14 @@ static_assert(sizeof(SQLWCHAR) == 2, "unixODBC with UTF-16 SQLWCHAR expected");
 static_assert(std::endian::native == std::endian::little, "UTF-16LE conversion assumes a little-endian host");
 
 std::u16string odbcWide(std::string_view utf8) {
-  const std::string bytes = registry::utf8ToUtf16le(utf8);
+  const std::string bytes = text::utf8ToUtf16le(utf8);
   std::u16string out(bytes.size() / 2, u'\0');
   std::memcpy(out.data(), bytes.data(), out.size() * 2);
   return out;
 }
 
 std::string odbcNarrow(const SQLWCHAR* text, std::size_t length) {
-  return registry::utf16leToUtf8(std::string_view(reinterpret_cast<const char*>(text), length * 2));
+  return text::utf16leToUtf8(std::string_view(reinterpret_cast<const char*>(text), length * 2));
 }
 
 OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {

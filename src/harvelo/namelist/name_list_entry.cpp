@@ -2,13 +2,12 @@
 
 #include <exception>
 
+#include "common/text/utf8.h"
 #include "db/dataset/dataset.h"
 #include "harvelo/numbers/digits_only.h"
 
 namespace harvelo::namelist {
 namespace {
-
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // The last `count` characters of UTF-8 text (a character is a code point; a sequence is never split).
 std::string lastChars(const std::string& text, int count) {
@@ -16,7 +15,7 @@ std::string lastChars(const std::string& text, int count) {
   for (int seen = 0; start > 0 && seen < count; ++seen) {
     do {
       --start;
-    } while (start > 0 && isContinuationByte(text[start]));
+    } while (start > 0 && harvelo::text::isUtf8ContinuationByte(static_cast<unsigned char>(text[start])));
   }
   return text.substr(start);
 }

@@ -1,12 +1,12 @@
 #include "code_page.h"
 
-#include <iconv.h>
-
 #include <cwctype>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "common/text/iconv_handle.h"
+#include "common/text/utf8.h"
 #include "dbase_error.h"
 
 namespace harvelo::dbase {
@@ -48,18 +48,6 @@ std::string normalise(const std::string& name) {
   return n;
 }
 
-struct IconvHandle {
-  iconv_t handle;
-  explicit IconvHandle(const std::string& to, const std::string& from)
-      : handle(iconv_open(to.c_str(), from.c_str())) {}
-  ~IconvHandle() {
-    if (handle != reinterpret_cast<iconv_t>(-1)) iconv_close(handle);
-  }
-  IconvHandle(const IconvHandle&) = delete;
-  IconvHandle& operator=(const IconvHandle&) = delete;
-  bool valid() const { return handle != reinterpret_cast<iconv_t>(-1); }
-};
-
 // Upper-case mapping of the letters that phone-book data holds: ASCII and Latin letters with accents.
 char32_t upperLetter(char32_t cp) {
   if (cp >= 'a' && cp <= 'z') return cp - 32;
@@ -69,63 +57,8 @@ char32_t upperLetter(char32_t cp) {
 
 }  // namespace
 
-bool decodeUtf8(std::string_view text, std::u32string& out) {
-  out.clear();
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto b = static_cast<unsigned char>(text[i]);
-    char32_t cp;
-    int extra;
-    if (b < 0x80) {
-      cp = b;
-      extra = 0;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      extra = 1;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      extra = 2;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      extra = 3;
-    } else {
-      return false;
-    }
-    if (i + static_cast<std::size_t>(extra) >= text.size() && extra > 0) return false;
-    for (int k = 1; k <= extra; ++k) {
-      auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
-        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    out.push_back(cp);
-    i += extra + 1;
-  }
-  return true;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 CodePage::CodePage(const std::string& iconvName) : name_(iconvName) {
-  IconvHandle conv("UTF-32LE", iconvName);
+  text::IconvHandle conv("UTF-32LE", iconvName.c_str());
   if (!conv.valid()) fail(ErrorCode::Unsupported, "code page " + iconvName + " is not available");
   std::array<char32_t, 256> points{};
   for (int b = 0; b < 256; ++b) {
@@ -135,10 +68,10 @@ CodePage::CodePage(const std::string& iconvName) : name_(iconvName) {
     std::size_t inLeft = 1;
     char* outPtr = reinterpret_cast<char*>(&out);
     std::size_t outLeft = sizeof(out);
-    iconv(conv.handle, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(conv.handle, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) out = 0xFFFD;
+    conv.reset();
+    if (iconv(conv.get(), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) out = 0xFFFD;
     points[b] = out;
-    appendUtf8(decode_[b], out);
+    text::appendUtf8(decode_[b], out);
     if (out != 0xFFFD && !encode_.count(out)) encode_[out] = static_cast<std::uint8_t>(b);
   }
   asciiIdentity_ = true;
@@ -198,12 +131,12 @@ std::string CodePage::fromUtf8(std::string_view utf8, const std::string& what) c
     if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
   if (ascii && asciiIdentity_) return std::string(utf8);
   std::u32string points;
-  if (!decodeUtf8(utf8, points)) fail(ErrorCode::ValueInvalid, what + ": text is not valid UTF-8");
+  if (!text::decodeUtf8(utf8, points)) fail(ErrorCode::ValueInvalid, what + ": text is not valid UTF-8");
   for (char32_t cp : points) {
     auto it = encode_.find(cp);
     if (it == encode_.end()) {
       std::string ch;
-      appendUtf8(ch, cp);
+      text::appendUtf8(ch, cp);
       fail(ErrorCode::ValueInvalid, what + ": character '" + ch + "' is not in code page " + name_);
     }
     out += static_cast<char>(it->second);

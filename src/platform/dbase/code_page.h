@@ -35,8 +35,4 @@ class CodePage {
   bool asciiIdentity_ = false;
 };
 
-// UTF-8 helpers shared by the engine.
-bool decodeUtf8(std::string_view text, std::u32string& out);
-void appendUtf8(std::string& out, char32_t cp);
-
 }  // namespace harvelo::dbase

@@ -2,22 +2,11 @@
 
 #include <cctype>
 
+#include "common/text/utf8.h"
+
 namespace harvelo::spreadsheet {
 
 namespace {
-
-void appendUtf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
 
 // The code of an escape "_xHHHH_" at text[at], or -1.
 int escapeAt(const std::string& text, std::size_t at) {
@@ -63,7 +52,7 @@ void decodeXlsxEscapes(std::string& text) {
     const int code = escapeAt(text, i);
     // Surrogate halves cannot be written as UTF-8 one by one; they are left as they stand.
     if (code >= 0 && (code < 0xD800 || code > 0xDFFF)) {
-      appendUtf8(decoded, static_cast<unsigned>(code));
+      text::appendUtf8(decoded, static_cast<char32_t>(code));
       i += 7;
     } else {
       decoded.push_back(text[i++]);
