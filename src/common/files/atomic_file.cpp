@@ -25,17 +25,16 @@ class TempFileGuard {
   ~TempFileGuard() {
     if (!path_.empty()) ::unlink(path_.c_str());
   }
+  TempFileGuard(const TempFileGuard&) = delete;
+  TempFileGuard& operator=(const TempFileGuard&) = delete;
   void release() { path_.clear(); }
 
  private:
   std::string path_;
 };
 
-}  // namespace
-
-void writeFileAtomically(const std::filesystem::path& path, std::string_view content,
-                         std::optional<mode_t> mode) {
-  // A symbolic link is followed: the file it points to is replaced, the link stays.
+// The file a path names once symbolic links are followed (also when the last link points to a missing file).
+std::filesystem::path followLinks(const std::filesystem::path& path) {
   std::filesystem::path target = path;
   std::error_code ec;
   for (int hops = 0; hops < 40 && std::filesystem::is_symlink(target, ec); ++hops) {
@@ -43,19 +42,31 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
     if (ec) break;
     target = next.is_absolute() ? next : target.parent_path() / next;
   }
-  mode_t newMode = 0644;
+  return target;
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view content, mode_t newFileMode) {
+  const std::filesystem::path target = followLinks(path);
+  mode_t mode = newFileMode;
   struct stat existing {};
-  if (mode) {
-    newMode = *mode;
-  } else if (::stat(target.c_str(), &existing) == 0) {
-    newMode = existing.st_mode & 07777;
+  if (::stat(target.c_str(), &existing) == 0) {
+    if (!S_ISREG(existing.st_mode)) {
+      throw FileError("cannot write " + target.string() + ": not a regular file");
+    }
+    mode = existing.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    fail(target, "cannot look at the file", errno);
   }
 
-  std::string tempPath = target.string() + ".XXXXXX";
-  UniqueFd fd(::mkstemp(tempPath.data()));
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  std::string tempPath = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  UniqueFd fd(::mkostemp(tempPath.data(), O_CLOEXEC));
   if (!fd.valid()) fail(target, "cannot create a temporary file beside it", errno);
   TempFileGuard guard(tempPath);
 
+  if (::fchmod(fd.get(), mode) != 0) fail(target, "cannot set permissions", errno);
   const char* data = content.data();
   std::size_t left = content.size();
   while (left > 0) {
@@ -67,15 +78,12 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
     data += written;
     left -= static_cast<std::size_t>(written);
   }
-  if (::fchmod(fd.get(), newMode) != 0) fail(target, "cannot set permissions", errno);
   if (::fsync(fd.get()) != 0) fail(target, "flushing to disk failed", errno);
   if (!fd.close()) fail(target, "closing failed", errno);
   if (::rename(tempPath.c_str(), target.c_str()) != 0) fail(target, "cannot replace the file", errno);
   guard.release();
 
   // Make the rename itself durable.
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
   UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) ::fsync(dir.get());
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "common/files/atomic_file.h"
+#include "common/files/file_error.h"
 #include "common/ini/ini_document.h"
 #include "common/ini/ini_file_io.h"
 #include "common/ini/ini_text_encoding.h"
@@ -81,7 +83,11 @@ struct IniFile::Impl {
     std::string content;
     if (encoding == SourceEncoding::Utf8WithBom) content = "\xEF\xBB\xBF";
     content += document.text();
-    ini_detail::replaceFileAtomically(path, content, 0600);
+    try {
+      writeFileAtomically(path, content, 0600);
+    } catch (const FileError& e) {
+      throw IniWriteError(e.what());
+    }
     cacheValid = false;
   }
 

@@ -164,11 +164,9 @@ struct RegistryStore::State {
     load(true);
     if (!change(document)) return;
     std::string text = registry::formatRegText(document, root);
-    mode_t newFileMode = root == RegistryRoot::CurrentUser ? 0600 : 0644;
-    std::optional<mode_t> mode;
-    if (!stamp.exists) mode = newFileMode;
+    const mode_t newFileMode = root == RegistryRoot::CurrentUser ? 0600 : 0644;
     try {
-      writeFileAtomically(file, text, mode);
+      writeFileAtomically(file, text, newFileMode);
     } catch (const FileError& e) {
       loaded = false;
       throw RegistryError(std::string("cannot write registry: ") + e.what());

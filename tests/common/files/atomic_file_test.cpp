@@ -41,6 +41,28 @@ TEST(AtomicFile, WritesReplacesAndKeepsMode) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);  // no leftovers
 }
 
+TEST(AtomicFile, NewFileModeIsForNewFilesOnly) {
+  test::TempDir dir;
+  fs::path file = dir / "job.ini";
+  writeFileAtomically(file, "first", 0600);
+  ::chmod(file.c_str(), 0644);
+  writeFileAtomically(file, "second", 0600);
+  EXPECT_EQ(modeOf(file), 0644u) << "an existing file keeps its mode";
+  EXPECT_EQ(readAll(file), "second");
+}
+
+TEST(AtomicFile, RefusesWhatIsNotARegularFile) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  try {
+    writeFileAtomically(dir / "pipe", "x");
+    ADD_FAILURE() << "a named pipe was replaced";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("pipe: not a regular file"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
 TEST(AtomicFile, FollowsSymbolicLink) {
   test::TempDir dir;
   fs::create_directory(dir / "real");
