@@ -1,7 +1,6 @@
 #include "delete_phase_test_support.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <sstream>
 
@@ -10,24 +9,16 @@
 #include "platform/dbase/dbase_table.h"
 #include "platform/dbase/table_operations.h"
 #include "platform/turbodb/turbo_table.h"
+#include "sqlite_test_file.h"
 
 namespace harvelo::deletephase::test {
 
 namespace {
 
+using harvelo::test::runSqliteScript;
+
 const std::vector<std::string> kTextFields = {"SCHLUESSEL", "NAME",  "MERKER",  "QUELLE",    "BUERO",     "BUERO_NR",
                                               "MOBIL",      "MOBIL_NR", "ALTERNATIV", "ALTERN_NR", "PRIVAT", "PRIVAT_NR"};
-
-void SqliteExec(const std::filesystem::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + file.string());
-  char* error = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  const std::string message = error ? error : "";
-  sqlite3_free(error);
-  sqlite3_close(db);
-  if (rc != SQLITE_OK) throw std::runtime_error(message);
-}
 
 void Fill(db::TableDataSet& table, const DestRow& row) {
   table.append();
@@ -68,8 +59,8 @@ TableDestination::TableDestination(TableKind kind, harvelo::test::StartedJob& st
   } else {
     std::string columns;
     for (const auto& name : kTextFields) columns += (columns.empty() ? "" : ", ") + name + " varchar(30)";
-    SqliteExec(folder_ / "phone.tdb",
-               "create table phone (" + columns + "); create index schluessel on phone (schluessel);");
+    runSqliteScript(folder_ / "phone.tdb",
+                    "create table phone (" + columns + "); create index schluessel on phone (schluessel);");
   }
   auto table = OpenFresh();
   for (const DestRow& row : rows) Fill(*table, row);
@@ -146,12 +137,12 @@ class TurboTrigger : public TableDestination::Lock {
  public:
   TurboTrigger(std::filesystem::path file, const std::string& key) : file_(std::move(file)) {
     for (const char* action : {"delete", "update"})
-      SqliteExec(file_, std::string("create trigger locked_") + action + " before " + action + " on phone when old.schluessel = '" +
-                            key + "' begin select raise(abort, 'record is locked'); end;");
+      runSqliteScript(file_, std::string("create trigger locked_") + action + " before " + action +
+                                 " on phone when old.schluessel = '" + key + "' begin select raise(abort, 'record is locked'); end;");
   }
   ~TurboTrigger() override {
     try {
-      SqliteExec(file_, "drop trigger locked_delete; drop trigger locked_update;");
+      runSqliteScript(file_, "drop trigger locked_delete; drop trigger locked_update;");
     } catch (...) {
     }
   }

@@ -11,7 +11,7 @@
 #include "delete_phase_test_support.h"
 #include "harvelo/delete_phase/delete_phase.h"
 #include "job.h"
-#include "pg_test_database.h"
+#include "pg_test_connection.h"
 #include "test_env.h"
 
 namespace harvelo::deletephase {
@@ -78,9 +78,7 @@ class PostgresDeletePhase : public SqlDeletePhase {
   void SetUp() override { HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT"); }
   void Start(const std::string& zielLines = {}) {
     StartJob("DESTINATION_postgres", zielLines);
-    const auto& s = database_->settings();
-    job().Data.PSQLDatabase1 =
-        std::make_unique<db::PgConnection>(db::PgConnectionSettings{s.host, s.port, s.user, s.password, s.database});
+    job().Data.PSQLDatabase1 = std::make_unique<db::PgConnection>(harvelo::test::pgSettingsOf(*database_));
     job().Data.PSQLQuery1 = std::make_unique<db::PgQuery>(*job().Data.PSQLDatabase1);
   }
 };

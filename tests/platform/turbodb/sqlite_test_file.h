@@ -4,19 +4,34 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace harvelo::test {
 
-inline void sqliteExec(const std::filesystem::path& file, const std::string& sql) {
+// Throws std::runtime_error with SQLite's message when the file cannot be opened or the SQL fails
+// (for helpers outside a test body: constructors, destructors that ignore a failure).
+inline void runSqliteScript(const std::filesystem::path& file, const std::string& sql) {
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("cannot open " + file.string());
+  }
   char* error = nullptr;
   const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
   const std::string message = error ? error : "";
   sqlite3_free(error);
   sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << message;
+  if (rc != SQLITE_OK) throw std::runtime_error(message);
+}
+
+// The same as a fatal test failure.
+inline void sqliteExec(const std::filesystem::path& file, const std::string& sql) {
+  try {
+    runSqliteScript(file, sql);
+  } catch (const std::runtime_error& e) {
+    FAIL() << e.what();
+  }
 }
 
 }  // namespace harvelo::test
