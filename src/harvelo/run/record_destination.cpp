@@ -3,6 +3,10 @@
 #include <stdexcept>
 
 #include "common/ini/job_file_keys.h"
+#include "db/postgres/pg_table.h"
+#include "record_fill.h"
+#include "record_outcome.h"
+#include "run_values.h"
 #include "db/dataset/sql_identifiers.h"
 #include "job.h"
 
@@ -87,7 +91,121 @@ T& Required(const std::unique_ptr<T>& component, const char* name) {
   return *component;
 }
 
+// PostgreSQL for a whole loop: the destination table held in memory, ordered by the key column, writes
+// sent ahead. Keys found more than once go to the select of the plain destination.
+class PostgresLoopDestination : public RecordDestination {
+ public:
+  PostgresLoopDestination(engine::Job& job, RunValues& values, bool deleteOption, db::PgConnection& connection,
+                          db::PgQuery& query)
+      : job_(job), values_(values), deleteOption_(deleteOption), table_(connection), query_(job, query) {
+    keyColumn_ = jobfile::read(*job.FJobIni, keys::Ziel::Schluessel);
+    table_.setTableName(jobfile::read(*job.FJobIni, keys::Ziel::TableName));
+    table_.setIndexFieldNames(db::requireColumnName(keyColumn_, "[Ziel] Schluessel"));
+    table_.open();
+    idColumn_ = job.FDestIdField;
+  }
+  ~PostgresLoopDestination() override {
+    try {
+      Finish();
+    } catch (...) {
+      // The run already ends with an error.
+    }
+  }
+
+  DestinationKind Kind() const override { return DestinationKind::Postgres; }
+  db::DataSet& Data() override { return *current_; }
+
+  int Lookup(std::string& key) override {
+    current_ = &table_;
+    if (!table_.findKey({key})) return 0;
+    int hits = 0;
+    for (; !table_.eof() && table_.text(keyColumn_) == key && hits < 2; table_.next()) ++hits;
+    table_.findKey({key});
+    if (hits < 2) return 1;
+    table_.flushWrites();
+    current_ = &query_.Data();
+    const int found = query_.Lookup(key);
+    dirty_ = true;
+    return found;
+  }
+
+  void BeforeAppend() override { current_ = &table_; }
+
+  void AfterReview() override {
+    // The review or the marking may have changed the matching records: read the table again.
+    if (dirty_) {
+      table_.flushWrites();
+      table_.refresh();
+      dirty_ = false;
+    }
+  }
+
+  void BeforePost(const std::string& key, bool appended) override {
+    if (current_ != &table_) return;
+    std::string id;
+    if (!appended) {
+      try {
+        id = table_.text(idColumn_);
+      } catch (const std::exception&) {
+        id.clear();
+      }
+    }
+    table_.setWriteBehind([this, key, appended, id](const db::PgError& error) {
+      CountFailedRecord(job_);
+      if (appended) {
+        job_.LogLine(key + ":", "inf");
+        job_.LogLine(error.what(), "err");
+      } else if (deleteOption_) {
+        unmarked_.push_back(id);
+      }
+    });
+  }
+
+  void Finish() override {
+    table_.flushWrites();
+    std::vector<std::string> unmarked;
+    unmarked.swap(unmarked_);
+    if (unmarked.empty()) return;
+    const std::string statement = "update " + jobfile::read(*job_.FJobIni, keys::Ziel::TableName) + " set " +
+                                  job_.FMarkerField + " = $1 where " + idColumn_ + " = $2";
+    for (const std::string& id : unmarked) {
+      bool marked = false;
+      try {
+        db::requireColumnName(job_.FMarkerField, "[Ziel] Merkerfeld");
+        db::requireColumnName(idColumn_, "[Ziel] ID");
+        marked = !id.empty() && job_.Data.PSQLDatabase1->exec(statement, {kMarkerValue, id}) == 1;
+      } catch (const std::exception&) {
+        marked = false;
+      }
+      if (!marked) {
+        values_.BlockDeletePhase("a record that exists in the source could not be marked in the destination");
+      }
+    }
+  }
+
+ private:
+  engine::Job& job_;
+  RunValues& values_;
+  bool deleteOption_;
+  db::PgTable table_;
+  PostgresDestination query_;
+  db::DataSet* current_ = &table_;
+  std::string keyColumn_;
+  std::string idColumn_;
+  std::vector<std::string> unmarked_;  // row identifiers of found records whose change failed
+  bool dirty_ = false;
+};
+
 }  // namespace
+
+std::unique_ptr<RecordDestination> MakeLoopDestination(engine::Job& job, RunValues& values, bool deleteOption) {
+  if (job.FDestPostgres && !job.FDestOdbc) {
+    return std::make_unique<PostgresLoopDestination>(job, values, deleteOption,
+                                                     Required(job.Data.PSQLDatabase1, "PSQLDatabase1"),
+                                                     Required(job.Data.PSQLQuery1, "PSQLQuery1"));
+  }
+  return MakeRecordDestination(job);
+}
 
 std::unique_ptr<RecordDestination> MakeRecordDestination(engine::Job& job) {
   if (job.FDestOdbc) return std::make_unique<OdbcDestination>(job, Required(job.Data.Query2, "Query2"));

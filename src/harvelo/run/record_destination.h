@@ -32,6 +32,13 @@ class RecordDestination {
   virtual void AfterReview() {}
   // After the loop: a table shows all its records again.
   virtual void ResetRange() {}
+  // Before the pending change of a record is posted (key: the record key; appended: a new record).
+  virtual void BeforePost(const std::string& key, bool appended) {
+    (void)key;
+    (void)appended;
+  }
+  // After the last record: every write has reached the destination and its failures are counted.
+  virtual void Finish() {}
 
   bool IsSql() const { return Kind() == DestinationKind::Odbc || Kind() == DestinationKind::Postgres; }
 };
@@ -39,5 +46,14 @@ class RecordDestination {
 // The destination of the job's kind: ODBC, then PostgreSQL; with neither, TurboDB when the job's
 // destination is TurboDB, else dBase. Throws when its data set is not open.
 std::unique_ptr<RecordDestination> MakeRecordDestination(engine::Job& job);
+
+struct RunValues;
+
+// The same for a whole record loop. A PostgreSQL destination then reads the destination table once and
+// looks keys up in memory; its writes travel ahead without waiting for each answer (a failed write is
+// counted when its answer arrives, a failed edit gets its marker written alone afterwards). A key found
+// more than once is looked up with the select of the plain destination, so that the duplicate handling
+// sees exactly the matching records.
+std::unique_ptr<RecordDestination> MakeLoopDestination(engine::Job& job, RunValues& values, bool deleteOption);
 
 }  // namespace harvelo::run

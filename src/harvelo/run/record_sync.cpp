@@ -12,10 +12,12 @@ namespace {
 constexpr const char* kNotMarked = "a record that exists in the source could not be marked in the destination";
 
 // Writes the marker alone into the current record; false when that fails too.
-bool MarkOnly(engine::Job& job, db::DataSet& data) {
+bool MarkOnly(engine::Job& job, RecordDestination& destination) {
+  db::DataSet& data = destination.Data();
   try {
     data.edit();
     data.setText(job.FMarkerField, kMarkerValue);
+    destination.BeforePost(std::string(), false);
     data.post();
     return true;
   } catch (const std::exception&) {
@@ -24,9 +26,10 @@ bool MarkOnly(engine::Job& job, db::DataSet& data) {
   }
 }
 
-void MarkDuplicates(engine::Job& job, RunValues& values, db::DataSet& data) {
+void MarkDuplicates(engine::Job& job, RunValues& values, RecordDestination& destination) {
+  db::DataSet& data = destination.Data();
   for (data.first(); !data.eof(); data.next()) {
-    if (!MarkOnly(job, data)) {
+    if (!MarkOnly(job, destination)) {
       CountFailedRecord(job);
       values.BlockDeletePhase(kNotMarked);
     }
@@ -54,11 +57,12 @@ void EditFound(engine::Job& job, RunValues& values, RecordDestination& destinati
     ++job.FProcessedCount;
     FillRecord(job, data, key, readSource,
                {false, options.deleteOption, values.kpxSwitch && destination.IsSql(), options.extraFill});
+    destination.BeforePost(key, false);
     data.post();
   } catch (const std::exception&) {
     CancelQuietly(data);
     CountFailedRecord(job);
-    if (options.deleteOption && !MarkOnly(job, data)) values.BlockDeletePhase(kNotMarked);
+    if (options.deleteOption && !MarkOnly(job, destination)) values.BlockDeletePhase(kNotMarked);
   }
 }
 
@@ -71,6 +75,7 @@ void AppendNew(engine::Job& job, RunValues& values, RecordDestination& destinati
   data.append();
   FillRecord(job, data, key, readSource,
              {true, options.deleteOption, values.kpxSwitch && destination.IsSql(), options.extraFill});
+  destination.BeforePost(key, true);
   if (destination.Kind() != DestinationKind::Postgres || !options.guardPostgresAppendPost) {
     data.post();
     destination.AfterAppend();
@@ -107,8 +112,12 @@ void SyncKeyedRecord(engine::Job& job, RunValues& values, RecordDestination& des
   const int hits = destination.Lookup(key);
   if (hits >= 2) {
     job.FDuplicateCount += hits;
-    if (options.deleteOption) MarkDuplicates(job, values, destination.Data());
-    if (job.FAskOnDuplicates) ReviewDuplicates(job, destination, key, readSource, options, hits);
+    if (options.deleteOption) MarkDuplicates(job, values, destination);
+    if (job.FAskOnDuplicates) {
+      ReviewDuplicates(job, destination, key, readSource, options, hits);
+    } else {
+      destination.AfterReview();
+    }
     job.Ui().ProcessPendingMessages();
   } else if (hits == 1) {
     EditFound(job, values, destination, key, readSource, options);

@@ -51,8 +51,8 @@ std::optional<std::string> RecordKey(engine::Job& job, RunValues& values, const 
 
 void SyncTableRecords(engine::Job& job, RunValues& values) {
   db::DataSet& source = SourceDataSet(job);
-  const auto destination = MakeRecordDestination(job);
   const RecordSyncOptions options{job.Ui().IsChecked(engine::Control::CheckBox1)};
+  const auto destination = MakeLoopDestination(job, values, options.deleteOption);
   const std::vector<std::string> keyFields =
       KeyFieldNames(job.FSourceKeyField, job.FSourceKeyField2, job.FSourceKeyField3, job.FSourceKeyField4);
   const FieldTextReader read = [&source](const std::string& field) {
@@ -70,6 +70,7 @@ void SyncTableRecords(engine::Job& job, RunValues& values) {
     if (!key) continue;
     SyncKeyedRecord(job, values, *destination, std::move(*key), read, options);
   }
+  destination->Finish();
 }
 
 }  // namespace harvelo::run
