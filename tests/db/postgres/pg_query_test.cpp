@@ -7,30 +7,22 @@
 
 using harvelo::db::DataSetError;
 using harvelo::db::DataSetState;
-using harvelo::db::PgConnection;
 using harvelo::db::PgError;
 using harvelo::db::PgQuery;
-using harvelo::test::PgTestDatabase;
-using harvelo::test::pgSettingsOf;
 
 namespace {
 
 #define REQUIRE_PG() HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT")
 
-class PgQueryTest : public ::testing::Test {
+class PgQueryTest : public harvelo::test::PgDatabaseFixture {
  protected:
   void SetUp() override {
-    REQUIRE_PG();
-    database_ = std::make_unique<PgTestDatabase>();
+    PgDatabaseFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     database_->exec(
         "create table phone (name varchar(50), vorname varchar(50), kpx bool default false, image bytea, "
         "merker varchar(255), uid serial primary key)");
-    connection_ = std::make_unique<PgConnection>(pgSettingsOf(*database_));
   }
-  std::string scalar(const std::string& sql) { return database_->scalar(sql); }
-
-  std::unique_ptr<PgTestDatabase> database_;
-  std::unique_ptr<PgConnection> connection_;
 };
 
 TEST_F(PgQueryTest, AppendEditDeleteAreWrittenBackByPrimaryKey) {

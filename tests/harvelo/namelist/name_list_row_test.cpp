@@ -9,9 +9,7 @@
 #include "name_list_test_support.h"
 #include "test_env.h"
 
-using harvelo::db::PgConnection;
 using harvelo::namelist::WriteNameListRow;
-using harvelo::test::PgTestDatabase;
 using namelist_test::CapturedLog;
 using namelist_test::Line;
 
@@ -21,13 +19,8 @@ constexpr const char* kWxnames =
     "create table wxnames (ini_name varchar(100), ini_values text, date_time timestamp default now(), "
     "uid serial primary key)";
 
-class NameListRowTest : public ::testing::Test {
+class NameListRowTest : public harvelo::test::PgDatabaseFixture {
  protected:
-  void SetUp() override {
-    HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
-    database_ = std::make_unique<PgTestDatabase>();
-    connection_ = std::make_unique<PgConnection>(harvelo::test::pgSettingsOf(*database_));
-  }
   bool write(const std::string& iniName, const std::vector<std::string>& lines) {
     return WriteNameListRow(*connection_, iniName, lines, log_.sink());
   }
@@ -36,10 +29,7 @@ class NameListRowTest : public ::testing::Test {
         "select coalesce(string_agg(ini_name || ':' || replace(replace(ini_values, E'\\r', '\\r'), E'\\n', '\\n'), "
         "' | ' order by uid), '') from wxnames");
   }
-  std::string scalar(const std::string& sql) { return database_->scalar(sql); }
 
-  std::unique_ptr<PgTestDatabase> database_;
-  std::unique_ptr<PgConnection> connection_;
   CapturedLog log_;
 };
 

@@ -7,7 +7,6 @@
 using harvelo::db::PgConnection;
 using harvelo::phonebook::PhoneBookTables;
 using harvelo::phonebook::TableLayout;
-using harvelo::test::PgTestDatabase;
 using harvelo::test::pgSettingsOf;
 
 namespace {
@@ -18,18 +17,15 @@ struct LogLine {
 };
 std::ostream& operator<<(std::ostream& os, const LogLine& l) { return os << "(" << l.category << ") " << l.text; }
 
-class PhoneBookTablesTest : public ::testing::Test {
+class PhoneBookTablesTest : public harvelo::test::PgDatabaseFixture {
  protected:
   void SetUp() override {
-    HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
-    database_ = std::make_unique<PgTestDatabase>();
-    connection_ = std::make_unique<PgConnection>(pgSettingsOf(*database_));
+    PgDatabaseFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     tables_ = std::make_unique<PhoneBookTables>(
         *connection_, [this](const std::string& text, const std::string& category) { log_.push_back({text, category}); });
     tables_->setRandomSource([] { return 4711; });
   }
-  std::string scalar(const std::string& sql) { return database_->scalar(sql); }
-
   // "name type" per column in table order, as the catalog reports them.
   std::string catalogColumns(const std::string& table) {
     return scalar(
@@ -72,8 +68,6 @@ class PhoneBookTablesTest : public ::testing::Test {
             << role << " " << right;
   }
 
-  std::unique_ptr<PgTestDatabase> database_;
-  std::unique_ptr<PgConnection> connection_;
   std::unique_ptr<PhoneBookTables> tables_;
   std::vector<LogLine> log_;
 };
