@@ -616,46 +616,28 @@ void DbaseTable::last() {
   bof_ = !found;
 }
 
-void DbaseTable::next() {
-  requireOpen();
-  if (state_ != CursorState::Browse) post();
-  bof_ = false;
-  if (current_ == 0) {
-    eof_ = true;
-    return;
-  }
-  std::uint32_t saved = current_;
-  std::string savedRecord = record_, savedKey = currentKey_;
-  bool found = tag_ >= 0 ? stepIndex(true) : stepPhysical(current_ + 1, true);
-  if (!found) {
-    current_ = saved;
-    record_ = savedRecord;
-    currentKey_ = savedKey;
-    eof_ = true;
-  } else {
-    eof_ = false;
-  }
-}
+void DbaseTable::next() { step(true); }
 
-void DbaseTable::prior() {
+void DbaseTable::prior() { step(false); }
+
+void DbaseTable::step(bool forward) {
   requireOpen();
   if (state_ != CursorState::Browse) post();
-  eof_ = false;
+  bool& passedEnd = forward ? eof_ : bof_;
+  (forward ? bof_ : eof_) = false;
   if (current_ == 0) {
-    bof_ = true;
+    passedEnd = true;
     return;
   }
   std::uint32_t saved = current_;
   std::string savedRecord = record_, savedKey = currentKey_;
-  bool found = tag_ >= 0 ? stepIndex(false) : stepPhysical(current_ - 1, false);
+  bool found = tag_ >= 0 ? stepIndex(forward) : stepPhysical(forward ? current_ + 1 : current_ - 1, forward);
   if (!found) {
     current_ = saved;
     record_ = savedRecord;
     currentKey_ = savedKey;
-    bof_ = true;
-  } else {
-    bof_ = false;
   }
+  passedEnd = !found;
 }
 
 void DbaseTable::moveBy(int distance) {

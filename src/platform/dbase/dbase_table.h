@@ -141,6 +141,8 @@ class DbaseTable {
   bool visible(std::uint32_t recno, const std::string& record) const;
   bool inRange(const std::string& key) const;
   bool seekIndex(bool fromEnd);
+  // next() or prior(): the neighbouring record, or eof/bof set on the current one when there is none.
+  void step(bool forward);
   bool stepIndex(bool forward);
   bool stepPhysical(std::uint32_t start, bool forward);
   void positionOnKeyAndRecord();
