@@ -506,7 +506,14 @@ void TForm1::SetTimerEnabled(Timer timer, bool enabled) {
 
 bool TForm1::IsTimerActive(Timer timer) const { return TimerOf(timer)->isActive(); }
 
-void TForm1::ProcessPendingMessages() { QCoreApplication::processEvents(); }
+// Called once per record by the record loops: the window is served at most every 20 ms, so that a run
+// over many records does not spend its time repainting the status bar.
+void TForm1::ProcessPendingMessages() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastPendingMessages_ < std::chrono::milliseconds(20)) return;
+  QCoreApplication::processEvents();
+  lastPendingMessages_ = std::chrono::steady_clock::now();
+}
 
 DataSetTableModel* TForm1::GridModel(QTableView* grid, DBNavigator* navigator,
                                      std::function<db::DataSet*()> dataSet) {

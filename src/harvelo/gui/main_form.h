@@ -3,6 +3,7 @@
 // log and status, and answers for a person through UserInterface. Every event handler runs guarded: an
 // exception goes to the job's error handler and never into Qt's event loop.
 #include <QMainWindow>
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -108,6 +109,7 @@ class TForm1 : public QMainWindow, public engine::UserInterface {
   QString applicationTitle_ = QStringLiteral("Harvelo");
   bool busyCursor_ = false;
   bool closing_ = false;
+  std::chrono::steady_clock::time_point lastPendingMessages_{};  // when the window was last served
 
   QAction* Beenden1 = nullptr;
   QAction* ber1 = nullptr;
