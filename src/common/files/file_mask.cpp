@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/text/ascii_case.h"
+
 namespace harvelo {
 namespace {
 
@@ -20,8 +22,6 @@ struct Token {
   char ch;
 };
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::vector<Token> translate(std::string_view mask) {
   std::vector<Token> tokens;
   for (std::size_t i = 0; i < mask.size(); ++i) {
@@ -35,7 +35,7 @@ std::vector<Token> translate(std::string_view mask) {
     } else if (c == '.' && (atEnd || next == '*' || next == '?')) {
       tokens.push_back({Element::DotOrEnd, c});
     } else {
-      tokens.push_back({Element::Literal, fold(c)});
+      tokens.push_back({Element::Literal, text::asciiLower(c)});
     }
   }
   return tokens;
@@ -58,7 +58,7 @@ bool matchesFileMask(std::string_view name, std::string_view mask) {
       if (!reachable[j]) continue;
       switch (token.kind) {
         case Element::Literal:
-          if (j < n && fold(name[j]) == token.ch) next[j + 1] = 1;
+          if (j < n && text::asciiLower(name[j]) == token.ch) next[j + 1] = 1;
           break;
         case Element::AnyRun:
           for (std::size_t k = j; k <= n; ++k) next[k] = 1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/text/ascii_case.h"
 #include "common/text/utf8.h"
 
 namespace harvelo::ini_detail {
@@ -15,13 +16,7 @@ std::string_view trimBlanks(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string foldName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
+std::string foldName(std::string_view name) { return text::asciiLower(name); }
 
 std::string_view firstCharacters(std::string_view text, std::size_t maxChars) {
   std::size_t chars = 0;

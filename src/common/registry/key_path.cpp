@@ -1,11 +1,8 @@
 #include "common/registry/key_path.h"
 
+#include "common/text/ascii_case.h"
+
 namespace harvelo::registry {
-namespace {
-
-char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 KeyPath splitKeyPath(std::string_view path) {
   KeyPath parts;
@@ -28,13 +25,7 @@ std::string joinKeyPath(const KeyPath& path) {
   return joined;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (foldAscii(a[i]) != foldAscii(b[i])) return false;
-  }
-  return true;
-}
+bool sameName(std::string_view a, std::string_view b) { return text::equalsIgnoringAsciiCase(a, b); }
 
 bool startsWithPath(const KeyPath& path, const KeyPath& prefix) {
   if (prefix.size() > path.size()) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/text/ascii_case.h"
 #include "common/text/utf16.h"
 
 namespace harvelo::registry {
@@ -82,8 +83,7 @@ std::vector<std::string> RegDocument::subKeyNames(const KeyPath& path) const {
   }
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-      return static_cast<unsigned char>(fold(x)) < static_cast<unsigned char>(fold(y));
+      return static_cast<unsigned char>(text::asciiLower(x)) < static_cast<unsigned char>(text::asciiLower(y));
     });
   });
   return names;

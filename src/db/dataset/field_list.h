@@ -6,12 +6,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/text/ascii_case.h"
 #include "dataset.h"
 
 namespace harvelo::db {
 
-std::string asciiLower(std::string_view text);
-std::string asciiUpper(std::string_view text);
+using text::asciiLower;
+using text::asciiUpper;
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 class FieldList {

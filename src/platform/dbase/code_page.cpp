@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/text/ascii_case.h"
 #include "common/text/iconv_handle.h"
 #include "common/text/utf8.h"
 #include "dbase_error.h"
@@ -41,8 +42,7 @@ constexpr DriverName kPreferred[] = {
 };
 
 std::string normalise(const std::string& name) {
-  std::string n;
-  for (char c : name) n += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string n = text::asciiUpper(name);
   if (n.rfind("WINDOWS-", 0) == 0) n = "CP" + n.substr(8);
   if (n.rfind("IBM", 0) == 0) n = "CP" + n.substr(3);
   return n;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/text/ascii_case.h"
 #include "code_page.h"
 #include "dbase_error.h"
 #include "field_codec.h"
@@ -22,11 +23,6 @@ constexpr std::uint64_t kWriteLock = 0x7FFFFF01ull;
 constexpr std::uint64_t kRecordLockBase = 0x40000000ull;
 constexpr std::size_t kScanChunk = 256 * 1024;
 
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string withoutSpaces(const std::string& s) {
   std::string out;
   for (char c : s)
@@ -36,7 +32,7 @@ std::string withoutSpaces(const std::string& s) {
 
 // The fields of an expression that is a plain "+"-joined field list (optionally inside UPPER()).
 std::vector<int> plainFieldList(const std::string& expression, const DbfHeader& header) {
-  std::string e = upper(withoutSpaces(expression));
+  std::string e = text::asciiUpper(withoutSpaces(expression));
   if (e.rfind("UPPER(", 0) == 0 && e.back() == ')') e = e.substr(6, e.size() - 7);
   std::vector<int> out;
   std::size_t start = 0;
@@ -393,7 +389,7 @@ void DbaseTable::setIndexFieldNames(const std::string& fieldList) {
     if (!name.empty()) {
       if (header_.fieldIndex(name) < 0) fail(ErrorCode::NoSuchField, name + " in " + path_.filename().string());
       if (!wanted.empty()) wanted += '+';
-      wanted += upper(name);
+      wanted += text::asciiUpper(name);
     }
     if (sep == std::string::npos) break;
     start = sep + 1;
@@ -404,7 +400,7 @@ void DbaseTable::setIndexFieldNames(const std::string& fieldList) {
   }
   if (mdx_) {
     for (const auto& t : mdx_->tags()) {
-      if (upper(withoutSpaces(t.def.expression)) == wanted && t.def.forExpression.empty()) {
+      if (text::asciiUpper(withoutSpaces(t.def.expression)) == wanted && t.def.forExpression.empty()) {
         setIndexName(t.def.name);
         return;
       }
@@ -960,7 +956,7 @@ void DbaseTable::addIndex(const IndexDef& def, const ProgressCallback& progress)
   if (state_ != CursorState::Browse) post();
   std::vector<IndexDef> defs = storedIndexDefs();
   for (const auto& d : defs)
-    if (upper(d.name) == upper(def.name)) fail(ErrorCode::DuplicateName, "index " + def.name + " exists already");
+    if (text::equalsIgnoringAsciiCase(d.name, def.name)) fail(ErrorCode::DuplicateName, "index " + def.name + " exists already");
   defs.push_back(def);
   MdxFile::compileTags(defs, header_);  // refuse bad definitions before anything changes
   std::string current = indexName();
@@ -973,12 +969,13 @@ void DbaseTable::deleteIndex(const std::string& tagName) {
   requireExclusive("Deleting an index");
   if (state_ != CursorState::Browse) post();
   std::vector<IndexDef> defs = storedIndexDefs();
-  auto it = std::find_if(defs.begin(), defs.end(), [&](const IndexDef& d) { return upper(d.name) == upper(tagName); });
+  auto it = std::find_if(defs.begin(), defs.end(),
+                         [&](const IndexDef& d) { return text::equalsIgnoringAsciiCase(d.name, tagName); });
   if (it == defs.end()) fail(ErrorCode::NoSuchIndex, tagName + " in " + path_.filename().string());
   std::string current = indexName();
   defs.erase(it);
   rebuildIndexFile(defs, {});
-  tag_ = (mdx_ && upper(current) != upper(tagName) && !current.empty()) ? mdx_->tagIndex(current) : -1;
+  tag_ = (mdx_ && !text::equalsIgnoringAsciiCase(current, tagName) && !current.empty()) ? mdx_->tagIndex(current) : -1;
   range_.reset();
   first();
 }

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <set>
 
+#include "common/text/ascii_case.h"
 #include "dbase_error.h"
 #include "posix_file.h"
 
@@ -16,11 +17,6 @@ std::uint32_t le32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 void putPrefix(std::string& out, const DbfHeader& h) {
   out[0] = static_cast<char>(h.version);
@@ -74,8 +70,7 @@ int DbfHeader::fieldIndex(const std::string& name) const {
     const std::string& f = fields[i].name;
     if (f.size() != name.size()) continue;
     bool same = true;
-    for (std::size_t k = 0; k < f.size() && same; ++k)
-      same = std::toupper(static_cast<unsigned char>(f[k])) == std::toupper(static_cast<unsigned char>(name[k]));
+    for (std::size_t k = 0; k < f.size() && same; ++k) same = text::asciiUpper(f[k]) == text::asciiUpper(name[k]);
     if (same) return static_cast<int>(i);
   }
   return -1;
@@ -119,7 +114,7 @@ DbfHeader readDbfHeader(const PosixFile& file) {
     while (nameLength < 11 && d[nameLength] != 0) ++nameLength;
     f.name.assign(reinterpret_cast<const char*>(d), static_cast<std::size_t>(nameLength));
     while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
-    f.type = static_cast<char>(std::toupper(d[11]));
+    f.type = text::asciiUpper(static_cast<char>(d[11]));
     f.length = d[16];
     f.decimals = d[17];
     if (f.type == 'C' && f.decimals > 0 && h.version != 0x83) {
@@ -129,7 +124,7 @@ DbfHeader readDbfHeader(const PosixFile& file) {
     }
     if (f.name.empty()) fail(ErrorCode::HeaderCorrupt, what + ": field " + std::to_string(h.fields.size() + 1) + " has no name");
     if (f.length == 0) fail(ErrorCode::HeaderCorrupt, what + ": field " + f.name + " has length 0");
-    if (!names.insert(upper(f.name)).second) fail(ErrorCode::HeaderCorrupt, what + ": field " + f.name + " defined twice");
+    if (!names.insert(text::asciiUpper(f.name)).second) fail(ErrorCode::HeaderCorrupt, what + ": field " + f.name + " defined twice");
     h.offsets.push_back(offset);
     offset += f.length;
     h.fields.push_back(std::move(f));
@@ -158,8 +153,8 @@ DbfHeader makeDbfHeader(const std::vector<FieldDef>& fields, int level, std::uin
   int offset = 1;
   for (const auto& in : fields) {
     FieldDef f = in;
-    f.name = upper(f.name);
-    f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(f.type)));
+    f.name = text::asciiUpper(f.name);
+    f.type = text::asciiUpper(f.type);
     const std::string where = "field " + (f.name.empty() ? std::string("(no name)") : f.name);
     bool nameOk = !f.name.empty() && f.name.size() <= 10 && (std::isalpha(static_cast<unsigned char>(f.name[0])) || f.name[0] == '_');
     for (char c : f.name)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/text/ascii_case.h"
 #include "code_page.h"
 #include "dbase_error.h"
 
@@ -108,7 +109,7 @@ std::string encodeField(const FieldDef& field, std::string_view text, const Code
     case 'L': {
       std::string t = trim(text);
       if (t.empty()) return " ";
-      char c = static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
+      char c = text::asciiUpper(t[0]);
       if (t == "1" || c == 'T' || c == 'Y' || c == 'J') return "T";
       if (t == "0" || c == 'F' || c == 'N') return "F";
       invalid(field, text, "is not a logical value");

@@ -7,17 +7,13 @@
 #include <cstdlib>
 #include <functional>
 
+#include "common/text/ascii_case.h"
 #include "code_page.h"
 #include "dbase_error.h"
 
 namespace harvelo::dbase {
 
 namespace {
-
-std::string upperAscii(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 double parseNumber(std::string_view raw) {
   std::string s(raw);
@@ -105,7 +101,7 @@ class Parser {
 
   bool accept(const std::string& token) {
     skipSpace();
-    if (src_.size() - pos_ >= token.size() && upperAscii(src_.substr(pos_, token.size())) == token) {
+    if (src_.size() - pos_ >= token.size() && text::asciiUpper(src_.substr(pos_, token.size())) == token) {
       pos_ += token.size();
       return true;
     }
@@ -289,7 +285,7 @@ class Parser {
       if (src_[pos_] == '>' && (pos_ == 0 || src_[pos_ - 1] != '-')) break;
       ++pos_;
     }
-    std::string word = upperAscii(src_.substr(start, pos_ - start));
+    std::string word = text::asciiUpper(src_.substr(start, pos_ - start));
     std::size_t arrow = word.find("->");
     if (arrow != std::string::npos) word = word.substr(arrow + 2);
     skipSpace();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/text/ascii_case.h"
 #include "code_page.h"
 #include "dbase_error.h"
 
@@ -42,11 +43,6 @@ void put32(char* p, std::uint32_t v) {
 void put16(char* p, std::uint16_t v) {
   p[0] = static_cast<char>(v & 0xFF);
   p[1] = static_cast<char>(v >> 8);
-}
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 void stampDate(char* p) {
@@ -159,7 +155,7 @@ std::vector<MdxFile::Tag> MdxFile::compileTags(const std::vector<IndexDef>& defs
   for (const auto& d : defs) {
     Tag t;
     t.def = d;
-    t.def.name = upper(d.name);
+    t.def.name = text::asciiUpper(d.name);
     bool nameOk = !t.def.name.empty() && t.def.name.size() <= 10 &&
                   (std::isalpha(static_cast<unsigned char>(t.def.name[0])) || t.def.name[0] == '_');
     for (char c : t.def.name)
@@ -238,7 +234,7 @@ void MdxFile::loadHeader() {
 }
 
 int MdxFile::tagIndex(const std::string& name) const {
-  std::string wanted = upper(name);
+  std::string wanted = text::asciiUpper(name);
   for (std::size_t i = 0; i < tags_.size(); ++i)
     if (tags_[i].def.name == wanted) return static_cast<int>(i);
   return -1;
@@ -696,7 +692,7 @@ void MdxFile::build(const std::filesystem::path& path, const std::string& tableB
     std::vector<char> head(kHeaderBytes, '\0');
     head[0] = 2;
     stampDate(head.data() + 1);
-    std::string base = upper(tableBaseName).substr(0, 16);
+    std::string base = text::asciiUpper(tableBaseName).substr(0, 16);
     std::memcpy(head.data() + 4, base.data(), base.size());
     put16(head.data() + 20, static_cast<std::uint16_t>(kUnitsPerBlock));
     put16(head.data() + 22, static_cast<std::uint16_t>(kBlockBytes));

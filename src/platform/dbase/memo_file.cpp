@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/text/ascii_case.h"
 #include "dbase_error.h"
 
 namespace harvelo::dbase {
@@ -54,8 +55,7 @@ void MemoFile::create(const std::filesystem::path& path, Style style, const std:
   if (style == Style::DBase3) {
     header[16] = 0x03;
   } else {
-    std::string name = tableBaseName.substr(0, 8);
-    for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string name = text::asciiUpper(tableBaseName.substr(0, 8));
     std::copy(name.begin(), name.end(), header.begin() + 8);
     header[20] = static_cast<char>(blockSize & 0xFF);
     header[21] = static_cast<char>(blockSize >> 8);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "common/text/ascii_case.h"
 #include "dbase_error.h"
 #include "posix_file.h"
 
@@ -29,11 +30,6 @@ void syncFolder(const fs::path& folder) {
   }
 }
 
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 }  // namespace
 
 fs::path tablePath(const fs::path& folder, const std::string& tableName) {
@@ -47,9 +43,9 @@ fs::path familyPath(const fs::path& dbf, const std::string& lowerExtension) {
   fs::path lower = dbf;
   lower.replace_extension("." + lowerExtension);
   fs::path upperPath = dbf;
-  upperPath.replace_extension("." + upper(lowerExtension));
+  upperPath.replace_extension("." + text::asciiUpper(lowerExtension));
   std::error_code ec;
-  bool dbfUpper = dbf.extension().string() == upper(dbf.extension().string()) && dbf.extension() != "";
+  bool dbfUpper = dbf.extension().string() == text::asciiUpper(dbf.extension().string()) && dbf.extension() != "";
   const fs::path& preferred = dbfUpper ? upperPath : lower;
   const fs::path& other = dbfUpper ? lower : upperPath;
   if (fs::exists(preferred, ec)) return preferred;

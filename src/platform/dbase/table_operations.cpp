@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/text/ascii_case.h"
 #include "code_page.h"
 #include "dbase_error.h"
 #include "memo_file.h"
@@ -17,37 +18,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Target name of a family member: the target's stem with the member's extension.
 fs::path memberTarget(const fs::path& member, const fs::path& sourceDbf, const fs::path& targetDbf) {
   if (member == sourceDbf) return targetDbf;
   std::string ext = member.extension().string();
-  bool targetUpper = targetDbf.extension().string() == upper(targetDbf.extension().string());
-  std::string lowerExt = ext;
-  for (auto& c : lowerExt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool targetUpper = targetDbf.extension().string() == text::asciiUpper(targetDbf.extension().string());
+  std::string lowerExt = text::asciiLower(ext);
   fs::path p = targetDbf;
-  p.replace_extension(targetUpper ? upper(lowerExt) : lowerExt);
+  p.replace_extension(targetUpper ? text::asciiUpper(lowerExt) : lowerExt);
   return p;
 }
 
 // The .mdx and dBase IV .dbt carry the table's base name; follow a copy or rename.
 void patchInternalName(const fs::path& file, const std::string& memberExtension, const std::string& baseName) {
-  std::string ext = upper(memberExtension);
+  std::string ext = text::asciiUpper(memberExtension);
   PosixFile f(file, PosixFile::Mode::ReadWrite);
   if (ext == ".MDX") {
     char name[16] = {};
-    std::string n = upper(baseName).substr(0, 16);
+    std::string n = text::asciiUpper(baseName).substr(0, 16);
     std::memcpy(name, n.data(), n.size());
     f.writeAt(4, name, 16);
   } else if (ext == ".DBT") {
     MemoFile memo(file, false);
     if (memo.style() == MemoFile::Style::DBase4) {
       char name[8] = {};
-      std::string n = upper(baseName).substr(0, 8);
+      std::string n = text::asciiUpper(baseName).substr(0, 8);
       std::memcpy(name, n.data(), n.size());
       f.writeAt(8, name, 8);
     }
@@ -55,7 +50,7 @@ void patchInternalName(const fs::path& file, const std::string& memberExtension,
 }
 
 void requireTablePath(const fs::path& dbf) {
-  if (upper(dbf.extension().string()) != ".DBF")
+  if (text::asciiUpper(dbf.extension().string()) != ".DBF")
     fail(ErrorCode::ExtensionMismatch, dbf.string() + " is not a .dbf file name");
 }
 

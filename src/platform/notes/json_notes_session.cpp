@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 
+#include "common/text/ascii_case.h"
 #include "notes_error.h"
 #include "safe_names.h"
 
@@ -14,12 +15,6 @@ namespace harvelo::notes {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 
 class StoredAttachment : public NotesAttachment {
  public:
@@ -80,14 +75,14 @@ class StoredDocumentObject : public NotesDocument {
 
   NotesValue::Array getItemValue(const std::string& name) const override {
     for (const auto& [itemName, values] : stored().items) {
-      if (sameNameIgnoringCase(itemName, name)) return values;
+      if (text::equalsIgnoringAsciiCase(itemName, name)) return values;
     }
     return {NotesValue(std::string())};
   }
 
   std::shared_ptr<NotesAttachment> getAttachment(const std::string& name) override {
     for (const auto& attachment : stored().attachments) {
-      if (!sameNameIgnoringCase(attachment, name)) continue;
+      if (!text::equalsIgnoringAsciiCase(attachment, name)) continue;
       // The universal id was checked to be hexadecimal when the database was read.
       const fs::path relative =
           database_->folder / "attachments" / stored().universalId / safeBaseName(attachment);
@@ -148,7 +143,7 @@ class StoredDatabaseObject : public NotesDatabase {
   std::shared_ptr<NotesView> getView(const std::string& name) override {
     if (!database_) throw NotesError("NotesDatabase.getview: the database is not open");
     for (std::size_t i = 0; i < database_->views.size(); ++i) {
-      if (sameNameIgnoringCase(database_->views[i].name, name)) {
+      if (text::equalsIgnoringAsciiCase(database_->views[i].name, name)) {
         return std::make_shared<StoredViewObject>(database_, i);
       }
     }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/text/ascii_case.h"
 #include "notes_error.h"
 #include "safe_names.h"
 
@@ -22,7 +23,7 @@ std::string foldName(std::string_view text, bool slashesAlike) {
   folded.reserve(text.size());
   for (unsigned char c : text) {
     if (slashesAlike && c == '\\') c = '/';
-    folded.push_back(static_cast<char>(std::tolower(c)));
+    folded.push_back(harvelo::text::asciiLower(static_cast<char>(c)));
   }
   return folded;
 }
@@ -72,8 +73,7 @@ StoredDocument readDocument(const json& node, const std::string& where) {
   if (!isUniversalId(document.universalId)) {
     throw NotesError(where + ": universal id \"" + document.universalId + "\" is not 32 hexadecimal digits");
   }
-  std::transform(document.universalId.begin(), document.universalId.end(), document.universalId.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  document.universalId = text::asciiUpper(document.universalId);
   if (node.contains("items")) {
     std::map<std::string, std::string> seen;
     for (const auto& [name, value] : member(node, "items", json::value_t::object, where).items()) {
@@ -153,9 +153,7 @@ std::shared_ptr<const StoredDatabase> JsonNotesStore::load(const CatalogEntry& e
     StoredView view{name, {}};
     std::vector<bool> listed(database->documents.size(), false);
     for (const auto& id : ids) {
-      std::string text = id.is_string() ? id.get<std::string>() : std::string();
-      std::transform(text.begin(), text.end(), text.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+      const std::string text = harvelo::text::asciiUpper(id.is_string() ? id.get<std::string>() : std::string());
       const auto found = byId.find(text);
       if (found == byId.end()) {
         throw NotesError(viewWhere + " lists " + id.dump() + ", which is no document of the database");

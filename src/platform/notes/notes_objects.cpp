@@ -3,23 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text/ascii_case.h"
 #include "notes_error.h"
 
 namespace harvelo::notes {
 
-namespace {
-
-std::string lowerAscii(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
-}  // namespace
-
 NotesValue NotesObject::invoke(std::string_view member, std::vector<NotesValue>& args) {
-  return dispatch(lowerAscii(member), args);
+  return dispatch(text::asciiLower(member), args);
 }
 
 NotesValue NotesObject::invoke(std::string_view member) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/text/ascii_case.h"
 #include "json_notes_session.h"
 #include "notes_error.h"
 
@@ -19,9 +20,7 @@ std::optional<std::filesystem::path> configuredNotesStore() {
 std::shared_ptr<NotesSession> createNotesSession(std::string_view programId,
                                                  const std::optional<std::filesystem::path>& store) {
   constexpr std::string_view kSessionId = "lotus.notessession";
-  const bool isSession = programId.size() == kSessionId.size() &&
-                         std::equal(programId.begin(), programId.end(), kSessionId.begin(),
-                                    [](unsigned char a, unsigned char b) { return std::tolower(a) == b; });
+  const bool isSession = text::equalsIgnoringAsciiCase(programId, kSessionId);
   if (!isSession) throw NotesError("no automation object is registered as \"" + std::string(programId) + "\"");
   if (!store) {
     throw NotesError(std::string(programId) + " cannot be created: no Notes store is configured (set " +
