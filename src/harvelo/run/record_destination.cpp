@@ -198,8 +198,20 @@ class PostgresLoopDestination : public RecordDestination {
 
 }  // namespace
 
+// Largest destination table (with its out-of-line values such as pictures) that the loop holds in memory.
+constexpr std::int64_t kMaxTableBytesInMemory = 64LL * 1024 * 1024;
+
+bool FitsInMemory(engine::Job& job) {
+  const std::string table = jobfile::read(*job.FJobIni, keys::Ziel::TableName);
+  db::requireTableName(table, "[Ziel] TableName");
+  const db::PgResult size =
+      Required(job.Data.PSQLDatabase1, "PSQLDatabase1").query("select pg_table_size($1::regclass)", {table});
+  const auto bytes = size.value(0, 0);
+  return bytes && std::stoll(*bytes) <= kMaxTableBytesInMemory;
+}
+
 std::unique_ptr<RecordDestination> MakeLoopDestination(engine::Job& job, RunValues& values, bool deleteOption) {
-  if (job.FDestPostgres && !job.FDestOdbc) {
+  if (job.FDestPostgres && !job.FDestOdbc && FitsInMemory(job)) {
     return std::make_unique<PostgresLoopDestination>(job, values, deleteOption,
                                                      Required(job.Data.PSQLDatabase1, "PSQLDatabase1"),
                                                      Required(job.Data.PSQLQuery1, "PSQLQuery1"));

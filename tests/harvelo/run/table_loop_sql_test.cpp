@@ -102,6 +102,31 @@ TEST_F(TableLoopPostgres, UnmarkableRecordBlocksTheDeletePhase) {
                                       "could not be marked in the destination"}));
 }
 
+TEST_F(TableLoopPostgres, DuplicatesAreMarkedAndReviewedOnTheMatchingRows) {
+  PostgresRun run({{"Defaults.Loesche_nicht_vorhandene", "1"}, {"Defaults.Frage_bei_Mehreren", "1"}},
+                  {{"A", "Anna"}, {"K", "Fresh", "", "040 1"}, {"B", "Bert"}});
+  run.database.exec("insert into phone (id, name, merker) values ('K', 'One', ''), ('K', 'Two', ''), ('L', 'Lost', '')");
+  std::vector<std::string> names;
+  run.fixture.ui().onReview = [&names](engine::DuplicateReview& review) {
+    for (int i = 0; i < review.MatchCount(); ++i) names.push_back(review.Row(i).at(1));
+    review.Synch(0);
+    review.Delete(1);
+  };
+  int deletes = 0;
+  run::RunHooks hooks;
+  hooks.deletePhase = [&deletes](engine::Job&) { ++deletes; };
+  run.Run(hooks);
+  EXPECT_EQ(names, (std::vector<std::string>{"One", "Two"}));
+  EXPECT_EQ(run.Scalar("select string_agg(id || '=' || name || '=' || coalesce(buero, '') || '=' || merker, ',' "
+                       "order by id, name) from phone"),
+            "A=Anna==nicht_l,B=Bert==nicht_l,K=Fresh=040 1=nicht_lnicht_l,L=Lost==");
+  EXPECT_EQ(run.fixture.job().FDuplicateCount, 1);
+  EXPECT_EQ(run.fixture.job().FDeletedCount, 1);
+  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(run.fixture.CountLines("2 records added"), 1);
+  EXPECT_EQ(run.fixture.CountLines("1 record processed"), 1);
+}
+
 // ODBC source through the SQLite driver, ODBC destination through the PostgreSQL driver.
 class TableLoopOdbc : public ::testing::Test {
  protected:
