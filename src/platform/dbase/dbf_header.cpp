@@ -7,27 +7,21 @@
 
 #include "common/text/ascii_case.h"
 #include "dbase_error.h"
+#include "little_endian.h"
 #include "posix_file.h"
 
 namespace harvelo::dbase {
 
 namespace {
 
-std::uint32_t le32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
 void putPrefix(std::string& out, const DbfHeader& h) {
   out[0] = static_cast<char>(h.version);
   out[1] = static_cast<char>(std::clamp(h.updateYear - 1900, 0, 255));
   out[2] = static_cast<char>(h.updateMonth);
   out[3] = static_cast<char>(h.updateDay);
-  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<char>((h.recordCount >> (8 * i)) & 0xFF);
-  out[8] = static_cast<char>(h.headerLength & 0xFF);
-  out[9] = static_cast<char>(h.headerLength >> 8);
-  out[10] = static_cast<char>(h.recordLength & 0xFF);
-  out[11] = static_cast<char>(h.recordLength >> 8);
+  put32(&out[4], h.recordCount);
+  put16(&out[8], h.headerLength);
+  put16(&out[10], h.recordLength);
   out[14] = static_cast<char>(h.incompleteTransaction);
   out[28] = static_cast<char>(h.productionIndex);
   out[29] = static_cast<char>(h.languageDriver);
@@ -86,9 +80,9 @@ DbfHeader readDbfHeader(const PosixFile& file) {
   h.updateYear = 1900 + prefix[1];
   h.updateMonth = prefix[2];
   h.updateDay = prefix[3];
-  h.recordCount = le32(prefix + 4);
-  h.headerLength = le16(prefix + 8);
-  h.recordLength = le16(prefix + 10);
+  h.recordCount = get32(prefix + 4);
+  h.headerLength = get16(prefix + 8);
+  h.recordLength = get16(prefix + 10);
   h.incompleteTransaction = prefix[14];
   h.productionIndex = prefix[28];
   h.languageDriver = prefix[29];

@@ -11,6 +11,7 @@
 #include "common/text/ascii_case.h"
 #include "code_page.h"
 #include "dbase_error.h"
+#include "little_endian.h"
 
 namespace harvelo::dbase {
 
@@ -29,21 +30,6 @@ constexpr std::size_t kExpressionMax = 220;
 constexpr std::size_t kCacheBlocks = 16384;  // 16 MiB of index blocks
 constexpr std::size_t kMaxDepth = 32;
 
-std::uint32_t get32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
-}
-std::uint16_t get16(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<std::uint16_t>(u[0] | (u[1] << 8));
-}
-void put32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void put16(char* p, std::uint16_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>(v >> 8);
-}
 
 void stampDate(char* p) {
   std::time_t now = std::time(nullptr);

@@ -5,19 +5,13 @@
 
 #include "common/text/ascii_case.h"
 #include "dbase_error.h"
+#include "little_endian.h"
 
 namespace harvelo::dbase {
 
 namespace {
 
 constexpr std::uint32_t kMaxMemo = 64u * 1024u * 1024u;
-
-std::uint32_t le32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void put32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 }  // namespace
 
@@ -30,10 +24,10 @@ void MemoFile::refresh() {
   unsigned char header[32];
   const std::string what = file_.path().string();
   if (!file_.readAt(0, header, sizeof header)) fail(ErrorCode::MemoCorrupt, what + ": memo header truncated");
-  nextFree_ = le32(header);
+  nextFree_ = get32(header);
   // dBase IV files carry the block size at offset 20 (and 0 in byte 16); dBase III files carry version 3
   // in byte 16 and nothing at offset 20.
-  std::uint32_t size = header[20] | (header[21] << 8);
+  std::uint32_t size = get16(header + 20);
   if (header[16] != 0x03 && size >= 64 && size % 64 == 0 && size <= 32768) {
     style_ = Style::DBase4;
     blockSize_ = size;
@@ -57,8 +51,7 @@ void MemoFile::create(const std::filesystem::path& path, Style style, const std:
   } else {
     std::string name = text::asciiUpper(tableBaseName.substr(0, 8));
     std::copy(name.begin(), name.end(), header.begin() + 8);
-    header[20] = static_cast<char>(blockSize & 0xFF);
-    header[21] = static_cast<char>(blockSize >> 8);
+    put16(header.data() + 20, static_cast<std::uint16_t>(blockSize));
   }
   file.writeAt(0, header.data(), header.size());
 }
@@ -73,7 +66,7 @@ std::string MemoFile::read(std::uint32_t block) const {
     if (!file_.readAt(offset, head, 8)) fail(ErrorCode::MemoCorrupt, what + ": memo header truncated");
     if (head[0] != 0xFF || head[1] != 0xFF || head[2] != 0x08 || head[3] != 0x00)
       fail(ErrorCode::MemoCorrupt, what + ": no memo starts there");
-    std::uint32_t length = le32(head + 4);
+    std::uint32_t length = get32(head + 4);
     if (length < 8 || length - 8 > kMaxMemo || offset + length > fileSize)
       fail(ErrorCode::MemoCorrupt, what + ": memo length " + std::to_string(length) + " runs past the file");
     std::string data(length - 8, '\0');
