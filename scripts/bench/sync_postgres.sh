@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Times harvelo's record loop into PostgreSQL against psql doing the same work set-based, on 100,000
 # contacts read from an ODBC (SQLite) source, in three jobs:
-#   a) empty destination: every record appended
-#   b) the same data again: every record found and written again, nothing else changes
-#   c) 10% changed, 5% removed from the source, 5% new, delete phase on
+#   a) empty destination: every record appended (delete phase off)
+#   b) the same data again: every record found and written again, nothing else changes (delete phase off)
+#   c) 10% changed, 5% removed from the source, 5% new, delete phase on (markers written, records the
+#      source no longer holds deleted, markers reset)
 # For each job it prints harvelo's time (without the fixed waits of an unattended run: 1.5 s before the
 # opening and 5 s before the program closes), psql's time (COPY into a temporary table, UPDATE ... FROM,
 # INSERT ... WHERE NOT EXISTS, DELETE), their ratio and harvelo's peak memory.
@@ -60,7 +61,7 @@ INI
 export ODBCINI=$work/odbc.ini
 echo "select * from contacts" > "$work/query.sql"
 
-cat > "$work/job.ini" <<INI
+cat > "$work/job.template" <<INI
 [Defaults]
 source_sql=1
 DESTINATION_postgres=1
@@ -68,7 +69,7 @@ DESTINATION_postgres_host=$PGHOST
 DESTINATION_postgres_port=$PGPORT
 DESTINATION_DBUSER=$PGUSER
 DESTINATION_DBPW=$PGPASSWORD
-Loesche_nicht_vorhandene=1
+Loesche_nicht_vorhandene=@DELETE@
 Frage_bei_Mehreren=0
 Generiere_KPX=1
 AKZ=0
@@ -99,10 +100,10 @@ z4=buero
 z5=mobil
 z6=email
 INI
-chmod 600 "$work/job.ini"
 
-run_harvelo() {  # prints seconds without the fixed waits, and the peak memory in MB
+run_harvelo() {  # $1: delete phase (1/0); prints seconds without the fixed waits, and the peak memory in MB
   local start end status
+  (umask 077; sed "s/@DELETE@/$1/" "$work/job.template" > "$work/job.ini")
   start=$(date +%s.%N)
   status=0
   /usr/bin/time -f "%M" -o "$work/mem" "$build/bin/harvelo" /AUTO "/INI:$work/job.ini" 2>"$work/stderr" || status=$?
@@ -111,20 +112,21 @@ run_harvelo() {  # prints seconds without the fixed waits, and the peak memory i
   echo "$(echo "$end - $start - 6.5" | bc -l) $(( $(cat "$work/mem") / 1024 ))"
 }
 
-psql_set_based() {  # $1: with delete (1/0); prints seconds
-  local start end
+psql_set_based() {  # $1: with the delete phase (1/0); prints seconds
+  local start end marker=""
+  [ "$1" = 1 ] && marker=", merker = 'nicht_l'"
   start=$(date +%s.%N)
   psql -q -d "${db}_psql" -v ON_ERROR_STOP=1 >/dev/null <<SQL
 begin;
 create temporary table src (id text, name text, vorname text, firma text, buero text, mobil text, email text);
 \copy src from '$work/contacts.csv' csv
 update phone p set name = s.name, vorname = s.vorname, firma = s.firma, buero = s.buero, mobil = s.mobil,
-  email = s.email, refcode = s.id, merker = 'nicht_l' from src s where p.id = s.id;
+  email = s.email, refcode = s.id $marker from src s where p.id = s.id;
 insert into phone (id, name, vorname, firma, buero, mobil, email, refcode, merker)
-  select s.id, s.name, s.vorname, s.firma, s.buero, s.mobil, s.email, s.id, 'nicht_l' from src s
+  select s.id, s.name, s.vorname, s.firma, s.buero, s.mobil, s.email, s.id, $([ "$1" = 1 ] && echo "'nicht_l'" || echo "''") from src s
   where not exists (select 1 from phone p where p.id = s.id);
-$( [ "$1" = 1 ] && echo "delete from phone p where not exists (select 1 from src s where s.id = p.id);" )
-update phone set merker = '' where merker = 'nicht_l';
+$( [ "$1" = 1 ] && echo "delete from phone p where not exists (select 1 from src s where s.id = p.id);
+update phone set merker = '' where merker = 'nicht_l';" )
 commit;
 SQL
   end=$(date +%s.%N)
@@ -139,8 +141,14 @@ psql -q -d "${db}_psql" -c "$table_sql" >/dev/null
 printf "%-44s %10s %10s %7s %9s\n" "job ($records contacts)" "harvelo s" "psql s" "ratio" "peak MB"
 for job in a b c; do
   make_source "$job"
-  read -r h mem < <(run_harvelo)
-  p=$(psql_set_based "$([ "$job" = c ] && echo 1 || echo 0)")
+  delete=$([ "$job" = c ] && echo 1 || echo 0)
+  if [ "$delete" = 1 ]; then
+    # A phone book kept with the delete option holds empty markers (NULL markers are never deleted).
+    psql -q -d "$db" -c "update phone set merker = ''" >/dev/null
+    psql -q -d "${db}_psql" -c "update phone set merker = ''" >/dev/null
+  fi
+  read -r h mem < <(run_harvelo "$delete")
+  p=$(psql_set_based "$delete")
   case $job in
     a) label="a) empty destination, all appended" ;;
     b) label="b) same data again, no changes" ;;
