@@ -8,10 +8,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-if ! command -v cmake >/dev/null || ! command -v sqlite3 >/dev/null || ! command -v g++ >/dev/null; then
-  bash scripts/install-deps.sh
-fi
-[ -x build/bin/harvelo ] || bash scripts/build.sh
+# Both steps are quick when there is nothing to do: installed packages are skipped, the build is incremental.
+bash scripts/install-deps.sh
+bash scripts/build.sh
 
 work=$(mktemp -d /tmp/harvelo-demo.XXXXXX)
 cp examples/demo/people.dbf "$work/"
