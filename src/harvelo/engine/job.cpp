@@ -116,7 +116,8 @@ void Job::Start(const StartupContext& context) {
   ReadSourceAndDestination();
   ApplyDeleteBoxes();
   ReadAreaCodes(*FJobIni, *this);
-  for (const std::string& problem : ReadFieldCount(*FJobIni, *this)) LogLine(problem, "err");
+  // Logged after the start lines, which open every start's part of the log file.
+  for (const std::string& problem : ReadFieldCount(*FJobIni, *this)) pendingLogLines_.emplace_back(problem, "err");
   ApplyImportButton();
 
   if (FLogOpen) log_->writeStartLines(FVersionText, FAutoRun);

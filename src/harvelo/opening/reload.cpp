@@ -1,5 +1,8 @@
 #include "reload.h"
 
+#include <string>
+#include <vector>
+
 #include "common/ini/ini_file.h"
 #include "common/ini/job_file_keys.h"
 #include "harvelo/engine/job.h"
@@ -67,13 +70,13 @@ bool CheckCombination(engine::Job& job, bool& endProgram) {
       return false;
     }
   }
-  std::string problem;
-  if (job.FSourceOutlook && !postgres) {
-    problem = "If Outlook source destination must be postgreSQL";
-  } else if ((job.FSourceTobit || job.FSourceGroupwise) && !postgresOrTurboDb) {
-    problem = "If Tobit or Groupwise source destination must be postgreSQL or TurboDB";
+  // Each check on its own, as at start-up: a hand-edited job file may switch on Outlook and GroupWise.
+  std::vector<std::string> problems;
+  if (job.FSourceOutlook && !postgres) problems.emplace_back("If Outlook source destination must be postgreSQL");
+  if ((job.FSourceTobit || job.FSourceGroupwise) && !postgresOrTurboDb) {
+    problems.emplace_back("If Tobit or Groupwise source destination must be postgreSQL or TurboDB");
   }
-  if (!problem.empty()) {
+  for (const std::string& problem : problems) {
     job.ShowOrLog(problem);
     job.LogLine(kGoodBye, "inf");
     job.RequestEnd(ExitStatus::CouldNotStart, problem);
@@ -97,6 +100,8 @@ void ReadMapAndKeys(engine::Job& job) {
     engine::ReadTemplateSettings(ini, job);
   }
   engine::ReadCommonKeys(ini, job);
+  // The reload takes the key conversion up for every source, an LDAP source included.
+  job.FKeyDigitsOnly = read(ini, keys::Quelle::Schluessel_convert);
   engine::ReadAreaCodes(ini, job);
   if (engine::HasDirectoryOrGroupwareSource(job)) job.FAreaCode = engine::kNoAreaCode;
 }

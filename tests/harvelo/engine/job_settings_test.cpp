@@ -62,6 +62,9 @@ TEST(FieldMap, CountAboveSlotsIsClampedWithErrorLine) {
   EXPECT_NE(started.maskedLog().find("<time> (err): [Quelle] Anzahl 45 is outside 0..39; 39 field mappings are used"),
             std::string::npos)
       << started.maskedLog();
+  // The start lines still open the start's part of the log file.
+  EXPECT_EQ(started.maskedLog().rfind("**********************startup************************\n", 0), 0u)
+      << started.maskedLog();
   test::StartedJob negative("[Quelle]\nAnzahl=-2\n");
   EXPECT_EQ(negative.job().FFieldCount, 0);
 }

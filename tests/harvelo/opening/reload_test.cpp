@@ -119,6 +119,41 @@ TEST_F(Reload, FailingOutlookCheckEndsTheProgramAfterTheReload) {
   EXPECT_TRUE(opened.job().EndRequested());
 }
 
+// A hand-edited job file with Outlook and GroupWise switched on and a dBase destination fails both checks:
+// each shows its message and writes its good-bye line, as at start-up.
+TEST_F(Reload, EveryFailingGroupwareCheckShowsItsMessage) {
+  OpeningJob opened(NotesToTurboDb());
+  JobText edited = NotesToTurboDb();
+  edited.set("Defaults", "notes", "0")
+      .set("Defaults", "outlook", "1")
+      .set("Defaults", "groupwise", "1")
+      .set("Defaults", "DESTINATION_TurboDB", "0")
+      .set("Defaults", "DESTINATION_dbase", "1");
+  Rewrite(opened, edited);
+  opened.ui().messages.clear();
+  opened.job().BitBtn3Click();
+
+  ASSERT_GE(opened.ui().messages.size(), 2u) << opened.everything();
+  EXPECT_EQ(opened.ui().messages[0], "If Outlook source destination must be postgreSQL");
+  EXPECT_EQ(opened.ui().messages[1], "If Tobit or Groupwise source destination must be postgreSQL or TurboDB");
+  const auto& memo = opened.ui().memo;
+  EXPECT_EQ(std::count(memo.begin(), memo.end(), "Harvelo closed - good bye"), 2);
+  EXPECT_TRUE(opened.job().EndRequested());
+}
+
+// The reload reads [Quelle] Schluessel_convert for every source, an LDAP source included.
+TEST_F(Reload, KeyConversionIsReadAgainForAnLdapSource) {
+  OpeningJob opened(NotesToTurboDb());
+  EXPECT_FALSE(opened.job().FKeyDigitsOnly);
+  JobText edited = NotesToTurboDb();
+  edited.set("Defaults", "notes", "0").set("Defaults", "ldap", "1").set("Quelle", "Schluessel_convert", "1");
+  Rewrite(opened, edited);
+  opened.job().BitBtn3Click();
+
+  EXPECT_TRUE(opened.job().FSourceLdap);
+  EXPECT_TRUE(opened.job().FKeyDigitsOnly);
+}
+
 TEST_F(Reload, OutlookSourceKeepsNoAreaCodeAndDeleteBoxesAreNotReadAgain) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
   PgTestDatabase database;
