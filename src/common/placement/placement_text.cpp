@@ -7,7 +7,10 @@ namespace {
 
 int toIntOr(std::string_view part, int defaultValue) {
   while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-  if (!part.empty() && part.front() == '+') part.remove_prefix(1);
+  if (!part.empty() && part.front() == '+') {
+    part.remove_prefix(1);
+    if (!part.empty() && part.front() == '-') return defaultValue;  // one sign at most
+  }
   int value = 0;
   auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
   if (part.empty() || error != std::errc() || end != part.data() + part.size()) return defaultValue;

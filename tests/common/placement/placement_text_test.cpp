@@ -27,6 +27,7 @@ TEST(PlacementText, DamagedAndShortValuesTakeDefaults) {
       {"1  2 ", "1 1 2 0 0 0 0 0 0 0 "},   // an empty part takes the default
       {"99999999999 1 ", "0 1 0 0 0 0 0 0 0 0 "},  // out of range
       {"+5 -6 ", "5 -6 0 0 0 0 0 0 0 0 "},
+      {"+-5 -+6 --7 ", "0 1 0 0 0 0 0 0 0 0 "},  // one sign at most
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatPlacement(ParsePlacement(c.stored, " "), " "), c.parsedAgain) << '"' << c.stored << '"';
