@@ -169,7 +169,7 @@ void addQuelleNotes(CatalogueBuilder& b) {
   for (const char* prefix : {"q", "convert", "AKZ"}) {
     b.addList({std::string(n::kSection), prefix, std::string(prefix) == "q" ? ValueType::String : ValueType::Bool, 1,
                n::kMapSize, std::string(k::Quelle::kSection), "Anzahl", std::string(prefix) == "q" ? "" : "0",
-               std::nullopt, S | R});
+               std::nullopt, S | R, {}, {}});
   }
 }
 
@@ -185,7 +185,7 @@ void addOutlook(CatalogueBuilder& b) {
   b.add(o::folder_count, "0", J);
   for (const auto* list : {&o::folder, &o::entryID, &o::storeID}) {
     b.addList({std::string(o::kSection), std::string(list->prefix), ValueType::String, 0, 0, std::string(o::kSection),
-               "folder_count", "", "", J});
+               "folder_count", "", "", J, {}, {}});
   }
 }
 
@@ -200,7 +200,7 @@ void addTobit(CatalogueBuilder& b) {
   b.add(t::tobit_pictures, "1", J).otherSpellings = {"Tobit_pictures"};
   b.add(t::folder_count, "0", J).otherSectionSpellings = {"tobit"};
   b.addList({std::string(t::kSection), "folder", ValueType::String, 0, 0, std::string(t::kSection), "folder_count",
-             std::string(t::folder.programDefault), "", J});
+             std::string(t::folder.programDefault), "", J, {}, {"tobit"}});
   for (const auto& field : t::kFieldKeys) {
     auto& d = b.add(field, std::string(field.programDefault), J);
     if (field.key == "a_info3") {
@@ -223,7 +223,7 @@ void addGroupwise(CatalogueBuilder& b) {
   b.add(g::extern_ab, "0", J);
   b.add(g::folder_count, "0", J);
   b.addList({std::string(g::kSection), "folder", ValueType::String, 0, 0, std::string(g::kSection), "folder_count", "",
-             "", J});
+             "", J, {}, {}});
 }
 
 void addQuelleLdap(CatalogueBuilder& b) {
@@ -244,7 +244,7 @@ void addQuelleLdap(CatalogueBuilder& b) {
   b.add(l::ldap_rawtel1_list_count, "0", S | R);
   for (auto i = first; i < b.keys_.size(); ++i) b.keys_[i].otherSectionSpellings = {"QuelleLDAP"};
   b.addList({std::string(l::kSection), "ldap_rawtel1_list_", ValueType::String, 1, 0, std::string(l::kSection),
-             "ldap_rawtel1_list_count", "", "", S | R});
+             "ldap_rawtel1_list_count", "", "", S | R, {}, {"QuelleLDAP"}});
 }
 
 void addQuelle(CatalogueBuilder& b) {
@@ -264,7 +264,7 @@ void addQuelle(CatalogueBuilder& b) {
   for (const char* prefix : {"q", "convert", "AKZ"}) {
     b.addList({std::string(q::kSection), prefix, std::string(prefix) == "q" ? ValueType::String : ValueType::Bool, 1,
                q::kMapSize, std::string(q::kSection), "Anzahl", std::string(prefix) == "q" ? "" : "0", std::nullopt,
-               S | R});
+               S | R, {}, {}});
   }
 }
 
@@ -283,7 +283,7 @@ void addZiel(CatalogueBuilder& b) {
   for (auto i = first; i < b.keys_.size(); ++i) b.keys_[i].otherSectionSpellings = {"ziel"};
   b.keys_[first].otherSpellings = {"DatabaseName"};
   b.addList({std::string(z::kSection), "z", ValueType::String, 1, z::kMapSize, std::string(k::Quelle::kSection),
-             "Anzahl", "", std::nullopt, S | R});
+             "Anzahl", "", std::nullopt, S | R, {}, {"ziel"}});
 }
 
 void addWendrix(CatalogueBuilder& b) {
@@ -318,7 +318,7 @@ void addWendrix(CatalogueBuilder& b) {
   b.add(t::tab_count, "0", S | R);
   b.add(t::all_rest_tab, "", S | R);
   b.addList({std::string(t::kSection), "tab", ValueType::String, 1, 0, std::string(t::kSection), "tab_count", "", "",
-             J});
+             J, {"Tab"}, {}});
 }
 
 void addLds(CatalogueBuilder& b) {
@@ -382,6 +382,8 @@ std::optional<KeyDescriptor> findJobFileKey(std::string_view section, std::strin
     member.programDefault = list.programDefault;
     member.editorDefault = list.editorDefault;
     member.readMoments = list.readMoments;
+    for (const auto& spelling : list.otherSpellings) member.otherSpellings.push_back(spelling + std::string(digits));
+    member.otherSectionSpellings = list.otherSectionSpellings;
     member.listPrefix = list.prefix;
     member.listNumber = std::stoi(std::string(digits.substr(0, 9)));
     return member;

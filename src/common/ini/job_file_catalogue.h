@@ -47,6 +47,8 @@ struct NumberedListDescriptor {
   std::string programDefault;
   std::optional<std::string> editorDefault;  // per member for the fixed maps: see the member descriptors
   unsigned readMoments = 0;
+  std::vector<std::string> otherSpellings;  // other spellings of the prefix in the programs
+  std::vector<std::string> otherSectionSpellings;
 };
 
 // Every key, in the job file's section order.

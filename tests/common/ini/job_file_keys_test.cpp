@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@ namespace harvelo::jobfile {
 namespace {
 
 using test::TempDir;
+using Strings = std::vector<std::string>;
 using test::writeBytes;
 namespace k = keys;
 
@@ -154,6 +156,21 @@ TEST(JobFileCatalogue, DescriptorsMatchTheTypedConstants) {
   check("LDS", "password", ValueType::PasswordWithoutMarker, "-", "", "E");
   check("LDS", "aktiv", ValueType::Bool, "0", "0", "S R J");
   EXPECT_FALSE(findJobFileKey("Quelle", "q32").has_value());
+
+  // Other spellings of list members come from their list.
+  const auto spellings = [](std::string_view section, std::string_view key) {
+    const auto d = findJobFileKey(section, key);
+    return d ? std::pair{d->otherSpellings, d->otherSectionSpellings} : std::pair<Strings, Strings>{};
+  };
+  EXPECT_EQ(spellings("Tobit", "folder2"), (std::pair<Strings, Strings>{{}, {"tobit"}}));
+  EXPECT_EQ(spellings("Tobit", "folder_count"), (std::pair<Strings, Strings>{{}, {"tobit"}}));
+  EXPECT_EQ(spellings("WendrixTemplate", "tab3"), (std::pair<Strings, Strings>{{"Tab3"}, {}}));
+  EXPECT_EQ(spellings("QuelleLdap", "ldap_rawtel1_list_2"), (std::pair<Strings, Strings>{{}, {"QuelleLDAP"}}));
+  EXPECT_EQ(spellings("Ziel", "z4"), (std::pair<Strings, Strings>{{}, {"ziel"}}));
+  const auto zList = std::find_if(jobFileNumberedLists().begin(), jobFileNumberedLists().end(),
+                                  [](const NumberedListDescriptor& l) { return l.prefix == "z"; });
+  ASSERT_NE(zList, jobFileNumberedLists().end());
+  EXPECT_EQ(zList->otherSectionSpellings, Strings{"ziel"});
   EXPECT_FALSE(findJobFileKey("Tobit", "folderX").has_value());
 }
 
