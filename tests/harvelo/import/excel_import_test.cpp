@@ -136,5 +136,25 @@ TEST(ExcelImport, ColumnOutsideTheSheetFailsEachRowButNotTheImport) {
   EXPECT_EQ(job.runs(), 1);
 }
 
+TEST(ExcelImport, StagingTableInUseEndsTheImportAndKeepsItsRecords) {
+  TempDir dir;
+  const fs::path xlsx = dir / "kontakte.xlsx";
+  WriteContacts(xlsx);
+  ImportJob job(ExcelSection(xlsx, "start_zeile=2\nNAME=1\n"), {"/AUTO"});
+  PutOldRecord(job.staging());
+  {
+    dbase::DbaseTable holder;
+    holder.open(job.staging(), dbase::Access::Shared);
+    job.Import();
+  }
+  EXPECT_NE(job.log().find("(err): Error while deleting temporary input table for Excel"), std::string::npos)
+      << job.log();
+  EXPECT_EQ(job.log().find("records from Excel imported"), std::string::npos);
+  EXPECT_EQ(ReadColumn(job.staging(), "NAME"), (std::vector<std::string>{"Old"}));
+  EXPECT_EQ(IndexesOf(job.staging()).size(), 2u);
+  EXPECT_EQ(job.runs(), 0);
+  EXPECT_TRUE(job.ui().IsEnabled(engine::Control::Form));
+}
+
 }  // namespace
 }  // namespace harvelo::test
