@@ -111,7 +111,8 @@ void addDefaults(CatalogueBuilder& b) {
   b.add(d::DESTINATION_SQL_Query_cached, "0", S);
   b.add(d::DESTINATION_postgres_host, "localhost", S | R);
   b.add(d::DESTINATION_postgres_port, "5432", S | R);
-  b.add(d::DESTINATION_DBUSER, "morvane", S | R | C);
+  b.add(d::DESTINATION_DBUSER, "morvane", S | R | C).programDefault =
+      "morvane for the PostgreSQL destination, empty for the ODBC destination login";
   b.add(d::DESTINATION_DBPW, S | R | C);
   b.add(d::Auto, kNever, S | R | T);
   for (auto i = first; i < b.keys_.size(); ++i) b.keys_[i].otherSectionSpellings = sectionSpellings;
@@ -273,6 +274,8 @@ void addZiel(CatalogueBuilder& b) {
   const auto first = b.keys_.size();
   b.add(z::DataBaseName, "", S | R).programDefault = "morvane for a PostgreSQL destination, else empty";
   b.add(z::TableName, "", S | R | O | J).otherSpellings = {"Tablename"};
+  b.keys_.back().programDefault =
+      "empty; ldap in the opening and run of an LDAP source, outlook_shared in those of an Outlook source";
   b.add(z::indexName, "", S | R | O | J).otherSpellings = {"IndexName"};
   b.add(z::Schluessel, "", S | R | J);
   b.add(z::ID, kNever, S | R);

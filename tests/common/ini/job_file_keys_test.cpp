@@ -137,6 +137,11 @@ TEST(JobFileCatalogue, DescriptorsMatchTheTypedConstants) {
   check("Defaults", "Bestaetige_Loeschen", ValueType::Bool, "1", "0", "S");
   check("Defaults", "Auto", ValueType::String, "", std::nullopt, "S R T");
   check("Defaults", "DESTINATION_DBPW", ValueType::Password, "", "", "S R C");
+  check("Defaults", "DESTINATION_DBUSER", ValueType::String,
+        "morvane for the PostgreSQL destination, empty for the ODBC destination login", "morvane", "S R C");
+  check("Ziel", "TableName", ValueType::String,
+        "empty; ldap in the opening and run of an LDAP source, outlook_shared in those of an Outlook source", "",
+        "S R O J");
   check("Excel", "continue", ValueType::Integer, "1", "1", "I");
   check("Excel", "EMAIL2", ValueType::Integer, "-1", "", "I");
   check("OutlookShared", "extern_ab", ValueType::Integer, "3", "0", "J");
