@@ -26,6 +26,7 @@
 #include "dataset_table_model.h"
 #include "db_navigator.h"
 #include "exception_guard.h"
+#include "fixed_columns.h"
 
 namespace harvelo::gui {
 
@@ -240,6 +241,10 @@ void TForm1::BuildControls() {
   statusBar()->addPermanentWidget(StatusPanel1, 1);
 
   Label2->installEventFilter(this);  // double-click on the destination caption opens the dBase table
+  DBGrid1Fixed = new FixedColumns(DBGrid1);
+  DBGrid2Fixed = new FixedColumns(DBGrid2);
+  DBGrid1->viewport()->installEventFilter(this);
+  DBGrid2->viewport()->installEventFilter(this);
 
   connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { Guarded([this] { job_->BitBtn2Click(); }); });
@@ -287,10 +292,18 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     Guarded([this] { job_->Panel5DblClick(); });
     return true;
   }
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == DBGrid1->viewport()) Guarded([this] { DBGrid1DblClick(); });
+    if (watched == DBGrid2->viewport()) Guarded([this] { DBGrid2DblClick(); });
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::BitBtn1Click() { close(); }
+
+void TForm1::DBGrid1DblClick() { DBGrid1Fixed->SetCount(2); }
+
+void TForm1::DBGrid2DblClick() { DBGrid2Fixed->SetCount(2); }
 
 void TForm1::Beenden1Click() { close(); }
 

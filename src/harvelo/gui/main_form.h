@@ -31,6 +31,7 @@ namespace harvelo::gui {
 
 class DBNavigator;
 class DataSetTableModel;
+class FixedColumns;
 
 // How the window answers dialogs.
 enum class DialogMode {
@@ -102,6 +103,8 @@ class TForm1 : public QMainWindow, public engine::UserInterface {
   void BitBtn1Click();
   void Beenden1Click();
   void ber1Click();
+  void DBGrid1DblClick();
+  void DBGrid2DblClick();
 
   std::unique_ptr<engine::Job> job_;
   DialogMode dialogMode_;
@@ -119,6 +122,8 @@ class TForm1 : public QMainWindow, public engine::UserInterface {
   QTableView* DBGrid2 = nullptr;
   DataSetTableModel* SourceGridModel = nullptr;
   DataSetTableModel* DestinationGridModel = nullptr;
+  FixedColumns* DBGrid1Fixed = nullptr;
+  FixedColumns* DBGrid2Fixed = nullptr;
   bool dataControlsFrozen_ = false;
   DBNavigator* DBNavigator1 = nullptr;
   DBNavigator* DBNavigator2 = nullptr;

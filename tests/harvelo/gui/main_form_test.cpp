@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTableView>
@@ -121,6 +122,32 @@ class MainFormTest : public QObject {
     const QString shot = artifacts + QStringLiteral("/harvelo_main_form.png");
     QVERIFY(form->grab().save(shot));
     qInfo("screenshot: %s", qPrintable(shot));
+  }
+
+  // A double-click on a grid fixes its first data column: it stays in view while the grid scrolls sideways.
+  void doubleClickOnAGridFixesItsFirstColumn() {
+    auto form = StartedForm("");
+    form->FormShow();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto* grid = Find<QTableView>(*form, "DBGrid1");
+    QStandardItemModel model(3, 12);
+    for (int column = 0; column < 12; ++column) model.setItem(0, column, new QStandardItem(QString::number(column)));
+    grid->setModel(&model);
+    QVERIFY(grid->findChild<QTableView*>(QStringLiteral("DBGrid1Fixed")) == nullptr);
+
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    auto* fixed = grid->findChild<QTableView*>(QStringLiteral("DBGrid1Fixed"));
+    QVERIFY(fixed != nullptr);
+    QVERIFY(fixed->isVisible());
+    QVERIFY(!fixed->isColumnHidden(0));
+    QVERIFY(fixed->isColumnHidden(1));
+    QCOMPARE(fixed->width(), grid->columnWidth(0));
+    const int left = fixed->geometry().left();
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QVERIFY(grid->horizontalScrollBar()->value() > 0);
+    QCOMPARE(fixed->geometry().left(), left);
+    QCOMPARE(fixed->model()->data(fixed->model()->index(0, 0)).toString(), QStringLiteral("0"));
+    QVERIFY(Find<QTableView>(*form, "DBGrid2")->findChild<QTableView*>(QStringLiteral("DBGrid2Fixed")) == nullptr);
   }
 
   void wheelMovesTheFocusedGridOneRowPerNotch() {
