@@ -12,6 +12,7 @@ namespace keys = jobfile::keys::WendrixNames;
 void PrepareNameList(NameListState& state, const IniFile& jobFile, bool destPostgres, const LogSink& log,
                      const EnsurePictureTableFn& ensurePictureTable) {
   state.FNamesMode = destPostgres && jobfile::read(jobFile, keys::aktiv);
+  state.FPictureTableOk = false;  // only a table made ready in this run counts
   if (!state.FNamesMode) return;
 
   state.FNamesName1Field = jobfile::read(jobFile, keys::wxnames_name1);
@@ -22,7 +23,6 @@ void PrepareNameList(NameListState& state, const IniFile& jobFile, bool destPost
   state.FNamesLineSize = jobfile::read(jobFile, keys::wxnames_line_size);
   state.FNamesLineDigitsOnly = jobfile::read(jobFile, keys::wxnames_line_onlynumbers);
   state.FNamesPictures = jobfile::read(jobFile, keys::wxnames_wxpicture);
-  state.FPictureTableOk = false;
 
   if (state.FNamesName1Field.empty() || state.FNamesLineField.empty() || state.FNamesIniName.empty()) {
     log("wxnames_mode switched off", "inf");

@@ -67,8 +67,10 @@ TEST_F(PrepareNameListTest, ReadsTheKeysAndMakesThePictureTableReady) {
 TEST_F(PrepareNameListTest, OtherDestinationsNeverCollectNames) {
   NameListState state;
   state.FNamesMode = true;  // left over from an earlier run
+  state.FPictureTableOk = true;
   PrepareNameList(state, jobFile(kComplete), false, log_.sink(), recordingEnsure(true));
   EXPECT_FALSE(state.FNamesMode);
+  EXPECT_FALSE(state.FPictureTableOk);
   EXPECT_TRUE(ensured_.empty());
   EXPECT_TRUE(log_.lines.empty());
 }
