@@ -184,6 +184,74 @@ TEST(MissingTableError, RecognisedBySqlStateOrByEnglishOrGermanText) {
   EXPECT_FALSE(isMissingTableError("zero-length delimited identifier", "42601"));
 }
 
+// The layouts written out as the telephony product's clients expect them, independent of how the code builds
+// them: "name type" per column in order, then "suffix(columns)" per index in creation order.
+std::string Described(const TableLayout& layout) {
+  std::string out;
+  for (const auto& c : layout.columns) out += c.name + " " + c.type + "; ";
+  out += "|";
+  for (const auto& i : layout.indexes) out += " " + i.suffix + "(" + i.columns + ")";
+  return out;
+}
+
+TEST(TableLayouts, ColumnsAndIndexesOfEveryLayout) {
+  using namespace harvelo::phonebook;
+  struct Case {
+    const char* name;
+    const TableLayout& layout;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"phone book", phoneBookLayout(),
+       "name varchar(50); vorname varchar(50); anrede varchar(50); abteilung varchar(50); standort varchar(50); "
+       "funktion varchar(50); vertreter varchar(50); firma varchar(100); firma2 varchar(100); plz varchar(15); "
+       "bes_plz varchar(15); ort varchar(100); ortsteil varchar(50); strasse varchar(100); postfach varchar(15); "
+       "land varchar(50); buero varchar(30); mobil varchar(30); alternativ varchar(30); privat varchar(30); "
+       "telefax varchar(30); email varchar(50); email2 varchar(50); stichwort varchar(60); branche varchar(50); "
+       "info1 varchar(255); info2 varchar(255); info3 varchar(255); info4 varchar(255); buero_nr varchar(30); "
+       "mobil_nr varchar(30); altern_nr varchar(30); privat_nr varchar(30); kpx bool DEFAULT false; info text; "
+       "id varchar(50); image bytea; merker varchar(255); refcode varchar(255); datevid varchar(80); "
+       "sourcefield varchar(80); | name(name, vorname) vorname(vorname) firma(firma, name) "
+       "abteilung(abteilung, name) standort(standort) ort(ort) anrede(anrede) funktion(funktion) "
+       "vertreter(vertreter) info1(info1) info2(info2) info3(info3) buero_nr(buero_nr) mobil_nr(mobil_nr) "
+       "altern_nr(altern_nr) privat_nr(privat_nr) refcode(refcode) merker(merker) datevid(datevid) "
+       "datevtyp(info1, refcode) id(id)"},
+      {"ldap", ldapLayout(),
+       "name varchar(50); tel1 varchar(35); tel2 varchar(35); tel3 varchar(35); tel4 varchar(35); "
+       "tel5 varchar(35); tel6 varchar(35); tel7 varchar(50); mail varchar(50); fax varchar(35); "
+       "info1 varchar(50); info2 varchar(50); info3 varchar(50); rawtel1 varchar(50); rawtel2 varchar(50); "
+       "rawtel3 varchar(50); rawtel4 varchar(50); rawtel5 varchar(50); rawtel6 varchar(50); rawtel7 varchar(50); "
+       "merker varchar(255); refcode varchar(255); sourcefield varchar(255); image bytea; | name(name) "
+       "info1(info1) merker(merker) refcode(refcode) rawtel1(rawtel1) rawtel2(rawtel2) rawtel3(rawtel3) "
+       "rawtel4(rawtel4) rawtel5(rawtel5) rawtel6(rawtel6) rawtel7(rawtel7)"},
+      {"outlook_shared", outlookLayout(),
+       "person varchar(100); name varchar(100); vorname varchar(100); ort varchar(100); firma varchar(100); "
+       "abteilung varchar(100); telefax varchar(100); email varchar(100); web varchar(100); "
+       "geschaeft_no varchar(100); geschaeft2_no varchar(100); mobil_no varchar(100); privat_no varchar(100); "
+       "privat2_no varchar(100); alternativ_no varchar(100); haupt_no varchar(100); auto_no varchar(100); "
+       "isdn_no varchar(100); sekretariat_no varchar(100); firma_no varchar(100); geschaeft_kpx varchar(100); "
+       "geschaeft2_kpx varchar(100); mobil_kpx varchar(100); privat_kpx varchar(100); privat2_kpx varchar(100); "
+       "alternativ_kpx varchar(100); haupt_kpx varchar(100); auto_kpx varchar(100); isdn_kpx varchar(100); "
+       "sekretariat_kpx varchar(100); firma_kpx varchar(100); image bytea; entry text; store text; "
+       "folder_entry text; merker varchar(50); sourcefield varchar(80); | name(person, firma, abteilung) "
+       "firma(firma, person) merker(merker) abteilung(abteilung, person) ort(ort) geschaeft_kpx(geschaeft_kpx) "
+       "geschaeft2_kpx(geschaeft2_kpx) mobil_kpx(mobil_kpx) privat_kpx(privat_kpx) privat2_kpx(privat2_kpx) "
+       "alternativ_kpx(alternativ_kpx) haupt_kpx(haupt_kpx) auto_kpx(auto_kpx) isdn_kpx(isdn_kpx) "
+       "sekretariat_kpx(sekretariat_kpx) firma_kpx(firma_kpx)"},
+      {"picture", pictureLayout(),
+       "picture_id varchar(100); line_name varchar(150); path varchar(150); source varchar(150); "
+       "modified timestamp; image bytea; |"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Described(c.layout), c.expected) << c.name;
+
+  const std::string picture = createPictureTableScript("wxpictures_team");
+  EXPECT_NE(picture.find("uid serial NOT NULL,\n  PRIMARY KEY (uid)\n)\nWITHOUT OIDS;"), std::string::npos);
+  EXPECT_NE(picture.find("CREATE INDEX wxpictures_team_picture_id ON wxpictures_team USING btree (picture_id);"),
+            std::string::npos);
+  EXPECT_NE(picture.find("CREATE unique INDEX wxpictures_team_line_name ON wxpictures_team USING btree (line_name);"),
+            std::string::npos);
+}
+
 TEST(TableLayouts, IndexNamesUseTheTableWithoutItsSchema) {
   const std::string script = harvelo::phonebook::createTableScript(harvelo::phonebook::ldapLayout(), "crm.ldap", 17);
   EXPECT_NE(script.find("CREATE INDEX ldap17rawtel7 ON crm.ldap USING btree (rawtel7);"), std::string::npos);
