@@ -1,68 +1,19 @@
 // The built program, unattended: a CSV file is imported into the dBase staging table and the job run that
 // the import starts synchronises it into a PostgreSQL phone book, deleting what the file no longer holds.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "import_fixture.h"
 #include "pg_test_database.h"
+#include "program_copy.h"
 #include "test_env.h"
 
 namespace harvelo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs the program without a display in `folder`; the exit status, or nothing when it had to be killed.
-std::optional<int> RunProgram(const fs::path& program, const std::vector<std::string>& arguments,
-                              const fs::path& folder) {
-  const pid_t child = fork();
-  if (child == 0) {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
-    const int fd = open((folder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 2);
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string LogOf(const fs::path& folder) {
-  std::string text;
-  if (!fs::is_directory(folder / "log")) return text;
-  for (const auto& entry : fs::directory_iterator(folder / "log")) text += ReadText(entry.path());
-  return text;
-}
 
 class ImportEndToEnd : public ::testing::Test {
  protected:
@@ -79,8 +30,6 @@ class ImportEndToEnd : public ::testing::Test {
         "create index phone_id on phone (id);"
         "insert into phone (id, name, buero, merker) values ('K1', 'Old', '1', ''), ('GONE', 'Gone', '2', '');"
         "update phone set quelle = 'harveloJOB';");  // the source name of job.ini run by harvelo
-    program_ = folder_ / "harvelo";
-    fs::copy_file(HARVELO_PROGRAM_PATH, program_);
     CreateStagingTable(folder_ / "STAGING.DBF", StagingIndexes());
   }
 
@@ -92,7 +41,7 @@ class ImportEndToEnd : public ::testing::Test {
         "\nDESTINATION_postgres_port=" + pg.port + "\nDESTINATION_DBUSER=" + pg.user +
         "\nDESTINATION_DBPW=" + pg.password +
         "\nLoesche_nicht_vorhandene=1\nGeneriere_KPX=0\nFrage_bei_Mehreren=0\nlog=1\n"
-        "[Quelle]\nDataBaseName=" + folder_.path().string() +
+        "[Quelle]\nDataBaseName=" + folder_.folder().string() +
         "\nTableName=staging.dbf\nSchluessel=ID\nAnzahl=4\nq1=NAME\nq2=VORNAME\nq3=BUERO\nq4=BUERO_NR\n"
         "[Ziel]\nDataBaseName=" + pg.database +
         "\nTableName=phone\nIndexName=id\nSchluessel=id\nMerkerfeld=merker\nsichtbares_schluesselfeld=sichtbar\n"
@@ -100,7 +49,8 @@ class ImportEndToEnd : public ::testing::Test {
         "[CSV]\naktiv=1\npfad=" + csv.string() +
         "\nstart_zeile=2\ncount=3\nID=1\nNAME=2\nVORNAME=3\nBUERO=4\nkanonisch_buero=1\nAKZ=0\nAREA=30\n";
     WriteFile(folder_ / "job.ini", job);
-    return RunProgram(program_, {"/AUTO", "/INI:" + (folder_ / "job.ini").string()}, folder_.path());
+    const auto finished = folder_.run({"/AUTO", "/INI:" + (folder_ / "job.ini").string()}, std::chrono::seconds(90));
+    return finished ? std::optional<int>(finished->exitStatus) : std::nullopt;
   }
 
   std::string Rows() const {
@@ -109,8 +59,7 @@ class ImportEndToEnd : public ::testing::Test {
         "coalesce(buero_nr, ''), ';' order by id) from phone");
   }
 
-  TempDir folder_;
-  fs::path program_;
+  ProgramCopy folder_{HARVELO_PROGRAM_PATH};  // the program, its log and the job's files
   std::unique_ptr<PgTestDatabase> database_;
 };
 
@@ -118,9 +67,9 @@ TEST_F(ImportEndToEnd, CsvIntoPostgresWithTheDeletePhase) {
   const fs::path csv = folder_ / "kontakte.csv";
   WriteFile(csv, "ID;Name;Vorname;Telefon\r\nK1;M\xC3\xBCller;J\xC3\xB6rg;1234\r\nK2;Schmidt;Anna;(030) 5678\r\n");
   const std::optional<int> status = RunJob(csv);
-  ASSERT_TRUE(status.has_value()) << "the program did not end\n" << LogOf(folder_.path());
-  const std::string log = LogOf(folder_.path());
-  EXPECT_EQ(*status, 0) << log << ReadText(folder_ / "stderr.txt");
+  ASSERT_TRUE(status.has_value()) << "the program did not end\n" << folder_.logText();
+  const std::string log = folder_.logText();
+  EXPECT_EQ(*status, 0) << log << readFileText(folder_ / "stderr.txt");
   EXPECT_NE(log.find("(inf): 3 records from CSV imported"), std::string::npos) << log;
   EXPECT_EQ(Rows(), "K1|M\xC3\xBCller|J\xC3\xB6rg|+49 301234|00301234;K2|Schmidt|Anna|(030) 5678|00305678") << log;
   EXPECT_EQ(ReadColumn(folder_ / "STAGING.DBF", "ID"), (std::vector<std::string>{"K1", "K2"}));
@@ -132,8 +81,8 @@ TEST_F(ImportEndToEnd, UnreadableCsvStartsNoRunAndLeavesTheDestination) {
   WriteFile(csv, "ID;Name;Vorname;Telefon\nK1;M\xFCller;J\xF6rg;1234\n");
   const std::string before = Rows();
   const std::optional<int> status = RunJob(csv);
-  ASSERT_TRUE(status.has_value()) << "the program did not end\n" << LogOf(folder_.path());
-  const std::string log = LogOf(folder_.path());
+  ASSERT_TRUE(status.has_value()) << "the program did not end\n" << folder_.logText();
+  const std::string log = folder_.logText();
   EXPECT_EQ(*status, 1) << log;
   EXPECT_NE(log.find("line 2: not UTF-8 text"), std::string::npos) << log;
   EXPECT_EQ(log.find("(inf): Start"), std::string::npos) << log;

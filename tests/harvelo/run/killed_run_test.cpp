@@ -2,9 +2,7 @@
 // with every source record exactly once, and nothing the source holds is deleted.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -12,37 +10,14 @@
 
 #include "db/dbase/dbase_dataset.h"
 #include "platform/turbodb/turbo_table.h"
+#include "program_copy.h"
 #include "run_fixture.h"
 #include "test_env.h"
-
-extern char** environ;
 
 namespace harvelo::test {
 namespace {
 
 constexpr int kSourceRecords = 4000;
-
-// Starts `program` with `arguments` and without a display; returns its process id.
-pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
-  std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    if (text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-        text.rfind("QT_QPA_PLATFORM=", 0) == 0) {
-      continue;
-    }
-    environment.push_back(text);
-  }
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& text : environment) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  return pid;
-}
 
 int CountRows(const std::filesystem::path& file, const std::string& where) {
   try {
@@ -53,11 +28,7 @@ int CountRows(const std::filesystem::path& file, const std::string& where) {
 }
 
 TEST(KilledRun, NormalRunAfterAKillLeavesEverySourceRecordOnce) {
-  const std::filesystem::path program = binDir() / "harvelo";
-  if (!std::filesystem::exists(program)) GTEST_SKIP() << "harvelo is not built";
-  TempDir folder;
-  const std::filesystem::path copy = folder / "harvelo";
-  std::filesystem::copy_file(program, copy);
+  ProgramCopy folder;  // the program, its log and the job's files
 
   Rows source;
   for (int i = 1; i <= kSourceRecords; ++i) {
@@ -65,8 +36,8 @@ TEST(KilledRun, NormalRunAfterAKillLeavesEverySourceRecordOnce) {
     std::snprintf(id, sizeof id, "K%05d", i);
     source.push_back({id, "Name " + std::to_string(i), "V", "030 " + std::to_string(i), ""});
   }
-  WriteDbaseSource(folder.path(), source);
-  CreateTurboDestination(folder.path());
+  WriteDbaseSource(folder.folder(), source);
+  CreateTurboDestination(folder.folder());
   const std::filesystem::path destination = folder / "phone.tdb";
   SqliteExec(destination,
              "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100) "
@@ -75,11 +46,11 @@ TEST(KilledRun, NormalRunAfterAKillLeavesEverySourceRecordOnce) {
              "insert into phone (id, name, merker) select 'V' || i, 'Gone', '' from n;");
   const std::string jobText = JobText({{"Defaults.Loesche_nicht_vorhandene", "1"},
                                        {"Ziel.Quellenfeld", "<none>"},
-                                       {"Quelle.DataBaseName", folder.path().string()},
-                                       {"Ziel.DataBaseName", folder.path().string()}});
+                                       {"Quelle.DataBaseName", folder.folder().string()},
+                                       {"Ziel.DataBaseName", folder.folder().string()}});
   std::ofstream(folder / "job.ini") << jobText;
 
-  const pid_t child = Spawn(copy, {"/AUTO", "/INI:" + (folder / "job.ini").string()});
+  const pid_t child = folder.start({"/AUTO", "/INI:" + (folder / "job.ini").string()});
   ASSERT_GT(child, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int appended = 0;
@@ -97,8 +68,8 @@ TEST(KilledRun, NormalRunAfterAKillLeavesEverySourceRecordOnce) {
   EXPECT_EQ(CountRows(destination, "id like 'V%'"), 20);  // the killed run never reached its delete phase
 
   RunFixture fixture(jobText);
-  fixture.job().Data.Table1 = OpenDbaseSource(folder.path());
-  fixture.job().Data.Table4 = OpenTurboDestination(folder.path());
+  fixture.job().Data.Table1 = OpenDbaseSource(folder.folder());
+  fixture.job().Data.Table4 = OpenTurboDestination(folder.folder());
   fixture.ui().yesNoAnswers.push_back(true);
   fixture.Run();
 

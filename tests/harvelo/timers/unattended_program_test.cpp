@@ -1,99 +1,45 @@
 // The built harvelo program run unattended (/AUTO) without a display, as cron would start it: a dBase
 // source made here, a PostgreSQL destination on the private server. It opens, runs once and ends with
 // the status of the run.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "pg_test_database.h"
+#include "program_copy.h"
 #include "run_fixture.h"
-#include "temp_dir.h"
 #include "test_env.h"
-
-extern char** environ;
 
 namespace harvelo::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A copy of the program in a folder of its own (its log folder, WorkDir and registries land there) with
 // the source table beside it.
 class UnattendedProgram {
  public:
-  UnattendedProgram() { fs::copy_file(HARVELO_PROGRAM_PATH, dir_ / "harvelo"); }
-  const fs::path& folder() const { return dir_.path(); }
+  UnattendedProgram() : copy_(HARVELO_PROGRAM_PATH) {}
+  const fs::path& folder() const { return copy_.folder(); }
 
   // Runs "harvelo /AUTO /INI:<job file>" without a display; returns its exit status (-1: killed after the
   // deadline or ended by a signal).
   int Run(const std::string& jobText, std::chrono::seconds deadline = std::chrono::seconds(40)) {
-    const fs::path jobFile = dir_ / "job.ini";
+    const fs::path jobFile = copy_ / "job.ini";
     std::ofstream(jobFile) << jobText;
-    // No display, and registries of its own.
-    const auto dropped = [](const std::string& text) {
-      for (const char* prefix : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "HARVELO_REGISTRY_"}) {
-        if (text.rfind(prefix, 0) == 0) return true;
-      }
-      return false;
-    };
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      if (!dropped(*entry)) environment.emplace_back(*entry);
-    }
-    environment.push_back("HARVELO_REGISTRY_MACHINE_DIR=" + (dir_ / "machine-registry").string());
-    environment.push_back("HARVELO_REGISTRY_USER_DIR=" + (dir_ / "user-registry").string());
-    std::vector<char*> envp;
-    for (std::string& text : environment) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    const std::string program = (dir_ / "harvelo").string();
-    const std::string iniArgument = "/INI:" + jobFile.string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("/AUTO"),
-                            const_cast<char*>(iniArgument.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > end) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto finished = copy_.run({"/AUTO", "/INI:" + jobFile.string()}, deadline);
+    if (finished) errorOutput_ = finished->errorOutput;
+    return finished ? finished->exitStatus : -1;
   }
 
-  std::string errorOutput() const { return ReadAll(dir_ / "stderr.txt"); }
-  std::string logText() const {
-    std::string text;
-    if (!fs::is_directory(dir_ / "log")) return text;
-    for (const auto& entry : fs::directory_iterator(dir_ / "log")) text += ReadAll(entry.path());
-    return text;
-  }
+  const std::string& errorOutput() const { return errorOutput_; }
+  std::string logText() const { return copy_.logText(); }
 
  private:
-  TempDir dir_;
+  ProgramCopy copy_;
+  std::string errorOutput_;
 };
 
 // The run fixture's dBase job (key ID; NAME, VORNAME, BUERO, MOBIL into name, vorname, buero, mobil) into
