@@ -1,5 +1,6 @@
 #include "pg_connection.h"
 
+#include <optional>
 #include <string_view>
 
 namespace harvelo::db {
@@ -36,11 +37,12 @@ struct ParamArrays {
   std::vector<Oid> types;
 
   explicit ParamArrays(const PgParams& params) {
-    for (std::size_t i = 0; i < params.size(); ++i) {
-      const auto& p = params[i];
-      if (p.value && !p.binary && p.value->find('\0') != std::string::npos)
-        throw PgError("Parameter $" + std::to_string(i + 1) +
-                      ": the text contains a NUL character, which PostgreSQL cannot store");
+    PgConnection::requireStorableParams(params);
+    values.reserve(params.size());
+    lengths.reserve(params.size());
+    formats.reserve(params.size());
+    types.reserve(params.size());
+    for (const auto& p : params) {
       values.push_back(p.value ? p.value->c_str() : nullptr);
       lengths.push_back(p.value ? static_cast<int>(p.value->size()) : 0);
       formats.push_back(p.binary ? 1 : 0);
@@ -51,6 +53,15 @@ struct ParamArrays {
 };
 
 }  // namespace
+
+void PgConnection::requireStorableParams(const PgParams& params) {
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const auto& p = params[i];
+    if (p.value && !p.binary && p.value->find('\0') != std::string::npos)
+      throw PgError("Parameter $" + std::to_string(i + 1) +
+                    ": the text contains a NUL character, which PostgreSQL cannot store");
+  }
+}
 
 PgConnection::~PgConnection() = default;
 
@@ -92,7 +103,7 @@ void PgConnection::connect() {
 }
 
 void PgConnection::disconnect() {
-  if (!deferred_.empty()) {
+  if (!deferred_.empty() || sendHeldWrites_) {
     try {
       flushDeferred();
     } catch (...) {  // the callbacks have heard of every failure
@@ -105,61 +116,128 @@ void PgConnection::disconnect() {
 bool PgConnection::isConnected() const { return conn_ && PQstatus(conn_.get()) == CONNECTION_OK; }
 
 PGconn* PgConnection::handle() {
-  if (!deferred_.empty()) flushDeferred();
+  sendHeldWrites();
+  return idleConnection();
+}
+
+PGconn* PgConnection::idleConnection() {
+  collectDeferred();
   connect();
   return conn_.get();
 }
 
+void PgConnection::setHeldWrites(const void* owner, std::function<void()> send) {
+  heldWritesOwner_ = owner;
+  sendHeldWrites_ = std::move(send);
+}
+
+void PgConnection::clearHeldWrites(const void* owner) {
+  if (heldWritesOwner_ != owner) return;
+  heldWritesOwner_ = nullptr;
+  sendHeldWrites_ = nullptr;
+}
+
+void PgConnection::sendHeldWrites() {
+  if (!sendHeldWrites_ || sendingHeldWrites_) return;
+  sendingHeldWrites_ = true;
+  try {
+    sendHeldWrites_();
+  } catch (...) {
+    sendingHeldWrites_ = false;
+    throw;
+  }
+  sendingHeldWrites_ = false;
+}
+
 void PgConnection::queryDeferred(const std::string& sql, const PgParams& params, DeferredDone done) {
-  ParamArrays a(params);
-  auto it = prepared_.find(sql);
-  const std::string name = it != prepared_.end() ? it->second : prepare(sql);
+  queryDeferredUnit({PgStatement{sql, params}}, [done = std::move(done)](std::vector<PgResult>& results,
+                                                                          const PgError* error) {
+    if (error) return done(nullptr, error);
+    done(&results.front(), nullptr);
+  });
+}
+
+void PgConnection::queryDeferredUnit(const std::vector<PgStatement>& statements, DeferredUnitDone done) {
+  if (statements.empty()) throw PgError("No statement to send");
+  std::vector<ParamArrays> arrays;
+  arrays.reserve(statements.size());
+  for (const auto& s : statements) arrays.emplace_back(s.params);
+  // Statements to be prepared are prepared before the unit is sent (preparing waits for the answers
+  // still on their way).
+  std::size_t toPrepare = 0;
+  for (const auto& s : statements) toPrepare += s.prepared && !prepared_.count(s.sql);
+  if (toPrepare > 0 && prepared_.size() + toPrepare > kMaxPreparedStatements) {
+    checked(PQexec(idleConnection(), "DEALLOCATE ALL"));
+    prepared_.clear();
+  }
+  std::vector<std::string> names;
+  names.reserve(statements.size());
+  for (const auto& s : statements) names.push_back(s.prepared ? prepare(s.sql) : std::string());
   PGconn* conn = conn_.get();
-  if (!conn || PQstatus(conn) != CONNECTION_OK) conn = handle();
+  if (!conn || PQstatus(conn) != CONNECTION_OK) conn = idleConnection();
   if (PQpipelineStatus(conn) == PQ_PIPELINE_OFF && !PQenterPipelineMode(conn))
     throw PgError("Cannot start sending statements ahead: " + trimmed(PQerrorMessage(conn)));
-  if (!PQsendQueryPrepared(conn, name.c_str(), a.count(), a.values.data(), a.lengths.data(), a.formats.data(), 0) ||
-      !PQpipelineSync(conn)) {
+  bool sent = true;
+  for (std::size_t i = 0; i < statements.size() && sent; ++i) {
+    const ParamArrays& a = arrays[i];
+    sent = statements[i].prepared
+               ? PQsendQueryPrepared(conn, names[i].c_str(), a.count(), a.values.data(), a.lengths.data(),
+                                     a.formats.data(), 0)
+               : PQsendQueryParams(conn, statements[i].sql.c_str(), a.count(), a.types.data(), a.values.data(),
+                                   a.lengths.data(), a.formats.data(), 0);
+  }
+  if (!sent || !PQpipelineSync(conn)) {
     PgError error(trimmed(PQerrorMessage(conn)));
     failAllDeferred(error);
     throw error;
   }
-  deferred_.push_back(std::move(done));
+  deferred_.push_back({statements.size(), std::move(done)});
   if (deferred_.size() > 512) collectOneDeferred();  // keep the server's answers from piling up
 }
 
 void PgConnection::collectOneDeferred() {
   PGconn* conn = conn_.get();
-  PGresult* raw = PQgetResult(conn);
-  if (!raw) {
-    failAllDeferred(PgError("The connection was lost while statements were pending: " + trimmed(PQerrorMessage(conn))));
-    return;
+  std::vector<PgResult> results;
+  std::optional<PgError> error;
+  for (std::size_t i = 0; i < deferred_.front().statements; ++i) {
+    PGresult* raw = PQgetResult(conn);
+    if (!raw) {
+      failAllDeferred(
+          PgError("The connection was lost while statements were pending: " + trimmed(PQerrorMessage(conn))));
+      return;
+    }
+    PgResult result(raw);
+    while (PGresult* more = PQgetResult(conn)) PQclear(more);  // end of this statement
+    const auto status = PQresultStatus(raw);
+    if (error) continue;  // the statements after a failure are skipped by the server
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+      results.push_back(std::move(result));
+    else
+      error = errorFromResult(raw, conn);
   }
-  PgResult result(raw);
-  while (PGresult* more = PQgetResult(conn)) PQclear(more);       // end of this statement
-  PgResult sync(PQgetResult(conn));                               // its synchronisation point
-  DeferredDone done = std::move(deferred_.front());
+  PgResult sync(PQgetResult(conn));  // the unit's synchronisation point
+  DeferredUnitDone done = std::move(deferred_.front().done);
   deferred_.pop_front();
-  const auto status = PQresultStatus(raw);
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-    done(&result, nullptr);
-  } else {
-    PgError error = errorFromResult(raw, conn);
-    done(nullptr, &error);
-  }
+  done(results, error ? &*error : nullptr);
 }
 
 void PgConnection::failAllDeferred(const PgError& error) {
-  std::deque<DeferredDone> pending;
+  std::deque<DeferredUnit> pending;
   pending.swap(deferred_);
   conn_.reset();  // the pipeline is broken: start afresh on the next use
   prepared_.clear();
-  for (auto& done : pending) done(nullptr, &error);
+  std::vector<PgResult> none;
+  for (auto& unit : pending) unit.done(none, &error);
+}
+
+void PgConnection::collectDeferred() {
+  while (!deferred_.empty()) collectOneDeferred();
+  if (conn_ && PQpipelineStatus(conn_.get()) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_.get());
 }
 
 void PgConnection::flushDeferred() {
-  while (!deferred_.empty()) collectOneDeferred();
-  if (conn_ && PQpipelineStatus(conn_.get()) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_.get());
+  sendHeldWrites();
+  collectDeferred();
 }
 
 PgResult PgConnection::checked(PGresult* raw) {
@@ -180,18 +258,19 @@ PgResult PgConnection::query(const std::string& sql, const PgParams& params) {
 
 std::string PgConnection::prepare(const std::string& sql) {
   if (auto it = prepared_.find(sql); it != prepared_.end()) return it->second;
-  if (prepared_.size() >= 256) {  // statements built per call would otherwise pile up
-    checked(PQexec(handle(), "DEALLOCATE ALL"));
+  if (prepared_.size() >= kMaxPreparedStatements) {  // statements built per call would otherwise pile up
+    checked(PQexec(idleConnection(), "DEALLOCATE ALL"));
     prepared_.clear();
   }
   std::string name = "harvelo_" + std::to_string(++nextStatementNumber_);
-  checked(PQprepare(handle(), name.c_str(), sql.c_str(), 0, nullptr));
+  checked(PQprepare(idleConnection(), name.c_str(), sql.c_str(), 0, nullptr));
   prepared_.emplace(sql, name);
   return name;
 }
 
 PgResult PgConnection::queryPrepared(const std::string& sql, const PgParams& params) {
   ParamArrays a(params);
+  sendHeldWrites();  // before preparing: sending them may prepare statements of their own
   for (int attempt = 0;; ++attempt) {
     const std::string name = prepare(sql);
     try {

@@ -41,6 +41,14 @@ struct PgParam {
 };
 using PgParams = std::vector<PgParam>;
 
+// A statement with its parameters. `prepared`: kept prepared on the connection for further use (the
+// default), else parsed for this one use.
+struct PgStatement {
+  std::string sql;
+  PgParams params;
+  bool prepared = true;
+};
+
 class PgConnection {
  public:
   PgConnection() = default;
@@ -73,22 +81,47 @@ class PgConnection {
   // on this connection first collects every deferred result.
   using DeferredDone = std::function<void(const PgResult* result, const PgError* error)>;
   void queryDeferred(const std::string& sql, const PgParams& params, DeferredDone done);
-  // Collects the results of all deferred statements.
+  // Several statements sent ahead as one unit with a single synchronisation point: they run as one
+  // transaction, all or none. `done` gets one result per statement, or the error of the first statement
+  // that failed (none of them then took effect; `results` holds those before it).
+  using DeferredUnitDone = std::function<void(std::vector<PgResult>& results, const PgError* error)>;
+  void queryDeferredUnit(const std::vector<PgStatement>& statements, DeferredUnitDone done);
+  // Has held-back writes sent (see setHeldWrites), then collects the results of all deferred statements.
   void flushDeferred();
   std::size_t deferredCount() const { return deferred_.size(); }
 
-  PGconn* handle();  // connects when needed; collects deferred results first
+  // A writer that holds statements back to send them together: every other statement on this connection,
+  // and flushDeferred(), first has it send them (`send` must not wait for answers). One writer at a
+  // time; clearHeldWrites() with the same owner removes it.
+  void setHeldWrites(const void* owner, std::function<void()> send);
+  void clearHeldWrites(const void* owner);
+
+  // Throws the PgError a statement with these parameters would get before it is sent (a NUL in a text).
+  static void requireStorableParams(const PgParams& params);
+
+  PGconn* handle();  // connects when needed; has held writes sent and collects deferred results first
 
  private:
   PgConnectionSettings settings_;
   std::unique_ptr<PGconn, void (*)(PGconn*)> conn_{nullptr, &PQfinish};
   std::unordered_map<std::string, std::string> prepared_;
   std::uint64_t nextStatementNumber_ = 0;
-  std::deque<DeferredDone> deferred_;
+  static constexpr std::size_t kMaxPreparedStatements = 256;
+  struct DeferredUnit {
+    std::size_t statements;
+    DeferredUnitDone done;
+  };
+  std::deque<DeferredUnit> deferred_;
+  const void* heldWritesOwner_ = nullptr;
+  std::function<void()> sendHeldWrites_;
+  bool sendingHeldWrites_ = false;
 
   PgResult checked(PGresult* result);
+  void sendHeldWrites();
+  void collectDeferred();
   void collectOneDeferred();
   void failAllDeferred(const PgError& error);
+  PGconn* idleConnection();
   std::string prepare(const std::string& sql);
 };
 

@@ -71,12 +71,7 @@ void PgTable::openStorage() {
   keyIndexValid_ = false;
 }
 
-PgTable::~PgTable() {
-  try {
-    if (onWriteFailure_) connection_.flushDeferred();  // the answers refer to this table
-  } catch (...) {
-  }
-}
+PgTable::~PgTable() { queue_.reset(); }  // waits for the answers: they refer to this table
 
 void PgTable::closeStorage() {
   if (onWriteFailure_) connection_.flushDeferred();
@@ -113,7 +108,11 @@ std::string PgTable::keyOf(const PackedRow& row, std::size_t width) const {
 }
 
 void PgTable::setWriteBehind(std::function<void(const PgError&)> onFailure) {
-  if (!onFailure) connection_.flushDeferred();
+  if (!onFailure) {
+    queue_.reset();
+  } else if (!queue_) {
+    queue_ = std::make_unique<PgWriteQueue>(connection_, target_);
+  }
   onWriteFailure_ = std::move(onFailure);
 }
 
@@ -128,34 +127,20 @@ const PackedRow& PgTable::withKnownKey(const PackedRow& row) {
 }
 
 PackedRow PgTable::sendChangeAhead(const PendingChange& change, const PackedRow* before) {
-  auto report = [failed = onWriteFailure_](const PgError& e) { failed(e); };
   if (before) {
-    PgStatement s = target_.updateStatement(connection_, change, withKnownKey(*before), false);
-    connection_.queryDeferred(s.sql, s.params, [this, report](const PgResult* result, const PgError* error) {
-      if (error) return report(*error);
-      try {
-        target_.requireOneRow(result->affectedRows());
-      } catch (const PgError& e) {
-        report(e);
-      }
-    });
+    queue_->update(change, withKnownKey(*before), onWriteFailure_);
     auto values = before->unpack();
     for (std::size_t i : change.changedFields()) values[i] = change.values[i];
     return PackedRow(values);
   }
-  PgStatement s = target_.insertStatement(connection_, change);
   const std::size_t index = rows().size();  // where the new record goes
   const std::uint64_t generation = rowsGeneration();
-  connection_.queryDeferred(s.sql, s.params,
-                            [this, report, index, generation](const PgResult* result, const PgError* error) {
-                              if (error) return report(*error);
-                              if (rowsGeneration() != generation) return;
-                              try {
-                                replaceRow(index, target_.rowFromReturning(*result, nullptr));
-                              } catch (const PgError& e) {
-                                report(e);
-                              }
-                            });
+  queue_->insert(
+      change,
+      [this, index, generation](PackedRow stored) {
+        if (rowsGeneration() == generation) replaceRow(index, std::move(stored));
+      },
+      onWriteFailure_);
   return PackedRow(change.values);
 }
 
@@ -175,16 +160,7 @@ PackedRow PgTable::storeChange(const PendingChange& change, const PackedRow* bef
 
 void PgTable::storeDeletion(const PackedRow& row) {
   if (!onWriteFailure_) return target_.remove(connection_, row);
-  PgStatement s = target_.deleteStatement(connection_, withKnownKey(row));
-  connection_.queryDeferred(s.sql, s.params,
-                            [this, failed = onWriteFailure_](const PgResult* result, const PgError* error) {
-                              if (error) return failed(*error);
-                              try {
-                                target_.requireOneRow(result->affectedRows());
-                              } catch (const PgError& e) {
-                                failed(e);
-                              }
-                            });
+  queue_->remove(withKnownKey(row), onWriteFailure_);
 }
 
 void PgTable::setRange(const std::vector<std::string>& start, const std::vector<std::string>& end) {

@@ -2,6 +2,7 @@
 // A PostgreSQL table opened by name: its rows in the order of an index (by index name or field list),
 // optionally limited to a key range; key search, emptying, and changes written back by the primary key.
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "db/dataset/cached_dataset.h"
 #include "db/dataset/key_range.h"
 #include "pg_connection.h"
+#include "pg_write_queue.h"
 #include "pg_write_target.h"
 
 namespace harvelo::db {
@@ -28,9 +30,10 @@ class PgTable : public CachedDataSet<TableDataSet> {
   std::string indexFieldNames() const override { return indexFieldNames_; }
   std::vector<std::string> indexFields() const override { return indexFields_; }
 
-  // Write-behind: post() and deleteCurrent() send their statement ahead and return at once
-  // (PgConnection::queryDeferred), so that a run over many records does not wait for the server once
-  // per record. The table shows the values as posted; a statement that fails is reported to onFailure
+  // Write-behind: post() and deleteCurrent() hand their statement to a write queue and return at once
+  // (PgWriteQueue: units of records with one synchronisation point each, inserts merged), so that a run
+  // over many records does not wait for the server once per record. The table shows the values as
+  // posted; a record the server refuses is reported to the onFailure that was set when it was posted,
   // when its answer arrives (at the latest at flushWrites() or the next other statement on the
   // connection). An empty onFailure switches it off (the default).
   void setWriteBehind(std::function<void(const PgError&)> onFailure);
@@ -60,6 +63,7 @@ class PgTable : public CachedDataSet<TableDataSet> {
   KeyRange range_;
   PgWriteTarget target_;
   std::function<void(const PgError&)> onWriteFailure_;
+  std::unique_ptr<PgWriteQueue> queue_;  // while write-behind is on
 
   // Key search: rows by the joined values of their first `keyWidth_` index fields.
   std::unordered_map<std::string, std::vector<std::size_t>> keyIndex_;

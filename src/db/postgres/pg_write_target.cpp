@@ -22,25 +22,41 @@ std::vector<PgColumnOrigin> pgOriginsOf(const PgResult& result) {
   return origins;
 }
 
+namespace {
+
+// Columns of a result that hold bytea.
+std::vector<char> binaryColumns(const PgResult& result) {
+  std::vector<char> binary(result.columnCount());
+  for (int c = 0; c < result.columnCount(); ++c) binary[c] = pgFieldKind(result.columnType(c)) == FieldKind::Binary;
+  return binary;
+}
+
+PackedRow rowOf(const PgResult& result, int row, const std::vector<char>& binary, std::vector<FieldValue>& values) {
+  for (int c = 0; c < result.columnCount(); ++c) {
+    if (result.isNull(row, c))
+      values[c].reset();
+    else if (binary[c])
+      values[c] = pgDecodeBytea(result.text(row, c));
+    else
+      values[c] = std::string(result.text(row, c));
+  }
+  return PackedRow(values);
+}
+
+}  // namespace
+
 std::vector<PackedRow> pgRowsOf(const PgResult& result) {
-  const int columns = result.columnCount();
-  std::vector<char> binary(columns);
-  for (int c = 0; c < columns; ++c) binary[c] = pgFieldKind(result.columnType(c)) == FieldKind::Binary;
+  const std::vector<char> binary = binaryColumns(result);
   std::vector<PackedRow> rows;
   rows.reserve(result.rowCount());
-  std::vector<FieldValue> values(columns);
-  for (int r = 0; r < result.rowCount(); ++r) {
-    for (int c = 0; c < columns; ++c) {
-      if (result.isNull(r, c))
-        values[c].reset();
-      else if (binary[c])
-        values[c] = pgDecodeBytea(result.text(r, c));
-      else
-        values[c] = std::string(result.text(r, c));
-    }
-    rows.emplace_back(values);
-  }
+  std::vector<FieldValue> values(result.columnCount());
+  for (int r = 0; r < result.rowCount(); ++r) rows.push_back(rowOf(result, r, binary, values));
   return rows;
+}
+
+PackedRow pgRowOf(const PgResult& result, int row) {
+  std::vector<FieldValue> values(result.columnCount());
+  return rowOf(result, row, binaryColumns(result), values);
 }
 
 void PgWriteTarget::configure(std::string table, std::vector<std::string> keyFields) {
@@ -168,6 +184,11 @@ PackedRow PgWriteTarget::rowFromReturning(const PgResult& result, const PackedRo
   return PackedRow(row);
 }
 
+PackedRow PgWriteTarget::storedRowAt(const PgResult& result, int row) const {
+  if (row < 0 || row >= result.rowCount()) throw PgError("The server did not return the record stored in " + tableSql_);
+  return pgRowOf(result, row);
+}
+
 PgStatement PgWriteTarget::updateStatement(PgConnection& connection, const PendingChange& change,
                                            const PackedRow& before, bool returning) {
   resolve(connection);
@@ -182,24 +203,36 @@ PgStatement PgWriteTarget::updateStatement(PgConnection& connection, const Pendi
   return s;
 }
 
+std::string PgWriteTarget::insertSql(const std::vector<std::size_t>& columns, std::size_t rows) const {
+  std::string sql = "INSERT INTO " + tableSql_;
+  if (columns.empty()) {
+    sql += " DEFAULT VALUES";
+  } else {
+    std::string names;
+    for (std::size_t n = 0; n < columns.size(); ++n) names += (n ? ", " : "") + columnSql_[columns[n]];
+    sql += " (" + names + ") VALUES ";
+    std::size_t parameter = 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+      sql += row ? ", (" : "(";
+      for (std::size_t n = 0; n < columns.size(); ++n) sql += (n ? ", $" : "$") + std::to_string(++parameter);
+      sql += ")";
+    }
+  }
+  return sql + " RETURNING " + returning_;
+}
+
 PgStatement PgWriteTarget::insertStatement(PgConnection& connection, const PendingChange& change) {
   resolve(connection);
   std::vector<std::size_t> columns;
   PgStatement s;
   addChangedValues(change, columns, s.params);
-  s.sql = "INSERT INTO " + tableSql_;
-  if (columns.empty()) {
-    s.sql += " DEFAULT VALUES";
-  } else {
-    std::string names, placeholders;
-    for (std::size_t n = 0; n < columns.size(); ++n) {
-      names += (n ? ", " : "") + columnSql_[columns[n]];
-      placeholders += (n ? ", $" : "$") + std::to_string(n + 1);
-    }
-    s.sql += " (" + names + ") VALUES (" + placeholders + ")";
-  }
-  s.sql += " RETURNING " + returning_;
+  s.sql = insertSql(columns, 1);
   return s;
+}
+
+std::string PgWriteTarget::multiRowInsertSql(const std::vector<std::size_t>& columns, std::size_t rows) const {
+  if (!resolved_ || columns.empty()) throw PgError("Records without values cannot be inserted together");
+  return insertSql(columns, rows);
 }
 
 PgStatement PgWriteTarget::deleteStatement(PgConnection& connection, const PackedRow& row) {

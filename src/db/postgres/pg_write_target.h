@@ -18,12 +18,6 @@ struct PgColumnOrigin {
   int column = 0;  // attribute number, 0 when not a plain table column
 };
 
-// A statement with its parameters.
-struct PgStatement {
-  std::string sql;
-  PgParams params;
-};
-
 class PgWriteTarget {
  public:
   // Table to write to (validated name; empty: the one table the query reads from) and key fields
@@ -41,8 +35,14 @@ class PgWriteTarget {
                               bool returning);
   PgStatement insertStatement(PgConnection& connection, const PendingChange& change);
   PgStatement deleteStatement(PgConnection& connection, const PackedRow& row);
+  // The insert of several records that change the same fields (`columns`, as PendingChange::changedFields
+  // gives them): their parameters are those of their insertStatement one after the other, and the records
+  // come back in the same order.
+  std::string multiRowInsertSql(const std::vector<std::size_t>& columns, std::size_t rows) const;
   // The stored record from the RETURNING row of an update or insert; throws unless there is one row.
   PackedRow rowFromReturning(const PgResult& result, const PackedRow* before) const;
+  // The stored record from row `row` of the RETURNING rows of a multi-row insert.
+  PackedRow storedRowAt(const PgResult& result, int row) const;
   // Throws the "changed or deleted by another user" error unless exactly one row was affected.
   void requireOneRow(std::int64_t affected) const;
 
@@ -65,10 +65,12 @@ class PgWriteTarget {
   void resolve(PgConnection& connection);
   std::string keyCondition(const PackedRow& row, PgParams& params) const;
   void addChangedValues(const PendingChange& change, std::vector<std::size_t>& columns, PgParams& params) const;
+  std::string insertSql(const std::vector<std::size_t>& columns, std::size_t rows) const;
 };
 
 // Reads the rows of a result into packed rows (bytea decoded to bytes).
 std::vector<PackedRow> pgRowsOf(const PgResult& result);
+PackedRow pgRowOf(const PgResult& result, int row);
 // Fields and column origins of a result.
 std::vector<FieldInfo> pgFieldsOf(const PgResult& result);
 std::vector<PgColumnOrigin> pgOriginsOf(const PgResult& result);

@@ -1,0 +1,183 @@
+#include "pg_write_queue.h"
+
+#include <algorithm>
+
+namespace harvelo::db {
+
+namespace {
+
+constexpr std::size_t kMaxParameters = 65535;  // of one statement (the protocol's limit)
+
+template <typename Callback>
+void Quietly(const Callback& callback) noexcept {
+  try {
+    callback();
+  } catch (...) {
+    // A report that fails itself cannot be reported anywhere.
+  }
+}
+
+PgError asPgError(const std::exception& e) {
+  const auto* pg = dynamic_cast<const PgError*>(&e);
+  return pg ? *pg : PgError(e.what());
+}
+
+}  // namespace
+
+PgWriteQueue::PgWriteQueue(PgConnection& connection, PgWriteTarget& target)
+    : connection_(connection), target_(target) {
+  connection_.setHeldWrites(this, [this] { send(); });
+}
+
+PgWriteQueue::~PgWriteQueue() {
+  Quietly([this] { flush(); });
+  connection_.clearHeldWrites(this);
+}
+
+void PgWriteQueue::insert(const PendingChange& change, Stored stored, Failed failed) {
+  PgStatement alone = target_.insertStatement(connection_, change);
+  PgConnection::requireStorableParams(alone.params);
+  hold({Kind::Insert, std::move(alone), change.changedFields(), std::move(stored), std::move(failed)});
+}
+
+void PgWriteQueue::update(const PendingChange& change, const PackedRow& before, Failed failed) {
+  PgStatement alone = target_.updateStatement(connection_, change, before, false);
+  PgConnection::requireStorableParams(alone.params);
+  hold({Kind::Update, std::move(alone), {}, nullptr, std::move(failed)});
+}
+
+void PgWriteQueue::remove(const PackedRow& row, Failed failed) {
+  hold({Kind::Remove, target_.deleteStatement(connection_, row), {}, nullptr, std::move(failed)});
+}
+
+void PgWriteQueue::hold(Entry entry) {
+  held_.push_back(std::move(entry));
+  if (held_.size() >= kUnitRows) send();
+}
+
+void PgWriteQueue::send() {
+  if (held_.empty()) return;
+  auto unit = std::make_shared<Unit>();
+  unit->swap(held_);
+  sendUnit(std::move(unit));
+}
+
+void PgWriteQueue::flush() {
+  send();
+  connection_.flushDeferred();
+}
+
+void PgWriteQueue::sendUnit(std::shared_ptr<Unit> unit) {
+  try {
+    // The unit before is answered first (and sent again record by record when it failed).
+    connection_.flushDeferred();
+    std::vector<Batch> batches = batchesOf(*unit);
+    std::vector<PgStatement> statements;
+    statements.reserve(batches.size());
+    for (const Batch& batch : batches) statements.push_back(batchStatement(*unit, batch));
+    const bool multiRow = batches.size() < unit->size();
+    connection_.queryDeferredUnit(statements, [this, unit, batches, multiRow](std::vector<PgResult>& results,
+                                                                              const PgError* error) {
+      if (!error) return answered(*unit, batches, results);
+      if (unit->size() > 1 && connection_.isConnected()) return sendAgainRecordByRecord(unit, multiRow);
+      // A record alone, or a connection lost with the unit's fate unknown: nothing is sent again.
+      for (Entry& entry : *unit) Quietly([&] { entry.failed(*error); });
+    });
+  } catch (const std::exception& e) {
+    const PgError error = asPgError(e);
+    for (Entry& entry : *unit) Quietly([&] { entry.failed(error); });
+  }
+}
+
+std::vector<PgWriteQueue::Batch> PgWriteQueue::batchesOf(const Unit& unit) const {
+  std::vector<Batch> batches;
+  for (std::size_t i = 0; i < unit.size();) {
+    std::size_t end = i + 1;
+    const Entry& first = unit[i];
+    if (multiRowInserts_ && first.kind == Kind::Insert && !first.columns.empty()) {
+      const std::size_t maxRows = kMaxParameters / first.columns.size();
+      while (end < unit.size() && end - i < maxRows && unit[end].kind == Kind::Insert &&
+             unit[end].alone.sql == first.alone.sql)
+        ++end;
+    }
+    batches.push_back({i, end - i});
+    i = end;
+  }
+  return batches;
+}
+
+PgStatement PgWriteQueue::batchStatement(const Unit& unit, const Batch& batch) const {
+  const Entry& first = unit[batch.first];
+  if (batch.count == 1) return first.alone;
+  PgStatement s;
+  s.sql = target_.multiRowInsertSql(first.columns, batch.count);
+  s.prepared = batch.count == kUnitRows;  // the usual full unit; other sizes are parsed once
+  s.params.reserve(batch.count * first.columns.size());
+  for (std::size_t k = batch.first; k < batch.first + batch.count; ++k)
+    s.params.insert(s.params.end(), unit[k].alone.params.begin(), unit[k].alone.params.end());
+  return s;
+}
+
+void PgWriteQueue::answered(Unit& unit, const std::vector<Batch>& batches, std::vector<PgResult>& results) {
+  for (std::size_t b = 0; b < batches.size() && b < results.size(); ++b) {
+    const Batch& batch = batches[b];
+    if (batch.count == 1) {
+      answeredAlone(unit[batch.first], results[b]);
+      continue;
+    }
+    for (std::size_t k = 0; k < batch.count; ++k) {
+      Entry& entry = unit[batch.first + k];
+      try {
+        entry.stored(target_.storedRowAt(results[b], static_cast<int>(k)));
+      } catch (const std::exception& e) {
+        Quietly([&] { entry.failed(asPgError(e)); });
+      }
+    }
+  }
+}
+
+void PgWriteQueue::answeredAlone(Entry& entry, PgResult& result) {
+  try {
+    if (entry.kind == Kind::Insert)
+      entry.stored(target_.rowFromReturning(result, nullptr));
+    else
+      target_.requireOneRow(result.affectedRows());
+  } catch (const std::exception& e) {
+    Quietly([&] { entry.failed(asPgError(e)); });
+  }
+}
+
+void PgWriteQueue::sendAgainRecordByRecord(std::shared_ptr<Unit> unit, bool hadMultiRowStatements) {
+  // Counts the records refused when sent alone: none means the unit failed for a reason of its own.
+  struct Tally {
+    std::size_t pending;
+    std::size_t refused = 0;
+  };
+  auto tally = std::make_shared<Tally>(Tally{unit->size()});
+  auto settled = [this, tally, hadMultiRowStatements](bool refused) {
+    tally->refused += refused;
+    if (--tally->pending == 0 && tally->refused == 0 && hadMultiRowStatements) multiRowInserts_ = false;
+  };
+  for (std::size_t k = 0; k < unit->size(); ++k) {
+    PgStatement alone = (*unit)[k].alone;
+    alone.prepared = false;
+    try {
+      connection_.queryDeferredUnit({std::move(alone)}, [this, unit, k, settled](std::vector<PgResult>& results,
+                                                                                  const PgError* error) {
+        Entry& entry = (*unit)[k];
+        if (error) {
+          Quietly([&] { entry.failed(*error); });
+        } else {
+          answeredAlone(entry, results.front());
+        }
+        settled(error != nullptr);
+      });
+    } catch (const PgError& e) {
+      // The connection broke: this record and the ones not sent yet fail with it.
+      for (std::size_t r = k; r < unit->size(); ++r) Quietly([&] { (*unit)[r].failed(e); });
+      return;
+    }
+  }
+}
+
+}  // namespace harvelo::db

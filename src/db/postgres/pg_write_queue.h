@@ -1,0 +1,76 @@
+#pragma once
+// The writes of a PostgreSQL table sent ahead in units. The changes of up to kUnitRows records travel
+// together with one synchronisation point, so they take effect all or none, and consecutive inserts of
+// the same fields become one multi-row INSERT. While a unit is filled, the one before it is on its way;
+// its answer is awaited before the next unit is sent. A unit that fails is sent again record by record,
+// each record alone and in the order posted, before anything after it: exactly the records the server
+// refuses fail, each reported with its own error.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "db/dataset/buffered_dataset.h"
+#include "db/dataset/packed_row.h"
+#include "pg_connection.h"
+#include "pg_write_target.h"
+
+namespace harvelo::db {
+
+class PgWriteQueue {
+ public:
+  // An appended record as the server stored it (its key and defaults filled in).
+  using Stored = std::function<void(PackedRow)>;
+  using Failed = std::function<void(const PgError&)>;
+
+  static constexpr std::size_t kUnitRows = 256;
+
+  // Registers itself as the connection's held writes: any other statement sends them first.
+  PgWriteQueue(PgConnection& connection, PgWriteTarget& target);
+  // Sends what it holds and waits for every answer.
+  ~PgWriteQueue();
+  PgWriteQueue(const PgWriteQueue&) = delete;
+  PgWriteQueue& operator=(const PgWriteQueue&) = delete;
+
+  // Each builds the record's statement at once, so that a change that cannot be written at all (a field
+  // that is no column, a NULL key, a NUL in a text) throws here; the server's answer comes later.
+  void insert(const PendingChange& change, Stored stored, Failed failed);
+  void update(const PendingChange& change, const PackedRow& before, Failed failed);
+  void remove(const PackedRow& row, Failed failed);
+
+  // Sends the records held (after the answer of the unit before).
+  void send();
+  // Sends the records held and waits for every answer.
+  void flush();
+
+ private:
+  enum class Kind { Insert, Update, Remove };
+  struct Entry {
+    Kind kind;
+    PgStatement alone;                 // the statement of this record by itself
+    std::vector<std::size_t> columns;  // inserts: the fields written
+    Stored stored;
+    Failed failed;
+  };
+  using Unit = std::vector<Entry>;
+  // Statements of a unit and the entries each one writes.
+  struct Batch {
+    std::size_t first;
+    std::size_t count;
+  };
+
+  PgConnection& connection_;
+  PgWriteTarget& target_;
+  Unit held_;
+  bool multiRowInserts_ = true;
+
+  void hold(Entry entry);
+  void sendUnit(std::shared_ptr<Unit> unit);
+  std::vector<Batch> batchesOf(const Unit& unit) const;
+  PgStatement batchStatement(const Unit& unit, const Batch& batch) const;
+  void answered(Unit& unit, const std::vector<Batch>& batches, std::vector<PgResult>& results);
+  void answeredAlone(Entry& entry, PgResult& result);
+  void sendAgainRecordByRecord(std::shared_ptr<Unit> unit, bool hadMultiRowStatements);
+};
+
+}  // namespace harvelo::db
