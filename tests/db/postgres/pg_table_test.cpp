@@ -119,6 +119,47 @@ TEST(PgTable, WriteBehindSendsAheadAndReportsFailuresLater) {
             "k7=old,k598=last,k599=again");
 }
 
+TEST(PgTable, WriteBehindRefusedRecordsInsideAUnitFailAlone) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  PgTestDatabase database;
+  database.exec("create table book (name varchar(10), info3 varchar(20) unique, n integer, uid serial primary key);"
+                "insert into book (name, info3) select 'old', 'k' || g from generate_series(1, 300) g");
+  PgConnection connection(pgSettingsOf(database));
+  std::vector<std::string> failures;
+  PgTable table(connection);
+  table.setTableName("book");
+  table.setIndexFieldNames("info3");
+  table.open();
+  // Edits of k1..k300, then appends of k301..k700, all in units of several records; each refused record
+  // names itself in its report.
+  const std::string tooLong = "far too long for the column";
+  for (int i = 1; i <= 700; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    table.setWriteBehind([&failures, key](const PgError& e) { failures.push_back(key + ":" + e.sqlState()); });
+    if (table.findKey({key})) {
+      table.edit();
+    } else {
+      table.append();
+      table.setText("info3", i == 501 ? "k5" : key);  // k5 exists: the unique index refuses it
+    }
+    table.setText("name", i == 120 || i == 333 || i == 650 ? tooLong : "new");
+    table.setText("n", std::to_string(i));
+    table.post();
+  }
+  // Another statement on the connection sees every record posted before it.
+  EXPECT_EQ(connection.query("select count(*) from book where n is not null").text(0, 0), "696");
+  table.flushWrites();
+  EXPECT_EQ(failures, (std::vector<std::string>{"k120:22001", "k333:22001", "k501:23505", "k650:22001"}));
+  EXPECT_EQ(database.scalar("select count(*) || ' ' || sum(n) from book where name = 'new'"),
+            "696 " + std::to_string(700 * 701 / 2 - 120 - 333 - 501 - 650));
+  EXPECT_EQ(database.scalar("select name from book where info3 = 'k120'"), "old");
+  // Appended records neighbouring a refused one carry the keys the server gave them.
+  for (const std::string key : {"k332", "k334", "k649", "k700"}) {
+    ASSERT_TRUE(table.findKey({key})) << key;
+    EXPECT_EQ(table.text("uid"), database.scalar("select uid from book where info3 = '" + key + "'")) << key;
+  }
+}
+
 TEST(PgTable, RefusesNamesOutsideTheIdentifierRules) {
   PgConnection connection;
   PgTable table(connection);

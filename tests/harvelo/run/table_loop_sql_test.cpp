@@ -88,6 +88,37 @@ TEST_F(TableLoopPostgres, FailedEditStillMarksTheRecord) {
   EXPECT_EQ(run.fixture.job().FErrorCount, 1);
 }
 
+TEST_F(TableLoopPostgres, RefusedRecordsAmongManyFailAloneWhileTheirNeighboursAreWritten) {
+  // Edits of 1..10 and appends of 11..40 travel together; 5 (edit), 17 and 33 (appends) are refused.
+  Rows source;
+  for (int i = 1; i <= 40; ++i) {
+    const bool refused = i == 5 || i == 17 || i == 33;
+    source.push_back({std::to_string(i), refused ? std::string(35, 'x') : "Name" + std::to_string(i)});
+  }
+  PostgresRun run({{"Defaults.Loesche_nicht_vorhandene", "1"}}, source);
+  run.database.exec("alter table phone alter column name type varchar(20);"
+                    "insert into phone (id, name, merker) select g::text, 'Old', '' from generate_series(1, 10) g");
+  int deletes = 0;
+  run::RunHooks hooks;
+  hooks.deletePhase = [&deletes](engine::Job&) { ++deletes; };
+  run.Run(hooks);
+  EXPECT_EQ(run.Scalar("select count(*) from phone where name = 'Name' || id and merker = 'nicht_l'"), "37");
+  EXPECT_EQ(run.Scalar("select name || '=' || merker from phone where id = '5'"), "Old=nicht_l");
+  EXPECT_EQ(run.Scalar("select count(*) from phone where id in ('17', '33')"), "0");
+  EXPECT_EQ(run.fixture.job().FErrorCount, 3);
+  EXPECT_EQ(deletes, 1);
+  const auto lines = run.fixture.LogLines();
+  for (const std::string key : {"17", "33"}) {
+    const auto keyLine = std::find(lines.begin(), lines.end(), "(inf): " + key + ":");
+    ASSERT_NE(keyLine, lines.end()) << key;
+    EXPECT_EQ((keyLine + 1)->rfind("(err): ERROR:  value too long", 0), 0u) << *(keyLine + 1);
+  }
+  EXPECT_EQ(run.fixture.Lines("err").size(), 2u);
+  EXPECT_EQ(run.fixture.CountLines("30 records added"), 1);
+  EXPECT_EQ(run.fixture.CountLines("10 records processed"), 1);
+  EXPECT_EQ(run.fixture.CountLines("3 records could not be processed"), 1);
+}
+
 TEST_F(TableLoopPostgres, UnmarkableRecordBlocksTheDeletePhase) {
   // The marker column is too short for the marker: the record can be neither changed nor marked.
   PostgresRun run({{"Defaults.Loesche_nicht_vorhandene", "1"}}, {{"1", "One"}});
