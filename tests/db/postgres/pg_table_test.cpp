@@ -70,18 +70,24 @@ TEST(PgTable, IndexOrderRangesKeySearchAndEmptying) {
   EXPECT_EQ(database.scalar("select count(*) from book"), "0");
 }
 
+// The book of the write-behind tests: k1..k300 named "old", opened in the order of info3.
+void openBookOf300(PgTestDatabase& database, PgTable& table, const std::string& extraColumns = "") {
+  database.exec("create table book (name varchar(10), info3 varchar(20)" + extraColumns +
+                ", uid serial primary key);"
+                "insert into book (name, info3) select 'old', 'k' || g from generate_series(1, 300) g");
+  table.setTableName("book");
+  table.setIndexFieldNames("info3");
+  table.open();
+}
+
 TEST(PgTable, WriteBehindSendsAheadAndReportsFailuresLater) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
   PgTestDatabase database;
-  database.exec("create table book (name varchar(10), info3 varchar(20), uid serial primary key);"
-                "insert into book (name, info3) select 'old', 'k' || g from generate_series(1, 300) g");
   PgConnection connection(pgSettingsOf(database));
   std::vector<std::string> failures;
   {
     PgTable table(connection);
-    table.setTableName("book");
-    table.setIndexFieldNames("info3");
-    table.open();
+    openBookOf300(database, table);
     table.setWriteBehind([&](const PgError& e) { failures.push_back(e.sqlState()); });
     for (int i = 1; i <= 600; ++i) {
       const std::string key = "k" + std::to_string(i);
@@ -122,14 +128,10 @@ TEST(PgTable, WriteBehindSendsAheadAndReportsFailuresLater) {
 TEST(PgTable, WriteBehindRefusedRecordsInsideAUnitFailAlone) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
   PgTestDatabase database;
-  database.exec("create table book (name varchar(10), info3 varchar(20) unique, n integer, uid serial primary key);"
-                "insert into book (name, info3) select 'old', 'k' || g from generate_series(1, 300) g");
   PgConnection connection(pgSettingsOf(database));
   std::vector<std::string> failures;
   PgTable table(connection);
-  table.setTableName("book");
-  table.setIndexFieldNames("info3");
-  table.open();
+  openBookOf300(database, table, " unique, n integer");
   // Edits of k1..k300, then appends of k301..k700, all in units of several records; each refused record
   // names itself in its report.
   const std::string tooLong = "far too long for the column";
