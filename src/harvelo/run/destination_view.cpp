@@ -1,7 +1,10 @@
 #include "destination_view.h"
 
+#include <type_traits>
+
 #include "common/ini/job_file_keys.h"
 #include "db/dataset/sql_identifiers.h"
+#include "harvelo/opening/live_components.h"
 #include "job.h"
 
 namespace harvelo::run {
@@ -52,6 +55,8 @@ void ReopenView(engine::Job& job, Query& query) {
     RequireViewNames(job);
     query.setSql(statement);
     query.setParams({});
+    // The grid reads a large PostgreSQL view in portions, as after the opening.
+    if constexpr (std::is_same_v<Query, db::PgQuery>) query.setFetchSize(opening::kViewFetchRows);
     query.open();
     if (AnySourceUsable(job)) job.Ui().SetEnabled(engine::Control::BitBtn2, true);
   } catch (const std::exception& e) {
