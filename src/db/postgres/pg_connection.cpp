@@ -54,6 +54,14 @@ struct ParamArrays {
 
 }  // namespace
 
+std::string PgConnection::preparedKey(const std::string& sql, const std::vector<Oid>& types) {
+  if (types.empty()) return sql;
+  std::string key = sql;
+  key += '\0';
+  for (Oid type : types) key += std::to_string(type) + ",";
+  return key;
+}
+
 void PgConnection::requireStorableParams(const PgParams& params) {
   for (std::size_t i = 0; i < params.size(); ++i) {
     const auto& p = params[i];
@@ -161,18 +169,24 @@ void PgConnection::queryDeferredUnit(const std::vector<PgStatement>& statements,
   if (statements.empty()) throw PgError("No statement to send");
   std::vector<ParamArrays> arrays;
   arrays.reserve(statements.size());
-  for (const auto& s : statements) arrays.emplace_back(s.params);
+  for (const auto& s : statements) {
+    arrays.emplace_back(s.params);
+    if (s.types.empty()) continue;
+    if (s.types.size() != s.params.size()) throw PgError("Statement with " + std::to_string(s.params.size()) +
+                                                         " parameters but " + std::to_string(s.types.size()) + " types");
+    arrays.back().types = s.types;
+  }
   // Statements to be prepared are prepared before the unit is sent (preparing waits for the answers
   // still on their way).
   std::size_t toPrepare = 0;
-  for (const auto& s : statements) toPrepare += s.prepared && !prepared_.count(s.sql);
+  for (const auto& s : statements) toPrepare += s.prepared && !prepared_.count(preparedKey(s.sql, s.types));
   if (toPrepare > 0 && prepared_.size() + toPrepare > kMaxPreparedStatements) {
     checked(PQexec(idleConnection(), "DEALLOCATE ALL"));
     prepared_.clear();
   }
   std::vector<std::string> names;
   names.reserve(statements.size());
-  for (const auto& s : statements) names.push_back(s.prepared ? prepare(s.sql) : std::string());
+  for (const auto& s : statements) names.push_back(s.prepared ? prepare(s.sql, s.types) : std::string());
   PGconn* conn = conn_.get();
   if (!conn || PQstatus(conn) != CONNECTION_OK) conn = idleConnection();
   if (PQpipelineStatus(conn) == PQ_PIPELINE_OFF && !PQenterPipelineMode(conn))
@@ -256,15 +270,17 @@ PgResult PgConnection::query(const std::string& sql, const PgParams& params) {
                               a.formats.data(), 0));
 }
 
-std::string PgConnection::prepare(const std::string& sql) {
-  if (auto it = prepared_.find(sql); it != prepared_.end()) return it->second;
+std::string PgConnection::prepare(const std::string& sql, const std::vector<Oid>& types) {
+  const std::string key = preparedKey(sql, types);
+  if (auto it = prepared_.find(key); it != prepared_.end()) return it->second;
   if (prepared_.size() >= kMaxPreparedStatements) {  // statements built per call would otherwise pile up
     checked(PQexec(idleConnection(), "DEALLOCATE ALL"));
     prepared_.clear();
   }
   std::string name = "harvelo_" + std::to_string(++nextStatementNumber_);
-  checked(PQprepare(idleConnection(), name.c_str(), sql.c_str(), 0, nullptr));
-  prepared_.emplace(sql, name);
+  checked(PQprepare(idleConnection(), name.c_str(), sql.c_str(), static_cast<int>(types.size()),
+                    types.empty() ? nullptr : types.data()));
+  prepared_.emplace(key, name);
   return name;
 }
 

@@ -41,12 +41,13 @@ struct PgParam {
 };
 using PgParams = std::vector<PgParam>;
 
-// A statement with its parameters. `prepared`: kept prepared on the connection for further use (the
-// default), else parsed for this one use.
+// A statement with its parameters. `types`: the parameters' types (empty: taken from where they stand).
+// `prepared`: kept prepared on the connection for further use (the default), else parsed for this use.
 struct PgStatement {
   std::string sql;
   PgParams params;
   bool prepared = true;
+  std::vector<Oid> types;
 };
 
 class PgConnection {
@@ -122,7 +123,8 @@ class PgConnection {
   void collectOneDeferred();
   void failAllDeferred(const PgError& error);
   PGconn* idleConnection();
-  std::string prepare(const std::string& sql);
+  std::string prepare(const std::string& sql, const std::vector<Oid>& types = {});
+  static std::string preparedKey(const std::string& sql, const std::vector<Oid>& types);
 };
 
 // Runs a function inside BEGIN ... COMMIT; rolls back when it throws.

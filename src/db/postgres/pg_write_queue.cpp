@@ -1,6 +1,7 @@
 #include "pg_write_queue.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace harvelo::db {
 
@@ -43,7 +44,10 @@ void PgWriteQueue::insert(const PendingChange& change, Stored stored, Failed fai
 void PgWriteQueue::update(const PendingChange& change, const PackedRow& before, Failed failed) {
   PgStatement alone = target_.updateStatement(connection_, change, before, false);
   PgConnection::requireStorableParams(alone.params);
-  hold({Kind::Update, std::move(alone), {}, nullptr, std::move(failed)});
+  std::vector<std::size_t> columns = change.changedFields();
+  std::string key = keyText(alone.params.end() - static_cast<std::ptrdiff_t>(target_.keyFieldIndexes().size()),
+                            alone.params.end());
+  hold({Kind::Update, std::move(alone), std::move(columns), nullptr, std::move(failed), std::move(key)});
 }
 
 void PgWriteQueue::remove(const PackedRow& row, Failed failed) {
@@ -72,14 +76,17 @@ void PgWriteQueue::sendUnit(std::shared_ptr<Unit> unit) {
     // The unit before is answered first (and sent again record by record when it failed).
     connection_.flushDeferred();
     std::vector<Batch> batches = batchesOf(*unit);
-    std::vector<PgStatement> statements;
-    statements.reserve(batches.size());
-    for (const Batch& batch : batches) statements.push_back(batchStatement(*unit, batch));
+    auto statements = std::make_shared<std::vector<PgStatement>>();
+    statements->reserve(batches.size());
+    for (const Batch& batch : batches) statements->push_back(batchStatement(*unit, batch));
     const bool multiRow = batches.size() < unit->size();
-    connection_.queryDeferredUnit(statements, [this, unit, batches, multiRow](std::vector<PgResult>& results,
-                                                                              const PgError* error) {
+    connection_.queryDeferredUnit(*statements, [this, unit, batches, statements, multiRow](
+                                                   std::vector<PgResult>& results, const PgError* error) {
       if (!error) return answered(*unit, batches, results);
-      if (unit->size() > 1 && connection_.isConnected()) return sendAgainRecordByRecord(unit, multiRow);
+      if (unit->size() > 1 && connection_.isConnected()) {
+        giveBackParameters(*unit, batches, *statements);
+        return sendAgainRecordByRecord(unit, multiRow);
+      }
       // A record alone, or a connection lost with the unit's fate unknown: nothing is sent again.
       for (Entry& entry : *unit) Quietly([&] { entry.failed(*error); });
     });
@@ -94,10 +101,17 @@ std::vector<PgWriteQueue::Batch> PgWriteQueue::batchesOf(const Unit& unit) const
   for (std::size_t i = 0; i < unit.size();) {
     std::size_t end = i + 1;
     const Entry& first = unit[i];
-    if (multiRowInserts_ && first.kind == Kind::Insert && !first.columns.empty()) {
+    if (multiRowStatements_ && first.kind == Kind::Insert && !first.columns.empty()) {
       const std::size_t maxRows = kMaxParameters / first.columns.size();
       while (end < unit.size() && end - i < maxRows && unit[end].kind == Kind::Insert &&
              unit[end].alone.sql == first.alone.sql)
+        ++end;
+    } else if (multiRowStatements_ && first.kind == Kind::Update && target_.canUpdateTogether(first.columns)) {
+      // One statement changes each record once: a record changed again starts the next statement.
+      const std::size_t maxRows = kMaxParameters / first.alone.params.size();
+      std::unordered_set<std::string> keys{first.key};
+      while (end < unit.size() && end - i < maxRows && unit[end].kind == Kind::Update &&
+             unit[end].alone.sql == first.alone.sql && keys.insert(unit[end].key).second)
         ++end;
     }
     batches.push_back({i, end - i});
@@ -106,16 +120,35 @@ std::vector<PgWriteQueue::Batch> PgWriteQueue::batchesOf(const Unit& unit) const
   return batches;
 }
 
-PgStatement PgWriteQueue::batchStatement(const Unit& unit, const Batch& batch) const {
-  const Entry& first = unit[batch.first];
+PgStatement PgWriteQueue::batchStatement(Unit& unit, const Batch& batch) const {
+  Entry& first = unit[batch.first];
   if (batch.count == 1) return first.alone;
   PgStatement s;
-  s.sql = target_.multiRowInsertSql(first.columns, batch.count);
+  if (first.kind == Kind::Update)
+    s = target_.multiRowUpdate(first.columns, batch.count);
+  else
+    s.sql = target_.multiRowInsertSql(first.columns, batch.count);
   s.prepared = batch.count == kUnitRows;  // the usual full unit; other sizes are parsed once
-  s.params.reserve(batch.count * first.columns.size());
-  for (std::size_t k = batch.first; k < batch.first + batch.count; ++k)
-    s.params.insert(s.params.end(), unit[k].alone.params.begin(), unit[k].alone.params.end());
+  s.params.reserve(batch.count * first.alone.params.size());
+  for (std::size_t k = batch.first; k < batch.first + batch.count; ++k) {
+    PgParams& own = unit[k].alone.params;  // lent to the statement; given back when sent again alone
+    s.params.insert(s.params.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+  }
   return s;
+}
+
+void PgWriteQueue::giveBackParameters(Unit& unit, const std::vector<Batch>& batches,
+                                      std::vector<PgStatement>& statements) {
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    if (batches[b].count == 1) continue;
+    auto from = statements[b].params.begin();
+    for (std::size_t k = batches[b].first; k < batches[b].first + batches[b].count; ++k) {
+      PgParams& own = unit[k].alone.params;
+      const auto to = from + static_cast<std::ptrdiff_t>(own.size());
+      std::move(from, to, own.begin());
+      from = to;
+    }
+  }
 }
 
 void PgWriteQueue::answered(Unit& unit, const std::vector<Batch>& batches, std::vector<PgResult>& results) {
@@ -123,6 +156,10 @@ void PgWriteQueue::answered(Unit& unit, const std::vector<Batch>& batches, std::
     const Batch& batch = batches[b];
     if (batch.count == 1) {
       answeredAlone(unit[batch.first], results[b]);
+      continue;
+    }
+    if (unit[batch.first].kind == Kind::Update) {
+      answeredUpdates(unit, batch, results[b]);
       continue;
     }
     for (std::size_t k = 0; k < batch.count; ++k) {
@@ -134,6 +171,35 @@ void PgWriteQueue::answered(Unit& unit, const std::vector<Batch>& batches, std::
       }
     }
   }
+}
+
+void PgWriteQueue::answeredUpdates(Unit& unit, const Batch& batch, const PgResult& result) {
+  // The statement returns the key of every record it changed; any other record was not found.
+  std::unordered_set<std::string> changed;
+  const int keyColumns = result.columnCount();
+  for (int r = 0; r < result.rowCount(); ++r) {
+    PgParams key;
+    for (int c = 0; c < keyColumns; ++c) key.emplace_back(result.value(r, c));
+    changed.insert(keyText(key.begin(), key.end()));
+  }
+  for (std::size_t k = batch.first; k < batch.first + batch.count; ++k) {
+    Entry& entry = unit[k];
+    if (changed.count(entry.key)) continue;
+    try {
+      target_.requireOneRow(0);
+    } catch (const PgError& e) {
+      Quietly([&] { entry.failed(e); });
+    }
+  }
+}
+
+std::string PgWriteQueue::keyText(PgParams::const_iterator begin, PgParams::const_iterator end) {
+  std::string text;
+  for (auto it = begin; it != end; ++it) {
+    text += it->value ? *it->value : std::string("\x1e");
+    text += '\x1f';
+  }
+  return text;
 }
 
 void PgWriteQueue::answeredAlone(Entry& entry, PgResult& result) {
@@ -156,7 +222,7 @@ void PgWriteQueue::sendAgainRecordByRecord(std::shared_ptr<Unit> unit, bool hadM
   auto tally = std::make_shared<Tally>(Tally{unit->size()});
   auto settled = [this, tally, hadMultiRowStatements](bool refused) {
     tally->refused += refused;
-    if (--tally->pending == 0 && tally->refused == 0 && hadMultiRowStatements) multiRowInserts_ = false;
+    if (--tally->pending == 0 && tally->refused == 0 && hadMultiRowStatements) multiRowStatements_ = false;
   };
   for (std::size_t k = 0; k < unit->size(); ++k) {
     PgStatement alone = (*unit)[k].alone;

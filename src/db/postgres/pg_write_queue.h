@@ -1,8 +1,9 @@
 #pragma once
 // The writes of a PostgreSQL table sent ahead in units. The changes of up to kUnitRows records travel
-// together with one synchronisation point, so they take effect all or none, and consecutive inserts of
-// the same fields become one multi-row INSERT. While a unit is filled, the one before it is on its way;
-// its answer is awaited before the next unit is sent. A unit that fails is sent again record by record,
+// together with one synchronisation point, so they take effect all or none; consecutive inserts of the
+// same fields become one multi-row INSERT, consecutive updates of the same fields one multi-row UPDATE.
+// While a unit is filled, the one before it is on its way; its answer is awaited before the next unit is
+// sent. A unit that fails is sent again record by record,
 // each record alone and in the order posted, before anything after it: exactly the records the server
 // refuses fail, each reported with its own error.
 #include <cstddef>
@@ -48,9 +49,10 @@ class PgWriteQueue {
   struct Entry {
     Kind kind;
     PgStatement alone;                 // the statement of this record by itself
-    std::vector<std::size_t> columns;  // inserts: the fields written
+    std::vector<std::size_t> columns;  // the fields written
     Stored stored;
     Failed failed;
+    std::string key;  // updates: the record's key values
   };
   using Unit = std::vector<Entry>;
   // Statements of a unit and the entries each one writes.
@@ -62,14 +64,17 @@ class PgWriteQueue {
   PgConnection& connection_;
   PgWriteTarget& target_;
   Unit held_;
-  bool multiRowInserts_ = true;
+  bool multiRowStatements_ = true;
 
   void hold(Entry entry);
   void sendUnit(std::shared_ptr<Unit> unit);
   std::vector<Batch> batchesOf(const Unit& unit) const;
-  PgStatement batchStatement(const Unit& unit, const Batch& batch) const;
+  PgStatement batchStatement(Unit& unit, const Batch& batch) const;
+  static void giveBackParameters(Unit& unit, const std::vector<Batch>& batches, std::vector<PgStatement>& statements);
   void answered(Unit& unit, const std::vector<Batch>& batches, std::vector<PgResult>& results);
   void answeredAlone(Entry& entry, PgResult& result);
+  void answeredUpdates(Unit& unit, const Batch& batch, const PgResult& result);
+  static std::string keyText(PgParams::const_iterator begin, PgParams::const_iterator end);
   void sendAgainRecordByRecord(std::shared_ptr<Unit> unit, bool hadMultiRowStatements);
 };
 

@@ -103,15 +103,18 @@ void PgWriteTarget::resolve(PgConnection& connection) {
   // Attributes of the table by number and by lower-case name.
   std::map<int, std::string> byNumber;
   std::map<std::string, std::string> byLowerName;
+  std::map<std::string, Oid> typeByName;
   auto attrs = connection.queryPrepared(
-      "select attnum, attname from pg_attribute where attrelid = $1::oid and attnum > 0 and not attisdropped",
+      "select attnum, attname, atttypid from pg_attribute where attrelid = $1::oid and attnum > 0 and not attisdropped",
       {oid});
   for (int r = 0; r < attrs.rowCount(); ++r) {
     std::string name(attrs.text(r, 1));
     byNumber[std::stoi(std::string(attrs.text(r, 0)))] = name;
     byLowerName[asciiLower(name)] = name;
+    typeByName[name] = static_cast<Oid>(std::stoul(std::string(attrs.text(r, 2))));
   }
   columnSql_.assign(fields_->size(), "");
+  columnType_.assign(fields_->size(), 0);
   returning_.clear();
   for (std::size_t i = 0; i < fields_->size(); ++i) {
     const auto& o = origins_[i];
@@ -120,7 +123,10 @@ void PgWriteTarget::resolve(PgConnection& connection) {
       name = byNumber[o.column];
     else if (o.table == 0 && byLowerName.count(asciiLower((*fields_)[i].name)))
       name = byLowerName[asciiLower((*fields_)[i].name)];
-    if (!name.empty()) columnSql_[i] = quoteIdentifier(name);
+    if (!name.empty()) {
+      columnSql_[i] = quoteIdentifier(name);
+      columnType_[i] = typeByName[name];
+    }
     if (name.empty() && (o.table == table || o.table == 0) && equalsIgnoringCase((*fields_)[i].name, "ctid"))
       columnSql_[i] = "ctid";  // the row's own address: a key for tables without a primary key
     returning_ += (i ? ", " : "") + (columnSql_[i].empty() ? std::string("NULL") : columnSql_[i]);
@@ -147,19 +153,83 @@ void PgWriteTarget::resolve(PgConnection& connection) {
       throw PgError("Cannot write changes to " + tableSql_ + ": the key field " + key + " is not part of the data set");
     keyIndex_.push_back(found);
   }
+  sqlCache_.clear();
   resolved_ = true;
 }
 
-std::string PgWriteTarget::keyCondition(const PackedRow& row, PgParams& params) const {
-  std::string where;
-  for (std::size_t k = 0; k < keyIndex_.size(); ++k) {
-    const std::size_t i = keyIndex_[k];
+void PgWriteTarget::addKeyValues(const PackedRow& row, PgParams& params) const {
+  for (std::size_t i : keyIndex_) {
     auto v = row.get(i);
     if (!v) throw PgError("Cannot identify the record in " + tableSql_ + ": its key field " + (*fields_)[i].name + " is NULL");
     params.emplace_back(std::move(v));
-    where += (k ? " AND " : "") + columnSql_[i] + " = $" + std::to_string(params.size());
   }
+}
+
+std::string PgWriteTarget::keyConditionSql(std::size_t firstParameter) const {
+  std::string where;
+  for (std::size_t k = 0; k < keyIndex_.size(); ++k)
+    where += (k ? " AND " : "") + columnSql_[keyIndex_[k]] + " = $" + std::to_string(firstParameter + k);
   return where;
+}
+
+bool PgWriteTarget::canUpdateTogether(const std::vector<std::size_t>& columns) const {
+  if (!resolved_ || columns.empty()) return false;
+  for (std::size_t i : columns)
+    if (!columnType_[i]) return false;
+  for (std::size_t i : keyIndex_)  // keys come back as text: bytes would not compare
+    if (!columnType_[i] || pgFieldKind(columnType_[i]) == FieldKind::Binary) return false;
+  return true;
+}
+
+PgStatement PgWriteTarget::multiRowUpdate(const std::vector<std::size_t>& columns, std::size_t rows) {
+  if (!canUpdateTogether(columns)) throw PgError("These records cannot be changed together");
+  PgStatement s;
+  s.sql = cachedSql('m', columns, rows, [&] {
+    // The values of each record, then its key, as one row of v; their types those of the columns.
+    std::string names, set, where, returning;
+    for (std::size_t n = 0; n < columns.size(); ++n) {
+      names += (n ? ", c" : "c") + std::to_string(n);
+      set += (n ? ", " : "") + columnSql_[columns[n]] + " = v.c" + std::to_string(n);
+    }
+    for (std::size_t k = 0; k < keyIndex_.size(); ++k) {
+      names += ", k" + std::to_string(k);
+      where += (k ? " AND t." : "t.") + columnSql_[keyIndex_[k]] + " = v.k" + std::to_string(k);
+      returning += (k ? ", t." : "t.") + columnSql_[keyIndex_[k]];
+    }
+    std::string values;
+    std::size_t parameter = 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+      values += row ? ", (" : "(";
+      for (std::size_t n = 0; n < columns.size() + keyIndex_.size(); ++n)
+        values += (n ? ", $" : "$") + std::to_string(++parameter);
+      values += ")";
+    }
+    return "UPDATE " + tableSql_ + " AS t SET " + set + " FROM (VALUES " + values + ") AS v(" + names +
+           ") WHERE " + where + " RETURNING " + returning;
+  });
+  s.types.reserve(rows * (columns.size() + keyIndex_.size()));
+  for (std::size_t row = 0; row < rows; ++row) {
+    for (std::size_t i : columns) s.types.push_back(columnType_[i]);
+    for (std::size_t i : keyIndex_) s.types.push_back(columnType_[i]);
+  }
+  return s;
+}
+
+std::string PgWriteTarget::keyCondition(const PackedRow& row, PgParams& params) const {
+  const std::size_t first = params.size() + 1;
+  addKeyValues(row, params);
+  return keyConditionSql(first);
+}
+
+const std::string& PgWriteTarget::cachedSql(char kind, const std::vector<std::size_t>& columns, std::size_t rows,
+                                            const std::function<std::string()>& build) {
+  std::string key(1, kind);
+  key += std::to_string(rows);
+  for (std::size_t c : columns) key += "," + std::to_string(c);
+  auto it = sqlCache_.find(key);
+  if (it != sqlCache_.end()) return it->second;
+  if (sqlCache_.size() >= 64) sqlCache_.clear();  // changes of ever other fields would otherwise pile up
+  return sqlCache_.emplace(std::move(key), build()).first->second;
 }
 
 void PgWriteTarget::addChangedValues(const PendingChange& change, std::vector<std::size_t>& columns,
@@ -195,30 +265,36 @@ PgStatement PgWriteTarget::updateStatement(PgConnection& connection, const Pendi
   std::vector<std::size_t> columns;
   PgStatement s;
   addChangedValues(change, columns, s.params);
-  s.sql = "UPDATE " + tableSql_ + " SET ";
-  for (std::size_t n = 0; n < columns.size(); ++n)
-    s.sql += (n ? ", " : "") + columnSql_[columns[n]] + " = $" + std::to_string(n + 1);
-  s.sql += " WHERE " + keyCondition(before, s.params);
-  if (returning) s.sql += " RETURNING " + returning_;
+  addKeyValues(before, s.params);
+  s.sql = cachedSql(returning ? 'U' : 'u', columns, 1, [&] {
+    std::string sql = "UPDATE " + tableSql_ + " SET ";
+    for (std::size_t n = 0; n < columns.size(); ++n)
+      sql += (n ? ", " : "") + columnSql_[columns[n]] + " = $" + std::to_string(n + 1);
+    sql += " WHERE " + keyConditionSql(columns.size() + 1);
+    if (returning) sql += " RETURNING " + returning_;
+    return sql;
+  });
   return s;
 }
 
-std::string PgWriteTarget::insertSql(const std::vector<std::size_t>& columns, std::size_t rows) const {
-  std::string sql = "INSERT INTO " + tableSql_;
-  if (columns.empty()) {
-    sql += " DEFAULT VALUES";
-  } else {
-    std::string names;
-    for (std::size_t n = 0; n < columns.size(); ++n) names += (n ? ", " : "") + columnSql_[columns[n]];
-    sql += " (" + names + ") VALUES ";
-    std::size_t parameter = 0;
-    for (std::size_t row = 0; row < rows; ++row) {
-      sql += row ? ", (" : "(";
-      for (std::size_t n = 0; n < columns.size(); ++n) sql += (n ? ", $" : "$") + std::to_string(++parameter);
-      sql += ")";
+const std::string& PgWriteTarget::insertSql(const std::vector<std::size_t>& columns, std::size_t rows) {
+  return cachedSql('i', columns, rows, [&] {
+    std::string sql = "INSERT INTO " + tableSql_;
+    if (columns.empty()) {
+      sql += " DEFAULT VALUES";
+    } else {
+      std::string names;
+      for (std::size_t n = 0; n < columns.size(); ++n) names += (n ? ", " : "") + columnSql_[columns[n]];
+      sql += " (" + names + ") VALUES ";
+      std::size_t parameter = 0;
+      for (std::size_t row = 0; row < rows; ++row) {
+        sql += row ? ", (" : "(";
+        for (std::size_t n = 0; n < columns.size(); ++n) sql += (n ? ", $" : "$") + std::to_string(++parameter);
+        sql += ")";
+      }
     }
-  }
-  return sql + " RETURNING " + returning_;
+    return sql + " RETURNING " + returning_;
+  });
 }
 
 PgStatement PgWriteTarget::insertStatement(PgConnection& connection, const PendingChange& change) {
@@ -230,7 +306,7 @@ PgStatement PgWriteTarget::insertStatement(PgConnection& connection, const Pendi
   return s;
 }
 
-std::string PgWriteTarget::multiRowInsertSql(const std::vector<std::size_t>& columns, std::size_t rows) const {
+const std::string& PgWriteTarget::multiRowInsertSql(const std::vector<std::size_t>& columns, std::size_t rows) {
   if (!resolved_ || columns.empty()) throw PgError("Records without values cannot be inserted together");
   return insertSql(columns, rows);
 }

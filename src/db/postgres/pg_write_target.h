@@ -3,6 +3,8 @@
 // key columns (the primary key, or the key fields given), INSERT ... RETURNING for new records, every
 // value a bound parameter, each statement prepared once per connection.
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,12 @@ class PgWriteTarget {
   // The insert of several records that change the same fields (`columns`, as PendingChange::changedFields
   // gives them): their parameters are those of their insertStatement one after the other, and the records
   // come back in the same order.
-  std::string multiRowInsertSql(const std::vector<std::size_t>& columns, std::size_t rows) const;
+  const std::string& multiRowInsertSql(const std::vector<std::size_t>& columns, std::size_t rows);
+  // The update of several records that change the same fields: their parameters are those of their
+  // updateStatement one after the other (values, then key), typed as their columns; the statement returns
+  // the key of each record it changed. Possible when every column involved has a known type.
+  bool canUpdateTogether(const std::vector<std::size_t>& columns) const;
+  PgStatement multiRowUpdate(const std::vector<std::size_t>& columns, std::size_t rows);
   // The stored record from the RETURNING row of an update or insert; throws unless there is one row.
   PackedRow rowFromReturning(const PgResult& result, const PackedRow* before) const;
   // The stored record from row `row` of the RETURNING rows of a multi-row insert.
@@ -59,13 +66,20 @@ class PgWriteTarget {
   bool resolved_ = false;
   std::string tableSql_;                  // table as SQL text
   std::vector<std::string> columnSql_;    // per result field: quoted column name, "" when not writable
+  std::vector<Oid> columnType_;           // per result field: type of its column, 0 when none
   std::vector<std::size_t> keyIndex_;     // result fields of the key
   std::string returning_;                 // RETURNING list in result-field order
 
   void resolve(PgConnection& connection);
   std::string keyCondition(const PackedRow& row, PgParams& params) const;
+  void addKeyValues(const PackedRow& row, PgParams& params) const;
+  std::string keyConditionSql(std::size_t firstParameter) const;
   void addChangedValues(const PendingChange& change, std::vector<std::size_t>& columns, PgParams& params) const;
-  std::string insertSql(const std::vector<std::size_t>& columns, std::size_t rows) const;
+  const std::string& insertSql(const std::vector<std::size_t>& columns, std::size_t rows);
+  // Statement texts by kind, fields and rows, built once per resolution.
+  std::map<std::string, std::string> sqlCache_;
+  const std::string& cachedSql(char kind, const std::vector<std::size_t>& columns, std::size_t rows,
+                               const std::function<std::string()>& build);
 };
 
 // Reads the rows of a result into packed rows (bytea decoded to bytes).

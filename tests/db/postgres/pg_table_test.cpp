@@ -132,8 +132,9 @@ TEST(PgTable, WriteBehindRefusedRecordsInsideAUnitFailAlone) {
   std::vector<std::string> failures;
   PgTable table(connection);
   openBookOf300(database, table, " unique, n integer");
-  // Edits of k1..k300, then appends of k301..k700, all in units of several records; each refused record
-  // names itself in its report.
+  database.exec("delete from book where info3 = 'k290'");  // behind the table's back
+  // Edits of k1..k300, then appends of k301..k700, in units of 256 records; each refused record names
+  // itself in its report.
   const std::string tooLong = "far too long for the column";
   for (int i = 1; i <= 700; ++i) {
     const std::string key = "k" + std::to_string(i);
@@ -142,21 +143,21 @@ TEST(PgTable, WriteBehindRefusedRecordsInsideAUnitFailAlone) {
       table.edit();
     } else {
       table.append();
-      table.setText("info3", i == 501 ? "k5" : key);  // k5 exists: the unique index refuses it
+      table.setText("info3", i == 600 ? "k5" : key);  // k5 exists: the unique index refuses it
     }
-    table.setText("name", i == 120 || i == 333 || i == 650 ? tooLong : "new");
+    table.setText("name", i == 120 || i == 650 ? tooLong : "new");
     table.setText("n", std::to_string(i));
     table.post();
   }
   // Another statement on the connection sees every record posted before it.
   EXPECT_EQ(connection.query("select count(*) from book where n is not null").text(0, 0), "696");
   table.flushWrites();
-  EXPECT_EQ(failures, (std::vector<std::string>{"k120:22001", "k333:22001", "k501:23505", "k650:22001"}));
+  EXPECT_EQ(failures, (std::vector<std::string>{"k120:22001", "k290:", "k600:23505", "k650:22001"}));
   EXPECT_EQ(database.scalar("select count(*) || ' ' || sum(n) from book where name = 'new'"),
-            "696 " + std::to_string(700 * 701 / 2 - 120 - 333 - 501 - 650));
+            "696 " + std::to_string(700 * 701 / 2 - 120 - 290 - 600 - 650));
   EXPECT_EQ(database.scalar("select name from book where info3 = 'k120'"), "old");
   // Appended records neighbouring a refused one carry the keys the server gave them.
-  for (const std::string key : {"k332", "k334", "k649", "k700"}) {
+  for (const std::string key : {"k301", "k599", "k601", "k700"}) {
     ASSERT_TRUE(table.findKey({key})) << key;
     EXPECT_EQ(table.text("uid"), database.scalar("select uid from book where info3 = '" + key + "'")) << key;
   }
