@@ -224,8 +224,8 @@ std::string PgWriteTarget::keyCondition(const PackedRow& row, PgParams& params) 
 const std::string& PgWriteTarget::cachedSql(char kind, const std::vector<std::size_t>& columns, std::size_t rows,
                                             const std::function<std::string()>& build) {
   std::string key(1, kind);
-  key += std::to_string(rows);
-  for (std::size_t c : columns) key += "," + std::to_string(c);
+  key.append(reinterpret_cast<const char*>(&rows), sizeof rows);
+  key.append(reinterpret_cast<const char*>(columns.data()), columns.size() * sizeof(std::size_t));
   auto it = sqlCache_.find(key);
   if (it != sqlCache_.end()) return it->second;
   if (sqlCache_.size() >= 64) sqlCache_.clear();  // changes of ever other fields would otherwise pile up
