@@ -66,6 +66,8 @@ void PgTable::openStorage() {
   resolveIndexName();
   PgResult result = select();
   setFields(pgFieldsOf(result));
+  positionsOf_.clear();  // field positions of the new result
+  indexPositions_.clear();
   target_.setColumns(&fieldList(), pgOriginsOf(result));
   setRows(pgRowsOf(result));
   keyIndexValid_ = false;
@@ -90,14 +92,17 @@ void PgTable::reopenAtFirst() {
   keyIndexValid_ = false;
 }
 
-std::vector<std::size_t> PgTable::indexFieldPositions() const {
-  std::vector<std::size_t> positions;
-  for (const auto& f : indexFields_) positions.push_back(fieldList().indexOf(f));
-  return positions;
+const std::vector<std::size_t>& PgTable::indexFieldPositions() const {
+  if (positionsOf_ != indexFields_) {  // the order or the fields changed since
+    indexPositions_.clear();
+    for (const auto& f : indexFields_) indexPositions_.push_back(fieldList().indexOf(f));
+    positionsOf_ = indexFields_;
+  }
+  return indexPositions_;
 }
 
 std::string PgTable::keyOf(const PackedRow& row, std::size_t width) const {
-  auto positions = indexFieldPositions();
+  const auto& positions = indexFieldPositions();
   std::string key;
   for (std::size_t k = 0; k < width; ++k) {
     auto v = row.get(positions[k]);

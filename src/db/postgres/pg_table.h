@@ -75,7 +75,10 @@ class PgTable : public CachedDataSet<TableDataSet> {
   void reopenAtFirst();
   void checkBrowseModeIfOpen();
   std::string keyOf(const PackedRow& row, std::size_t width) const;
-  std::vector<std::size_t> indexFieldPositions() const;
+  // Positions of the index fields in the records, kept for the index fields they were found for.
+  const std::vector<std::size_t>& indexFieldPositions() const;
+  mutable std::vector<std::string> positionsOf_;
+  mutable std::vector<std::size_t> indexPositions_;
   PackedRow sendChangeAhead(const PendingChange& change, const PackedRow* before);
   const PackedRow& withKnownKey(const PackedRow& row);
 };
