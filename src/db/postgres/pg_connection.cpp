@@ -158,7 +158,7 @@ void PgConnection::sendHeldWrites() {
 }
 
 void PgConnection::queryDeferred(const std::string& sql, const PgParams& params, DeferredDone done) {
-  queryDeferredUnit({PgStatement{sql, params}}, [done = std::move(done)](std::vector<PgResult>& results,
+  queryDeferredUnit({PgStatement{sql, params, true, {}}}, [done = std::move(done)](std::vector<PgResult>& results,
                                                                           const PgError* error) {
     if (error) return done(nullptr, error);
     done(&results.front(), nullptr);

@@ -38,7 +38,7 @@ PgWriteQueue::~PgWriteQueue() {
 void PgWriteQueue::insert(const PendingChange& change, Stored stored, Failed failed) {
   PgStatement alone = target_.insertStatement(connection_, change);
   PgConnection::requireStorableParams(alone.params);
-  hold({Kind::Insert, std::move(alone), change.changedFields(), std::move(stored), std::move(failed)});
+  hold({Kind::Insert, std::move(alone), change.changedFields(), std::move(stored), std::move(failed), {}});
 }
 
 void PgWriteQueue::update(const PendingChange& change, const PackedRow& before, Failed failed) {
@@ -51,7 +51,7 @@ void PgWriteQueue::update(const PendingChange& change, const PackedRow& before, 
 }
 
 void PgWriteQueue::remove(const PackedRow& row, Failed failed) {
-  hold({Kind::Remove, target_.deleteStatement(connection_, row), {}, nullptr, std::move(failed)});
+  hold({Kind::Remove, target_.deleteStatement(connection_, row), {}, nullptr, std::move(failed), {}});
 }
 
 void PgWriteQueue::hold(Entry entry) {
