@@ -2,11 +2,23 @@
 
 #include <stdexcept>
 
+#include "harvelo/numbers/digits_only.h"
 #include "job.h"
 #include "record_fill.h"
 #include "record_outcome.h"
 
 namespace harvelo::run {
+
+namespace {
+
+// Synch writes a converted value only as an integer: a value without digits, or with more than an integer
+// holds, fails the Synch (counted as a failed record) rather than writing an empty or unconverted value.
+std::string SynchIntegerText(const std::string& value, const std::string& field) {
+  if (auto integer = IntegerText(numbers::DigitsOnly(value))) return *integer;
+  throw std::runtime_error("Source field " + field + " has no integer value: \"" + value + "\"");
+}
+
+}  // namespace
 
 DuplicateReviewSession::DuplicateReviewSession(engine::Job& job, RecordDestination& destination,
                                                std::string key, FieldTextReader readSource,
@@ -64,10 +76,11 @@ void DuplicateReviewSession::Synch(int index) {
     if (!job_.FVisibleKeyField.empty()) data.setText(job_.FVisibleKeyField, key_);
     const int count = std::min(job_.FFieldCount, engine::kMaxFieldMappings);
     for (int n = 1; n <= count; ++n) {
+      // A gap in the field map is skipped as in the record loop, instead of failing every Synch of the job.
       if (job_.FSourceFields[n].empty()) continue;
       std::string value = readSource_(job_.FSourceFields[n]);
       if (value.empty()) continue;
-      if (job_.FConvertDigits[n]) value = ConvertedDigits(value);
+      if (job_.FConvertDigits[n]) value = SynchIntegerText(value, job_.FSourceFields[n]);
       data.setText(job_.FDestFields[n], value);
     }
     data.post();

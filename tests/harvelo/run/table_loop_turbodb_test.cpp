@@ -176,6 +176,27 @@ TEST(TableLoopTurboDb, ReviewDeletesAndSynchsWithTheLoopKey) {
   EXPECT_EQ(run.fixture.CountLines("2 records  deleted"), 1);
 }
 
+TEST(TableLoopTurboDb, ReviewSynchWritesConvertedValuesOnlyAsIntegers) {
+  struct Case {
+    std::string buero;
+    bool written;
+    std::string stored;
+  };
+  const std::vector<Case> cases{{"0-42", true, "42"}, {"abc", false, "keep"}, {"123456789012", false, "keep"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buero);
+    TurboRun run({{"Defaults.Frage_bei_Mehreren", "1"}, {"Quelle.convert3", "1"}}, {{"K", "Fresh", "", c.buero}});
+    SqliteExec(run.fixture.folder() / "phone.tdb",
+               "insert into phone (id, name, buero) values ('K', 'One', 'keep'), ('K', 'Two', 'keep')");
+    run.fixture.ui().onReview = [](engine::DuplicateReview& review) { review.Synch(0); };
+    run.Run();
+    EXPECT_EQ(run.Destination("name, buero"),
+              (Rows{{c.written ? "Fresh" : "One", c.stored}, {"Two", "keep"}}));
+    EXPECT_EQ(run.fixture.job().FErrorCount, c.written ? 0 : 1);
+    EXPECT_EQ(run.fixture.job().FHadErrors, !c.written);
+  }
+}
+
 TEST(TableLoopTurboDb, ReviewDeletingEveryMatchDisablesSynchAndDelete) {
   TurboRun run({{"Defaults.Frage_bei_Mehreren", "1"}}, {{"K", "Fresh"}});
   run.Insert("('K', 'One', '', '', '', ''), ('K', 'Two', '', '', '', ''), ('K', 'Three', '', '', '', '')");
@@ -232,6 +253,21 @@ TEST(JobRunLocation, SwitchesBackExactlyOnceOnEveryWayOut) {
     for (Control control : {Control::Form, Control::BitBtn1, Control::BitBtn2, Control::BitBtn3, Control::Beenden1}) {
       EXPECT_TRUE(run.fixture.ui().IsEnabled(control));
     }
+  }
+}
+
+TEST(JobRunFreeze, GridsStopFollowingTheirDataSetsUntilTheRelease) {
+  for (const bool failedAppend : {false, true}) {
+    SCOPED_TRACE(failedAppend);
+    TurboRun run(failedAppend ? std::map<std::string, std::string>{{"Ziel.z1", "nosuchcolumn"}}
+                              : std::map<std::string, std::string>{{"Defaults.Loesche_nicht_vorhandene", "1"}},
+                 {{"1", "A"}});
+    bool frozenInDeletePhase = false;
+    run::RunHooks hooks;
+    hooks.deletePhase = [&](engine::Job&) { frozenInDeletePhase = run.fixture.ui().dataControlsFrozen; };
+    run.Run(hooks);
+    EXPECT_EQ(frozenInDeletePhase, !failedAppend);
+    EXPECT_FALSE(run.fixture.ui().dataControlsFrozen);
   }
 }
 
