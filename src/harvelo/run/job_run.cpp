@@ -230,9 +230,11 @@ class JobRun {
     for (Control control : {Control::BitBtn1, Control::BitBtn2, Control::BitBtn3, Control::Beenden1}) {
       ui_.SetEnabled(control, false);
     }
+    ui_.SetDataControlsFrozen(true);
   }
 
   void Release() {
+    ui_.SetDataControlsFrozen(false);
     for (Control control : {Control::BitBtn1, Control::BitBtn2, Control::BitBtn3, Control::Beenden1}) {
       ui_.SetEnabled(control, true);
     }

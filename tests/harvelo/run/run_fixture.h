@@ -35,6 +35,8 @@ class ReviewingUi : public ScriptedUi {
       statusTexts.push_back(text);
     }
   }
+  bool dataControlsFrozen = false;  // whether the grids are told not to follow their data sets
+  void SetDataControlsFrozen(bool frozen) override { dataControlsFrozen = frozen; }
   void ReviewDuplicates(engine::DuplicateReview& review) override {
     ++reviews;
     if (onReview) onReview(review);
