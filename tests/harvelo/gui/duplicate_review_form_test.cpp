@@ -1,9 +1,11 @@
 // The duplicate review dialog over a match set held in memory.
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 
+#include "common/placement/window_placement.h"
 #include "duplicate_review_form.h"
 #include "temp_dir.h"
 
@@ -46,6 +48,15 @@ class DuplicateReviewFormTest : public QObject {
     QCOMPARE(form.SynchButton()->text(), QStringLiteral("&Synch"));
     QCOMPARE(form.DeleteButton()->text(), QStringLiteral("&Delete"));
     QVERIFY(form.SkipButton()->isDefault());
+    const auto labels = form.findChildren<QLabel*>();
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.front()->text(), QStringLiteral("Select the record to change"));
+    const auto* placement = form.findChild<harvelo::TWPlacreg*>();
+    QVERIFY(placement != nullptr);
+    QCOMPARE(placement->Key(), std::string("Software\\Varnholt\\Quillmark"));
+    QCOMPARE(placement->Section(), std::string("Forms"));
+    QCOMPARE(placement->Identifier(), std::string("Form2"));
+    QCOMPARE(placement->Delimiter(), std::string(" "));
     QCOMPARE(form.Grid()->model()->rowCount(), 3);
     QCOMPARE(form.Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("name"));
   }
