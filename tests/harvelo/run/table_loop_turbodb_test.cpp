@@ -1,5 +1,8 @@
 // The record loop and the job run on a dBase source and a TurboDB destination.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
 #include <iostream>
 
 #include "db/dbase/dbase_dataset.h"
@@ -271,6 +274,93 @@ TEST(JobRunFreeze, GridsStopFollowingTheirDataSetsUntilTheRelease) {
   }
 }
 
+// The kinds of source that bring their own runs, with the flags that select them.
+struct OwnRunSource {
+  const char* name;
+  std::function<void(engine::Job&, bool ready)> select;
+};
+
+std::vector<OwnRunSource> OwnRunSources() {
+  return {
+      {"LDAP", [](engine::Job& job, bool) { job.FSourceLdap = true; }},
+      {"LDAP template", [](engine::Job& job, bool) { job.FSourceLdap = job.FTemplateMode = true; }},
+      {"Outlook", [](engine::Job& job, bool ready) { job.FSourceOutlook = true, job.FOutlookReady = ready; }},
+      {"Tobit", [](engine::Job& job, bool ready) { job.FSourceTobit = true, job.FTobitReady = ready; }},
+      {"GroupWise", [](engine::Job& job, bool ready) { job.FSourceGroupwise = true, job.FGroupwiseReady = ready; }},
+  };
+}
+
+TEST(JobRunChecks, SourcesThatCannotDeliverEndTheRunWithTheirMessage) {
+  const std::map<std::string, std::string> messages{
+      {"LDAP", "No data in source, operation canceled"},
+      {"LDAP template", "No data in source, operation canceled"},
+      {"Outlook", "Outlook not initalized, operation canceled"},
+      {"Tobit", "Tobit not initalized, operation canceled"},
+      {"GroupWise", "Groupwise not initalized, operation canceled"},
+  };
+  for (const OwnRunSource& source : OwnRunSources()) {
+    SCOPED_TRACE(source.name);
+    TurboRun run({}, {{"1", "A"}});
+    source.select(run.fixture.job(), false);
+    run::RunHooks hooks;
+    hooks.ldapSourceHasData = [](engine::Job&) { return false; };
+    run.Run(hooks);
+    EXPECT_EQ(run.fixture.LogLines(), (std::vector<std::string>{"(err): " + messages.at(source.name)}));
+    EXPECT_TRUE(run.fixture.ui().questions.empty());
+  }
+  {
+    SCOPED_TRACE("Notes");
+    TurboRun run({}, {{"1", "A"}});
+    run.fixture.job().FSourceNotes = true;
+    const std::filesystem::path folder = run.fixture.job().FWorkDir / run::kNotesWorkFolder;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "old.jpg") << "x";
+    run::RunHooks hooks;
+    hooks.notesEntryCount = [](engine::Job&) { return 0; };
+    run.Run(hooks);
+    EXPECT_EQ(run.fixture.LogLines(),
+              (std::vector<std::string>{"(err): No data in Notes/Domino source, operation canceled"}));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_FALSE(std::filesystem::exists(folder / "old.jpg"));
+  }
+}
+
+TEST(JobRunPhases, OwnRunsOfDirectoryAndGroupwareSourcesSkipCountLinesDeletePhaseAndKpxPass) {
+  for (const OwnRunSource& source : OwnRunSources()) {
+    SCOPED_TRACE(source.name);
+    TurboRun run({{"Defaults.Loesche_nicht_vorhandene", "1"}, {"Defaults.Generiere_KPX", "1"},
+                  {"Defaults.location_index", "2"}},
+                 {{"1", "A"}});
+    source.select(run.fixture.job(), true);
+    int deletes = 0, kpx = 0;
+    run::RunHooks hooks = CountingHooks(deletes, kpx);
+    const auto ran = [name = std::string(source.name)](engine::Job& job) { job.LogLine(name + " ran", "inf"); };
+    hooks.syncLdap = hooks.buildTabTemplate = hooks.syncOutlook = hooks.syncTobit = hooks.syncGroupwise = ran;
+    run.Run(hooks);
+    EXPECT_EQ(run.fixture.Lines("inf"),
+              (std::vector<std::string>{"Start", "Set location from index 1 to 2", std::string(source.name) + " ran",
+                                        "Set location from index 2 to 1"}));
+    EXPECT_EQ(deletes, 0);
+    EXPECT_EQ(kpx, 0);
+    EXPECT_EQ(run.fixture.ui().Text(Control::Label2).rfind("Destination 0 rec --> ", 0), 0u);
+    EXPECT_TRUE(run.fixture.ui().IsEnabled(Control::Form));
+  }
+}
+
+TEST(JobRunPhases, ScheduledRunAsksNothingAndClosesItsDataSets) {
+  TurboRun run({{"Defaults.Auto", "23:59"}}, {{"1", "A"}});
+  ASSERT_TRUE(run.fixture.job().FAutomode);
+  run.fixture.Run();
+  EXPECT_TRUE(run.fixture.ui().questions.empty());
+  EXPECT_EQ(run.fixture.CountLines("Process finished without errors"), 1);
+  EXPECT_EQ(run.Destination("id, name"), (Rows{{"1", "A"}}));
+  EXPECT_FALSE(run.fixture.job().Data.Table1->isOpen());
+  EXPECT_FALSE(run.fixture.job().Data.Table4->isOpen());
+  EXPECT_EQ(run.fixture.ui().closeRequests, 0);
+  EXPECT_TRUE(run.fixture.ui().IsEnabled(Control::Form));
+  EXPECT_TRUE(run.fixture.ui().IsEnabled(Control::BitBtn2));
+}
+
 TEST(JobRunChecks, EarlyExitsChangeNothing) {
   {
     TurboRun run({}, {});
@@ -288,7 +378,10 @@ TEST(JobRunChecks, EarlyExitsChangeNothing) {
     TurboRun run({{"Defaults.Loesche_nicht_vorhandene", "1"}, {"Defaults.Bestaetige_Loeschen", "1"}}, {{"1", "A"}});
     run.Run();  // the delete warning answered Cancel
     EXPECT_TRUE(run.fixture.LogLines().empty());
-    EXPECT_EQ(run.fixture.ui().questions.size(), 2u);
+    EXPECT_EQ(run.fixture.ui().questions,
+              (std::vector<std::string>{"Start process now ?",
+                                        "Caution! No more exisiting records in source\r"
+                                        "will be deleted permantantely in the destination!"}));
   }
   {
     TurboRun run({}, {}, {"/AUTO"});
