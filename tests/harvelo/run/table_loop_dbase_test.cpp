@@ -1,0 +1,73 @@
+// The record loop into a dBase phone book (our own DBF/MDX engine): key ranges on the ID index, appends,
+// edits, duplicates marked and reviewed, column names matched without regard to case.
+#include <gtest/gtest.h>
+
+#include "db/dbase/dbase_dataset.h"
+#include "platform/dbase/table_operations.h"
+#include "run_fixture.h"
+
+namespace harvelo::test {
+namespace {
+
+TEST(TableLoopDbase, AppendsEditsAndReviewsDuplicatesOnKeyRanges) {
+  RunFixture fixture(JobText({{"Defaults.DESTINATION_TurboDB", "<none>"},
+                              {"Defaults.DESTINATION_dbase", "1"},
+                              {"Defaults.Loesche_nicht_vorhandene", "1"},
+                              {"Defaults.Frage_bei_Mehreren", "1"},
+                              {"Ziel.TableName", "phone.dbf"},
+                              {"Ziel.indexName", "ID"}}));
+  WriteDbaseSource(fixture.folder(), {{"1", "New"}, {"K", "Fresh", "", "040"}, {"2", "Two", "Vo"}, {"3", "Three"}});
+  const std::filesystem::path folder = fixture.folder() / "destination";
+  std::filesystem::create_directories(folder);
+  dbase::createTable(folder / "phone.dbf",
+                     {{"ID", 'C', 20, 0}, {"NAME", 'C', 40, 0}, {"VORNAME", 'C', 40, 0}, {"BUERO", 'C', 30, 0},
+                      {"MOBIL", 'C', 30, 0}, {"MERKER", 'C', 20, 0}, {"SICHTBAR", 'C', 20, 0},
+                      {"QUELLE", 'C', 40, 0}},
+                     {{"ID", "ID", "", false, false}});
+  auto table = std::make_unique<db::DbaseDataSet>();
+  table->setDatabaseName(folder.string());
+  table->setTableName("phone.dbf");
+  table->setIndexName("ID");
+  table->open();
+  for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{{"K", "One"}, {"2", "Old"}, {"K", "Dup"}}) {
+    table->append();
+    table->setText("ID", id);
+    table->setText("NAME", name);
+    table->post();
+  }
+  auto& job = fixture.job();
+  job.Data.Table1 = OpenDbaseSource(fixture.folder());
+  job.Data.Table2 = std::move(table);
+  std::vector<std::string> reviewed;
+  fixture.ui().onReview = [&reviewed](engine::DuplicateReview& review) {
+    for (int i = 0; i < review.MatchCount(); ++i) reviewed.push_back(review.Row(i).at(1));
+    review.Delete(1);  // "Dup"
+    review.Synch(0);   // "One"
+  };
+  int deletes = 0;
+  run::RunHooks hooks;
+  hooks.deletePhase = [&deletes](engine::Job&) { ++deletes; };
+  fixture.ui().yesNoAnswers.push_back(true);
+  fixture.Run(hooks);
+
+  EXPECT_EQ(reviewed, (std::vector<std::string>{"One", "Dup"}));
+  db::TableDataSet& destination = *job.Data.Table2;
+  destination.setIndexName("ID");
+  std::vector<std::string> records;
+  for (destination.first(); !destination.eof(); destination.next()) {
+    records.push_back(destination.text("ID") + "=" + destination.text("NAME") + "=" + destination.text("VORNAME") +
+                      "=" + destination.text("BUERO") + "=" + destination.text("MERKER") + "=" +
+                      destination.text("SICHTBAR") + "=" + destination.text("QUELLE"));
+  }
+  const std::string source = job.FSourceName;
+  EXPECT_EQ(records, (std::vector<std::string>{"1=New===nicht_l=1=" + source, "2=Two=Vo==nicht_l=2=" + source,
+                                               "3=Three===nicht_l=3=" + source, "K=Fresh==040=nicht_lnicht_l=K="}));
+  EXPECT_EQ(fixture.Lines("inf"),
+            (std::vector<std::string>{"Start", "1 duplicate found", "2 records processed", "2 records added",
+                                      "1 record deleted", "Process finished without errors"}));
+  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(fixture.ui().Text(engine::Control::Label2).rfind("Destination 4 rec --> ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace harvelo::test
