@@ -210,8 +210,25 @@ bool FitsInMemory(engine::Job& job) {
   return bytes && std::stoll(*bytes) <= kMaxTableBytesInMemory;
 }
 
+// Whether the server compares the key column as its plain text, so that keys can be looked up in memory.
+// A column of fixed width (padded values) or of a number type (042 equals 42) is compared by its type: such
+// a destination is looked up by the server.
+bool KeyComparesAsText(engine::Job& job) {
+  const std::string table = jobfile::read(*job.FJobIni, keys::Ziel::TableName);
+  const std::string column = jobfile::read(*job.FJobIni, keys::Ziel::Schluessel);
+  db::requireTableName(table, "[Ziel] TableName");
+  db::requireColumnName(column, "[Ziel] Schluessel");
+  const db::PgResult type = Required(job.Data.PSQLDatabase1, "PSQLDatabase1")
+                                .query("select format_type(atttypid, null) from pg_attribute where attrelid = "
+                                       "$1::regclass and attname = lower($2) and not attisdropped",
+                                       {table, column});
+  if (type.rowCount() != 1 || type.isNull(0, 0)) return false;
+  const std::string_view name = type.text(0, 0);
+  return name == "text" || name == "character varying";
+}
+
 std::unique_ptr<RecordDestination> MakeLoopDestination(engine::Job& job, RunValues& values, bool deleteOption) {
-  if (job.FDestPostgres && !job.FDestOdbc && FitsInMemory(job)) {
+  if (job.FDestPostgres && !job.FDestOdbc && FitsInMemory(job) && KeyComparesAsText(job)) {
     return std::make_unique<PostgresLoopDestination>(job, values, deleteOption,
                                                      Required(job.Data.PSQLDatabase1, "PSQLDatabase1"),
                                                      Required(job.Data.PSQLQuery1, "PSQLQuery1"));

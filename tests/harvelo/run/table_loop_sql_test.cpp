@@ -158,6 +158,23 @@ TEST_F(TableLoopPostgres, DuplicatesAreMarkedAndReviewedOnTheMatchingRows) {
   EXPECT_EQ(run.fixture.CountLines("1 record processed"), 1);
 }
 
+TEST_F(TableLoopPostgres, KeyColumnsThatCompareByTheirTypeFindTheirRecords) {
+  // A key column of fixed width pads its values and an integer key column drops leading zeros: the server's
+  // comparison finds the stored record where the texts differ.
+  struct Case {
+    std::string type, sourceKey;
+  };
+  for (const Case& c : {Case{"char(10)", "42"}, Case{"integer", "042"}}) {
+    SCOPED_TRACE(c.type);
+    PostgresRun run({}, {{c.sourceKey, "New"}});
+    run.database.exec("alter table phone alter column id type " + c.type + " using id::" + c.type +
+                      "; insert into phone (id, name) values ('42', 'Old')");
+    run.Run();
+    EXPECT_EQ(run.Scalar("select count(*) || ' ' || max(name) from phone"), "1 New");
+    EXPECT_EQ(run.fixture.CountLines("1 record processed"), 1);
+  }
+}
+
 // ODBC source through the SQLite driver, ODBC destination through the PostgreSQL driver.
 class TableLoopOdbc : public ::testing::Test {
  protected:
