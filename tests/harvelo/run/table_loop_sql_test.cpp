@@ -175,6 +175,14 @@ TEST_F(TableLoopPostgres, KeyColumnsThatCompareByTheirTypeFindTheirRecords) {
   }
 }
 
+TEST_F(TableLoopPostgres, SourceKeyRepeatedFindsTheRecordAppendedJustBefore) {
+  PostgresRun run({}, {{"1", "First"}, {"1", "Second"}, {"1", "Third"}});
+  run.Run();
+  EXPECT_EQ(run.Scalar("select count(*) || ' ' || max(name) from phone"), "1 Third");
+  EXPECT_EQ(run.fixture.CountLines("1 record added"), 1);
+  EXPECT_EQ(run.fixture.CountLines("2 records processed"), 1);
+}
+
 // ODBC source through the SQLite driver, ODBC destination through the PostgreSQL driver.
 class TableLoopOdbc : public ::testing::Test {
  protected:
