@@ -183,6 +183,20 @@ TEST_F(TableLoopPostgres, SourceKeyRepeatedFindsTheRecordAppendedJustBefore) {
   EXPECT_EQ(run.fixture.CountLines("2 records processed"), 1);
 }
 
+TEST_F(TableLoopPostgres, ColumnNamesOfTheJobMatchWithoutRegardToCase) {
+  PostgresRun run({{"Ziel.Schluessel", "ID"}, {"Ziel.z1", "NAME"}, {"Ziel.Merkerfeld", "Merker"},
+                   {"Ziel.sichtbares_schluesselfeld", "SICHTBAR"}, {"Defaults.Loesche_nicht_vorhandene", "1"}},
+                  {{"1", "New"}, {"2", "Two"}});
+  run.database.exec("insert into phone (id, name) values ('1', 'Old')");
+  run::RunHooks hooks;
+  hooks.deletePhase = [](engine::Job&) {};
+  run.Run(hooks);
+  EXPECT_EQ(run.Scalar("select string_agg(id || '=' || name || '=' || merker || '=' || sichtbar, ',' order by id) "
+                       "from phone"),
+            "1=New=nicht_l=1,2=Two=nicht_l=2");
+  EXPECT_EQ(run.fixture.CountLines("Process finished without errors"), 1);
+}
+
 // ODBC source through the SQLite driver, ODBC destination through the PostgreSQL driver.
 class TableLoopOdbc : public ::testing::Test {
  protected:
