@@ -127,16 +127,17 @@ services_start() {
     | sed "s/^\([^=]*\)=\(.*\)$/export \1='\2'/" > "$dir/env.sh"
 }
 
+# Stops what services_start started in DIR; runs under `set -e` too (from an EXIT trap), so no step may fail.
 services_stop() {
   local dir=$1
   if [ -f "$dir/ldap/slapd.pid" ]; then
     local pid; pid=$(cat "$dir/ldap/slapd.pid")
-    kill "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null || true
     for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null
+    kill -9 "$pid" 2>/dev/null || true
   fi
   if [ -f "$dir/pg/bindir" ] && [ -d "$dir/pg/data" ]; then
-    _services_as postgres "$(cat "$dir/pg/bindir")/pg_ctl" -D "$dir/pg/data" -m fast -w stop >/dev/null 2>&1
+    _services_as postgres "$(cat "$dir/pg/bindir")/pg_ctl" -D "$dir/pg/data" -m fast -w stop >/dev/null 2>&1 || true
   fi
   return 0
 }
