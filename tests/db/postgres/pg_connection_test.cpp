@@ -1,12 +1,9 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 
 #include "db/postgres/pg_connection.h"
+#include "silent_server.h"
 #include "pg_test_connection.h"
 #include "test_env.h"
 
@@ -18,29 +15,6 @@ using harvelo::test::pgSettingsOf;
 namespace {
 
 #define REQUIRE_PG() HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT")
-
-// A listening socket on 127.0.0.1 that never answers: the kernel completes the TCP handshake, nobody
-// reads or writes.
-class Blackhole {
- public:
-  Blackhole() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd_, 16);
-    socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
-  ~Blackhole() { close(fd_); }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 TEST(PgConnection, BoundTextValuesRoundTripUnchanged) {
   REQUIRE_PG();
@@ -122,7 +96,7 @@ TEST(PgConnection, WrongPasswordFailsWithTheServersMessage) {
 }
 
 TEST(PgConnection, ServerThatDoesNotAnswerFailsWithinTheConnectTimeout) {
-  Blackhole blackhole;
+  harvelo::test::SilentServer blackhole;
   harvelo::db::PgConnectionSettings settings;
   settings.host = "127.0.0.1";
   settings.port = std::to_string(blackhole.port());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "job_fixture.h"
+#include "silent_server.h"
 #include "opening.h"
 #include "pg_test_database.h"
 
@@ -53,18 +54,5 @@ class OpeningJob {
   std::unique_ptr<StartedJob> started_;
 };
 
-// A TCP port on 127.0.0.1 that accepts connections and never answers.
-class SilentServer {
- public:
-  SilentServer();
-  ~SilentServer();
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 }  // namespace harvelo::test
