@@ -13,10 +13,10 @@
 #include "harvelo/import/import_phase.h"
 #include "harvelo/notes_loop/notes_record_loop.h"
 #include "harvelo/run/job_run.h"
-#include "main_form.h"
-#include "opening.h"
-#include "reload.h"
-#include "wheel_to_arrow_filter.h"
+#include "harvelo/gui/main_form.h"
+#include "harvelo/opening/opening.h"
+#include "harvelo/opening/reload.h"
+#include "harvelo/gui/wheel_to_arrow_filter.h"
 
 namespace {
 

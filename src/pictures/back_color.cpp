@@ -1,4 +1,4 @@
-#include "back_color.h"
+#include "pictures/back_color.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "rgb_image.h"
+#include "pictures/rgb_image.h"
 
 namespace harvelo::pictures {
 

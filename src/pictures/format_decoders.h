@@ -3,7 +3,7 @@
 #include <istream>
 #include <memory>
 
-#include "picture_decoder.h"
+#include "pictures/picture_decoder.h"
 
 namespace harvelo::pictures {
 

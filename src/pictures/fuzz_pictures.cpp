@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "picture_error.h"
-#include "picture_normaliser.h"
+#include "pictures/picture_error.h"
+#include "pictures/picture_normaliser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace harvelo::pictures;

@@ -4,10 +4,10 @@
 
 #include <gif_lib.h>
 
-#include "format_decoders.h"
-#include "picture_error.h"
-#include "picture_limits.h"
-#include "stream_input.h"
+#include "pictures/format_decoders.h"
+#include "pictures/picture_error.h"
+#include "pictures/picture_limits.h"
+#include "pictures/stream_input.h"
 
 namespace harvelo::pictures {
 

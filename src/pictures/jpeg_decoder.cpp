@@ -7,9 +7,9 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "format_decoders.h"
-#include "picture_error.h"
-#include "stream_input.h"
+#include "pictures/format_decoders.h"
+#include "pictures/picture_error.h"
+#include "pictures/stream_input.h"
 
 namespace harvelo::pictures {
 namespace {

@@ -1,4 +1,4 @@
-#include "jpeg_encoder.h"
+#include "pictures/jpeg_encoder.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "picture_error.h"
+#include "pictures/picture_error.h"
 
 namespace harvelo::pictures {
 namespace {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rgb_image.h"
+#include "pictures/rgb_image.h"
 
 namespace harvelo::pictures {
 

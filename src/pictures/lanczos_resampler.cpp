@@ -1,4 +1,4 @@
-#include "lanczos_resampler.h"
+#include "pictures/lanczos_resampler.h"
 
 #include <algorithm>
 #include <cmath>

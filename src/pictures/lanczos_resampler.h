@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture_row_sink.h"
-#include "rgb_image.h"
+#include "pictures/picture_row_sink.h"
+#include "pictures/rgb_image.h"
 
 namespace harvelo::pictures {
 

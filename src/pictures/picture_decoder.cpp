@@ -1,7 +1,7 @@
-#include "picture_decoder.h"
+#include "pictures/picture_decoder.h"
 
-#include "format_decoders.h"
-#include "picture_error.h"
+#include "pictures/format_decoders.h"
+#include "pictures/picture_error.h"
 
 namespace harvelo::pictures {
 namespace {

@@ -2,9 +2,9 @@
 #include <istream>
 #include <memory>
 
-#include "picture_kind.h"
-#include "picture_row_sink.h"
-#include "rgb_image.h"
+#include "pictures/picture_kind.h"
+#include "pictures/picture_row_sink.h"
+#include "pictures/rgb_image.h"
 
 namespace harvelo::pictures {
 

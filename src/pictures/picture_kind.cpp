@@ -1,9 +1,9 @@
-#include "picture_kind.h"
+#include "pictures/picture_kind.h"
 
 #include <array>
 #include <cstring>
 
-#include "picture_error.h"
+#include "pictures/picture_error.h"
 
 namespace harvelo::pictures {
 namespace {

@@ -1,4 +1,4 @@
-#include "picture_layout.h"
+#include "pictures/picture_layout.h"
 
 #include <algorithm>
 #include <cmath>

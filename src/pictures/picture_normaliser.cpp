@@ -1,4 +1,4 @@
-#include "picture_normaliser.h"
+#include "pictures/picture_normaliser.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,12 +6,12 @@
 #include <fstream>
 #include <string>
 
-#include "jpeg_encoder.h"
-#include "lanczos_resampler.h"
-#include "picture_decoder.h"
-#include "picture_error.h"
-#include "picture_layout.h"
-#include "picture_limits.h"
+#include "pictures/jpeg_encoder.h"
+#include "pictures/lanczos_resampler.h"
+#include "pictures/picture_decoder.h"
+#include "pictures/picture_error.h"
+#include "pictures/picture_layout.h"
+#include "pictures/picture_limits.h"
 
 namespace harvelo::pictures {
 namespace {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <ostream>
 
-#include "back_color.h"
-#include "picture_kind.h"
-#include "rgb_image.h"
+#include "pictures/back_color.h"
+#include "pictures/picture_kind.h"
+#include "pictures/rgb_image.h"
 
 namespace harvelo::pictures {
 

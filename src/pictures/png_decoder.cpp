@@ -7,9 +7,9 @@
 
 #include <png.h>
 
-#include "format_decoders.h"
-#include "picture_error.h"
-#include "stream_input.h"
+#include "pictures/format_decoders.h"
+#include "pictures/picture_error.h"
+#include "pictures/stream_input.h"
 
 namespace harvelo::pictures {
 

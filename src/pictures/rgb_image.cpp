@@ -1,4 +1,4 @@
-#include "rgb_image.h"
+#include "pictures/rgb_image.h"
 
 namespace harvelo::pictures {
 

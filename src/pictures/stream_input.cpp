@@ -1,4 +1,4 @@
-#include "stream_input.h"
+#include "pictures/stream_input.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,8 +8,8 @@
 
 #include <zlib.h>
 
-#include "picture_error.h"
-#include "picture_normaliser.h"
+#include "pictures/picture_error.h"
+#include "pictures/picture_normaliser.h"
 #include "picture_test_helpers.h"
 #include "sample_pictures.h"
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "picture_decoder.h"
-#include "picture_error.h"
+#include "pictures/picture_decoder.h"
+#include "pictures/picture_error.h"
 #include "picture_test_helpers.h"
 #include "sample_pictures.h"
 

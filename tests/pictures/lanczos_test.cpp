@@ -5,7 +5,7 @@
 #include <numbers>
 #include <random>
 
-#include "lanczos_resampler.h"
+#include "pictures/lanczos_resampler.h"
 #include "picture_test_helpers.h"
 
 namespace harvelo::pictures {

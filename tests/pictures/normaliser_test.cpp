@@ -4,9 +4,9 @@
 #include <sstream>
 #include <string>
 
-#include "picture_error.h"
-#include "picture_layout.h"
-#include "picture_normaliser.h"
+#include "pictures/picture_error.h"
+#include "pictures/picture_layout.h"
+#include "pictures/picture_normaliser.h"
 #include "picture_test_helpers.h"
 #include "sample_pictures.h"
 #include "temp_dir.h"

@@ -3,9 +3,9 @@
 #include <sstream>
 #include <string>
 
-#include "back_color.h"
-#include "picture_kind.h"
-#include "picture_layout.h"
+#include "pictures/back_color.h"
+#include "pictures/picture_kind.h"
+#include "pictures/picture_layout.h"
 
 namespace harvelo::pictures {
 namespace {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "picture_normaliser.h"
-#include "rgb_image.h"
+#include "pictures/picture_normaliser.h"
+#include "pictures/rgb_image.h"
 
 namespace harvelo::pictures::test {
 

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "picture_error.h"
-#include "picture_normaliser.h"
+#include "pictures/picture_error.h"
+#include "pictures/picture_normaliser.h"
 #include "sample_pictures.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "rgb_image.h"
+#include "pictures/rgb_image.h"
 
 namespace harvelo::pictures::samples {
 

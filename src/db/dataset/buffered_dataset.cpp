@@ -1,4 +1,4 @@
-#include "buffered_dataset.h"
+#include "db/dataset/buffered_dataset.h"
 
 namespace harvelo::db {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dataset.h"
-#include "field_list.h"
+#include "db/dataset/dataset.h"
+#include "db/dataset/field_list.h"
 
 namespace harvelo::db {
 

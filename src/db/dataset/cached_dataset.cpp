@@ -1,4 +1,4 @@
-#include "cached_dataset.h"
+#include "db/dataset/cached_dataset.h"
 
 namespace harvelo::db {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "buffered_dataset.h"
-#include "packed_row.h"
+#include "db/dataset/buffered_dataset.h"
+#include "db/dataset/packed_row.h"
 
 namespace harvelo::db {
 

@@ -1,6 +1,6 @@
-#include "dataset.h"
+#include "db/dataset/dataset.h"
 
-#include "field_list.h"
+#include "db/dataset/field_list.h"
 
 namespace harvelo::db {
 

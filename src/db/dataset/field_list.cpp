@@ -1,4 +1,4 @@
-#include "field_list.h"
+#include "db/dataset/field_list.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/text/ascii_case.h"
-#include "dataset.h"
+#include "db/dataset/dataset.h"
 
 namespace harvelo::db {
 

@@ -1,7 +1,7 @@
-#include "key_range.h"
+#include "db/dataset/key_range.h"
 
-#include "dataset.h"
-#include "sql_identifiers.h"
+#include "db/dataset/dataset.h"
+#include "db/dataset/sql_identifiers.h"
 
 namespace harvelo::db {
 

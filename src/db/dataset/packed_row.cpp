@@ -1,4 +1,4 @@
-#include "packed_row.h"
+#include "db/dataset/packed_row.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dataset.h"
+#include "db/dataset/dataset.h"
 
 namespace harvelo::db {
 

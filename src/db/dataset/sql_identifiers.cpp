@@ -1,4 +1,4 @@
-#include "sql_identifiers.h"
+#include "db/dataset/sql_identifiers.h"
 
 namespace harvelo::db {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dataset.h"
+#include "db/dataset/dataset.h"
 
 namespace harvelo::db {
 

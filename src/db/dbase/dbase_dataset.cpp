@@ -1,4 +1,4 @@
-#include "dbase_dataset.h"
+#include "db/dbase/dbase_dataset.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "odbc_connection.h"
+#include "db/odbc/odbc_connection.h"
 
 #include <locale.h>
 

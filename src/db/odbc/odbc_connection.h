@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "odbc_handles.h"
+#include "db/odbc/odbc_handles.h"
 
 namespace harvelo::db {
 

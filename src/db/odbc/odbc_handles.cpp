@@ -1,4 +1,4 @@
-#include "odbc_handles.h"
+#include "db/odbc/odbc_handles.h"
 
 #include <bit>
 #include <cstring>

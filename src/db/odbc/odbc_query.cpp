@@ -1,4 +1,4 @@
-#include "odbc_query.h"
+#include "db/odbc/odbc_query.h"
 
 #include "db/dataset/sql_identifiers.h"
 

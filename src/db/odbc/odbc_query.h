@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "db/dataset/cached_dataset.h"
-#include "odbc_connection.h"
+#include "db/odbc/odbc_connection.h"
 
 namespace harvelo::db {
 

@@ -1,4 +1,4 @@
-#include "pg_connection.h"
+#include "db/postgres/pg_connection.h"
 
 #include <optional>
 #include <string_view>

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "db/dataset/dataset.h"
-#include "pg_error.h"
-#include "pg_result.h"
+#include "db/postgres/pg_error.h"
+#include "db/postgres/pg_result.h"
 
 namespace harvelo::db {
 

@@ -1,4 +1,4 @@
-#include "pg_query.h"
+#include "db/postgres/pg_query.h"
 
 #include <algorithm>
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "db/dataset/cached_dataset.h"
-#include "pg_connection.h"
-#include "pg_write_target.h"
+#include "db/postgres/pg_connection.h"
+#include "db/postgres/pg_write_target.h"
 
 namespace harvelo::db {
 

@@ -1,8 +1,8 @@
-#include "pg_result.h"
+#include "db/postgres/pg_result.h"
 
 #include <cstdlib>
 
-#include "pg_error.h"
+#include "db/postgres/pg_error.h"
 
 namespace harvelo::db {
 

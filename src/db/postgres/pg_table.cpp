@@ -1,4 +1,4 @@
-#include "pg_table.h"
+#include "db/postgres/pg_table.h"
 
 #include "db/dataset/sql_identifiers.h"
 

@@ -9,9 +9,9 @@
 
 #include "db/dataset/cached_dataset.h"
 #include "db/dataset/key_range.h"
-#include "pg_connection.h"
-#include "pg_write_queue.h"
-#include "pg_write_target.h"
+#include "db/postgres/pg_connection.h"
+#include "db/postgres/pg_write_queue.h"
+#include "db/postgres/pg_write_target.h"
 
 namespace harvelo::db {
 

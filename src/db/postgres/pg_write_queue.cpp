@@ -1,4 +1,4 @@
-#include "pg_write_queue.h"
+#include "db/postgres/pg_write_queue.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -13,8 +13,8 @@
 
 #include "db/dataset/buffered_dataset.h"
 #include "db/dataset/packed_row.h"
-#include "pg_connection.h"
-#include "pg_write_target.h"
+#include "db/postgres/pg_connection.h"
+#include "db/postgres/pg_write_target.h"
 
 namespace harvelo::db {
 

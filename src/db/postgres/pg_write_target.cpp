@@ -1,4 +1,4 @@
-#include "pg_write_target.h"
+#include "db/postgres/pg_write_target.h"
 
 #include <algorithm>
 #include <map>

@@ -10,7 +10,7 @@
 
 #include "db/dataset/buffered_dataset.h"
 #include "db/dataset/packed_row.h"
-#include "pg_connection.h"
+#include "db/postgres/pg_connection.h"
 
 namespace harvelo::db {
 

@@ -1,9 +1,9 @@
-#include "delete_phase.h"
+#include "harvelo/delete_phase/delete_phase.h"
 
 #include "common/ini/job_file_keys.h"
-#include "job.h"
-#include "job_kinds.h"
-#include "phase_parts.h"
+#include "harvelo/engine/job.h"
+#include "harvelo/engine/job_kinds.h"
+#include "harvelo/delete_phase/phase_parts.h"
 
 namespace harvelo::deletephase {
 

@@ -3,10 +3,10 @@
 
 #include "common/ini/job_file_keys.h"
 #include "db/dataset/sql_identifiers.h"
-#include "delete_phase.h"
-#include "job.h"
-#include "job_kinds.h"
-#include "phase_parts.h"
+#include "harvelo/delete_phase/delete_phase.h"
+#include "harvelo/engine/job.h"
+#include "harvelo/engine/job_kinds.h"
+#include "harvelo/delete_phase/phase_parts.h"
 
 namespace harvelo::deletephase {
 

@@ -2,11 +2,11 @@
 #include <array>
 #include <string>
 
-#include "delete_phase.h"
+#include "harvelo/delete_phase/delete_phase.h"
 #include "harvelo/numbers/kpx_number.h"
-#include "job.h"
-#include "job_kinds.h"
-#include "phase_parts.h"
+#include "harvelo/engine/job.h"
+#include "harvelo/engine/job_kinds.h"
+#include "harvelo/delete_phase/phase_parts.h"
 
 namespace harvelo::deletephase {
 

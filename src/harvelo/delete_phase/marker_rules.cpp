@@ -1,8 +1,8 @@
-#include "marker_rules.h"
+#include "harvelo/delete_phase/marker_rules.h"
 
 #include "db/dataset/field_list.h"
 #include "db/dataset/sql_identifiers.h"
-#include "delete_phase.h"
+#include "harvelo/delete_phase/delete_phase.h"
 
 namespace harvelo::deletephase {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The parts of the delete phase per destination kind, and the texts the phases show and log.
 #include "db/dataset/dataset.h"
-#include "delete_phase.h"
+#include "harvelo/delete_phase/delete_phase.h"
 
 namespace harvelo::deletephase {
 

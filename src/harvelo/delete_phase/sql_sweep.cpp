@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string>
 
-#include "job.h"
-#include "marker_rules.h"
-#include "phase_parts.h"
+#include "harvelo/engine/job.h"
+#include "harvelo/delete_phase/marker_rules.h"
+#include "harvelo/delete_phase/phase_parts.h"
 
 namespace harvelo::deletephase {
 

@@ -1,6 +1,6 @@
-#include "command_line.h"
+#include "harvelo/engine/command_line.h"
 
-#include "text_rules.h"
+#include "harvelo/engine/text_rules.h"
 
 namespace harvelo::engine {
 

@@ -1,10 +1,10 @@
-#include "job.h"
+#include "harvelo/engine/job.h"
 
 #include <ostream>
 #include <stdexcept>
 #include <system_error>
 
-#include "command_line.h"
+#include "harvelo/engine/command_line.h"
 #include "common/files/disk.h"
 #include "common/ini/ini_file.h"
 #include "common/ini/job_file_keys.h"
@@ -12,8 +12,8 @@
 #include "harvelo/log/program_log.h"
 #include "harvelo/numbers/tapi_line.h"
 #include "harvelo/numbers/tapi_location.h"
-#include "job_file_reader.h"
-#include "job_kinds.h"
+#include "harvelo/engine/job_file_reader.h"
+#include "harvelo/engine/job_kinds.h"
 #include "platform/telephony/registry_telephony.h"
 
 namespace harvelo::engine {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "job_state.h"
-#include "schedule_clock.h"
-#include "user_interface.h"
+#include "harvelo/engine/job_state.h"
+#include "harvelo/engine/schedule_clock.h"
+#include "harvelo/engine/user_interface.h"
 
 namespace harvelo::log {
 class ProgramLog;

@@ -1,12 +1,12 @@
-#include "job_file_reader.h"
+#include "harvelo/engine/job_file_reader.h"
 
 #include <algorithm>
 
 #include "common/files/disk.h"
 #include "common/ini/ini_file.h"
 #include "common/ini/job_file_keys.h"
-#include "job_state.h"
-#include "text_rules.h"
+#include "harvelo/engine/job_state.h"
+#include "harvelo/engine/text_rules.h"
 
 namespace harvelo::engine {
 

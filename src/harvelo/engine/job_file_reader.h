@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "job_kinds.h"
+#include "harvelo/engine/job_kinds.h"
 
 namespace harvelo {
 class IniFile;

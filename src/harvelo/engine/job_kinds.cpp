@@ -1,6 +1,6 @@
-#include "job_kinds.h"
+#include "harvelo/engine/job_kinds.h"
 
-#include "job_state.h"
+#include "harvelo/engine/job_state.h"
 
 namespace harvelo::engine {
 

@@ -1,4 +1,4 @@
-#include "job_state.h"
+#include "harvelo/engine/job_state.h"
 
 #include "common/ini/ini_file.h"
 #include "common/registry/registry_store.h"

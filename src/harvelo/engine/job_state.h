@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "data_components.h"
+#include "harvelo/engine/data_components.h"
 #include "harvelo/namelist/name_list_state.h"
-#include "open_components.h"
+#include "harvelo/engine/open_components.h"
 
 namespace harvelo {
 class IniFile;

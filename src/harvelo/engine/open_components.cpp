@@ -1,4 +1,4 @@
-#include "open_components.h"
+#include "harvelo/engine/open_components.h"
 
 namespace harvelo::engine {
 

@@ -1,4 +1,4 @@
-#include "schedule_clock.h"
+#include "harvelo/engine/schedule_clock.h"
 
 #include <cstdio>
 #include <stdexcept>

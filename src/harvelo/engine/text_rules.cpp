@@ -1,4 +1,4 @@
-#include "text_rules.h"
+#include "harvelo/engine/text_rules.h"
 
 namespace harvelo::engine {
 

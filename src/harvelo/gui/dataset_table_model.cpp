@@ -1,4 +1,4 @@
-#include "dataset_table_model.h"
+#include "harvelo/gui/dataset_table_model.h"
 
 #include <QMetaObject>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "db_navigator.h"
+#include "harvelo/gui/db_navigator.h"
 
 #include <QAbstractItemModel>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "duplicate_review_form.h"
+#include "harvelo/gui/duplicate_review_form.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

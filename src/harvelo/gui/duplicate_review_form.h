@@ -5,7 +5,7 @@
 // is kept under "Software\Varnholt\Quillmark", section "Forms", identifier "Form2".
 #include <QDialog>
 
-#include "user_interface.h"
+#include "harvelo/engine/user_interface.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "fixed_columns.h"
+#include "harvelo/gui/fixed_columns.h"
 
 #include <QEvent>
 #include <QHeaderView>

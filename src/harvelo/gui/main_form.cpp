@@ -1,6 +1,6 @@
-#include "main_form.h"
+#include "harvelo/gui/main_form.h"
 
-#include "duplicate_review_form.h"
+#include "harvelo/gui/duplicate_review_form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,10 +23,10 @@
 #include <ostream>
 
 #include "common/placement/window_placement.h"
-#include "dataset_table_model.h"
-#include "db_navigator.h"
-#include "exception_guard.h"
-#include "fixed_columns.h"
+#include "harvelo/gui/dataset_table_model.h"
+#include "harvelo/gui/db_navigator.h"
+#include "harvelo/gui/exception_guard.h"
+#include "harvelo/gui/fixed_columns.h"
 
 namespace harvelo::gui {
 

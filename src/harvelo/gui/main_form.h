@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "job.h"
-#include "user_interface.h"
+#include "harvelo/engine/job.h"
+#include "harvelo/engine/user_interface.h"
 
 class QAction;
 class QCheckBox;

@@ -1,4 +1,4 @@
-#include "wheel_to_arrow_filter.h"
+#include "harvelo/gui/wheel_to_arrow_filter.h"
 
 #include <QApplication>
 #include <QKeyEvent>

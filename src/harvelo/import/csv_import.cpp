@@ -1,8 +1,8 @@
-#include "csv_import.h"
+#include "harvelo/import/csv_import.h"
 
 #include "common/ini/ini_file.h"
 #include "common/ini/ini_text_encoding.h"
-#include "import_text.h"
+#include "harvelo/import/import_text.h"
 
 namespace harvelo::import {
 

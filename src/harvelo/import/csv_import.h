@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/files/text_stream.h"
-#include "import_context.h"
-#include "import_outcome.h"
+#include "harvelo/import/import_context.h"
+#include "harvelo/import/import_outcome.h"
 
 namespace harvelo::import {
 

@@ -1,9 +1,9 @@
-#include "excel_import.h"
+#include "harvelo/import/excel_import.h"
 
 #include <memory>
 
 #include "common/ini/ini_file.h"
-#include "import_text.h"
+#include "harvelo/import/import_text.h"
 
 namespace harvelo::import {
 

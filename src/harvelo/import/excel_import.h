@@ -4,8 +4,8 @@
 // is not empty.
 #include <string>
 
-#include "import_context.h"
-#include "import_outcome.h"
+#include "harvelo/import/import_context.h"
+#include "harvelo/import/import_outcome.h"
 #include "platform/spreadsheet/workbook.h"
 
 namespace harvelo::import {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "import_text.h"
-#include "phone_rules.h"
+#include "harvelo/import/import_text.h"
+#include "harvelo/import/phone_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;

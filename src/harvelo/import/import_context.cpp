@@ -1,8 +1,8 @@
-#include "import_context.h"
+#include "harvelo/import/import_context.h"
 
 #include <thread>
 
-#include "import_outcome.h"
+#include "harvelo/import/import_outcome.h"
 
 namespace harvelo::import {
 

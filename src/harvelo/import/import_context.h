@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "harvelo/engine/job.h"
-#include "import_settings.h"
-#include "staging_table.h"
+#include "harvelo/import/import_settings.h"
+#include "harvelo/import/staging_table.h"
 
 namespace harvelo::import {
 

@@ -1,10 +1,10 @@
-#include "import_phase.h"
+#include "harvelo/import/import_phase.h"
 
 #include "common/ini/ini_file.h"
 #include "common/ini/job_file_keys.h"
-#include "csv_import.h"
+#include "harvelo/import/csv_import.h"
 #include "db/dbase/dbase_dataset.h"
-#include "excel_import.h"
+#include "harvelo/import/excel_import.h"
 
 namespace harvelo::import {
 

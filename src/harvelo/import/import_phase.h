@@ -8,7 +8,7 @@
 // workbook could not be opened or read to its end, or the staging table could not be emptied, no run starts;
 // an unattended run (/AUTO) then ends the program with exit status 1.
 #include "harvelo/engine/job.h"
-#include "import_context.h"
+#include "harvelo/import/import_context.h"
 
 namespace harvelo::import {
 

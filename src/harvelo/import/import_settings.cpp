@@ -1,4 +1,4 @@
-#include "import_settings.h"
+#include "harvelo/import/import_settings.h"
 
 #include "common/ini/ini_file.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/ini/job_file_keys.h"
-#include "phone_rules.h"
+#include "harvelo/import/phone_rules.h"
 
 namespace harvelo {
 class IniFile;

@@ -1,4 +1,4 @@
-#include "import_text.h"
+#include "harvelo/import/import_text.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "phone_rules.h"
+#include "harvelo/import/phone_rules.h"
 
 #include "harvelo/numbers/digits_only.h"
-#include "import_text.h"
+#include "harvelo/import/import_text.h"
 
 namespace harvelo::import {
 

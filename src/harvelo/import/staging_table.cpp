@@ -1,4 +1,4 @@
-#include "staging_table.h"
+#include "harvelo/import/staging_table.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "notes_contact_picture.h"
+#include "harvelo/notes_loop/notes_contact_picture.h"
 
 #include <algorithm>
 #include <sstream>
@@ -6,7 +6,7 @@
 
 #include "db/dataset/dataset.h"
 #include "harvelo/run/job_run.h"
-#include "picture_normaliser.h"
+#include "pictures/picture_normaliser.h"
 #include "platform/notes/notes_objects.h"
 #include "platform/notes/safe_names.h"
 

@@ -1,8 +1,8 @@
-#include "notes_document_fill.h"
+#include "harvelo/notes_loop/notes_document_fill.h"
 
 #include "db/dataset/dataset.h"
-#include "job.h"
-#include "notes_contact_picture.h"
+#include "harvelo/engine/job.h"
+#include "harvelo/notes_loop/notes_contact_picture.h"
 #include "platform/notes/notes_objects.h"
 
 namespace harvelo::notesloop {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "harvelo/run/record_destination.h"
-#include "notes_record_key.h"
+#include "harvelo/notes_loop/notes_record_key.h"
 
 namespace harvelo::engine {
 class Job;

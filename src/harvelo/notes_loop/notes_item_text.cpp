@@ -1,4 +1,4 @@
-#include "notes_item_text.h"
+#include "harvelo/notes_loop/notes_item_text.h"
 
 #include "harvelo/engine/text_rules.h"
 #include "platform/notes/notes_objects.h"

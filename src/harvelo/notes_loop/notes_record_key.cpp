@@ -1,4 +1,4 @@
-#include "notes_record_key.h"
+#include "harvelo/notes_loop/notes_record_key.h"
 
 #include "common/ini/job_file_keys.h"
 #include "harvelo/numbers/digits_only.h"

@@ -1,4 +1,4 @@
-#include "notes_record_loop.h"
+#include "harvelo/notes_loop/notes_record_loop.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -6,11 +6,11 @@
 #include "harvelo/namelist/name_list_entry.h"
 #include "harvelo/run/record_destination.h"
 #include "harvelo/run/record_sync.h"
-#include "job.h"
-#include "notes_contact_picture.h"
-#include "notes_document_fill.h"
-#include "notes_item_text.h"
-#include "notes_record_key.h"
+#include "harvelo/engine/job.h"
+#include "harvelo/notes_loop/notes_contact_picture.h"
+#include "harvelo/notes_loop/notes_document_fill.h"
+#include "harvelo/notes_loop/notes_item_text.h"
+#include "harvelo/notes_loop/notes_record_key.h"
 #include "platform/notes/notes_objects.h"
 
 namespace harvelo::notesloop {

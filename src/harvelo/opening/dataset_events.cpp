@@ -1,10 +1,10 @@
-#include "dataset_events.h"
+#include "harvelo/opening/dataset_events.h"
 
 #include <string>
 
 #include "common/ini/job_file_keys.h"
 #include "harvelo/engine/job.h"
-#include "start_rule.h"
+#include "harvelo/opening/start_rule.h"
 
 namespace harvelo::opening {
 

@@ -2,15 +2,15 @@
 #include <type_traits>
 
 #include "common/ini/job_file_keys.h"
-#include "dataset_events.h"
+#include "harvelo/opening/dataset_events.h"
 #include "db/dataset/sql_identifiers.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/engine/job_kinds.h"
 #include "harvelo/phonebook_tables/phone_book_tables.h"
-#include "live_components.h"
-#include "logins.h"
-#include "opening.h"
-#include "start_rule.h"
+#include "harvelo/opening/live_components.h"
+#include "harvelo/opening/logins.h"
+#include "harvelo/opening/opening.h"
+#include "harvelo/opening/start_rule.h"
 
 namespace harvelo::opening {
 

@@ -1,6 +1,6 @@
-#include "live_components.h"
+#include "harvelo/opening/live_components.h"
 
-#include "dataset_events.h"
+#include "harvelo/opening/dataset_events.h"
 #include "harvelo/engine/job.h"
 
 namespace harvelo::opening {

@@ -1,9 +1,9 @@
-#include "logins.h"
+#include "harvelo/opening/logins.h"
 
 #include "common/ini/job_file_keys.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/log/program_log.h"
-#include "live_components.h"
+#include "harvelo/opening/live_components.h"
 
 namespace harvelo::opening {
 

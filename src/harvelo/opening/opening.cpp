@@ -1,9 +1,9 @@
-#include "opening.h"
+#include "harvelo/opening/opening.h"
 
 #include "common/ini/job_file_keys.h"
 #include "harvelo/engine/job.h"
-#include "live_components.h"
-#include "start_rule.h"
+#include "harvelo/opening/live_components.h"
+#include "harvelo/opening/start_rule.h"
 
 namespace harvelo::opening {
 

@@ -1,4 +1,4 @@
-#include "reload.h"
+#include "harvelo/opening/reload.h"
 
 #include <string>
 #include <vector>
@@ -9,8 +9,8 @@
 #include "harvelo/engine/job_file_reader.h"
 #include "harvelo/engine/job_kinds.h"
 #include "harvelo/log/program_log.h"
-#include "live_components.h"
-#include "start_rule.h"
+#include "harvelo/opening/live_components.h"
+#include "harvelo/opening/start_rule.h"
 
 namespace harvelo::opening {
 

@@ -6,7 +6,7 @@
 // cannot be created) ends it.
 #include <functional>
 
-#include "opening.h"
+#include "harvelo/opening/opening.h"
 
 namespace harvelo::opening {
 

@@ -7,16 +7,16 @@
 #include <thread>
 
 #include "common/ini/job_file_keys.h"
-#include "dataset_events.h"
+#include "harvelo/opening/dataset_events.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/engine/job_kinds.h"
 #include "harvelo/log/program_log.h"
-#include "live_components.h"
-#include "logins.h"
-#include "opening.h"
+#include "harvelo/opening/live_components.h"
+#include "harvelo/opening/logins.h"
+#include "harvelo/opening/opening.h"
 #include "platform/notes/notes_objects.h"
 #include "platform/notes/notes_session_factory.h"
-#include "start_rule.h"
+#include "harvelo/opening/start_rule.h"
 
 namespace harvelo::opening {
 

@@ -1,4 +1,4 @@
-#include "start_rule.h"
+#include "harvelo/opening/start_rule.h"
 
 #include "harvelo/engine/job.h"
 

@@ -1,11 +1,11 @@
-#include "phone_book_tables.h"
+#include "harvelo/phonebook_tables/phone_book_tables.h"
 
 #include <chrono>
 #include <random>
 
 #include "db/dataset/field_list.h"
 #include "db/dataset/sql_identifiers.h"
-#include "table_layouts.h"
+#include "harvelo/phonebook_tables/table_layouts.h"
 
 namespace harvelo::phonebook {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "db/postgres/pg_connection.h"
-#include "table_layouts.h"
+#include "harvelo/phonebook_tables/table_layouts.h"
 
 namespace harvelo::phonebook {
 

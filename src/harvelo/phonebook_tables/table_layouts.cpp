@@ -1,4 +1,4 @@
-#include "table_layouts.h"
+#include "harvelo/phonebook_tables/table_layouts.h"
 
 #include "db/dataset/sql_identifiers.h"
 

@@ -1,6 +1,6 @@
-#include "destination_view.h"
+#include "harvelo/run/destination_view.h"
 #include "harvelo/delete_phase/delete_phase.h"
-#include "job_run.h"
+#include "harvelo/run/job_run.h"
 
 namespace harvelo::run {
 

@@ -1,11 +1,11 @@
-#include "destination_view.h"
+#include "harvelo/run/destination_view.h"
 
 #include <type_traits>
 
 #include "common/ini/job_file_keys.h"
 #include "db/dataset/sql_identifiers.h"
 #include "harvelo/opening/live_components.h"
-#include "job.h"
+#include "harvelo/engine/job.h"
 
 namespace harvelo::run {
 

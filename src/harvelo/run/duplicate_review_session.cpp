@@ -1,11 +1,11 @@
-#include "duplicate_review_session.h"
+#include "harvelo/run/duplicate_review_session.h"
 
 #include <stdexcept>
 
 #include "harvelo/numbers/digits_only.h"
-#include "job.h"
-#include "record_fill.h"
-#include "record_outcome.h"
+#include "harvelo/engine/job.h"
+#include "harvelo/run/record_fill.h"
+#include "harvelo/run/record_outcome.h"
 
 namespace harvelo::run {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "record_destination.h"
-#include "record_key.h"
-#include "user_interface.h"
+#include "harvelo/run/record_destination.h"
+#include "harvelo/run/record_key.h"
+#include "harvelo/engine/user_interface.h"
 
 namespace harvelo::engine {
 class Job;

@@ -1,4 +1,4 @@
-#include "job_run.h"
+#include "harvelo/run/job_run.h"
 
 #include <chrono>
 #include <filesystem>
@@ -7,15 +7,15 @@
 
 #include "common/ini/job_file_keys.h"
 #include "common/registry/registry_store.h"
-#include "destination_view.h"
+#include "harvelo/run/destination_view.h"
 #include "harvelo/handoff/directory_export.h"
 #include "harvelo/handoff/process_waiter.h"
 #include "harvelo/namelist/name_list_row.h"
 #include "harvelo/namelist/name_list_state.h"
 #include "harvelo/numbers/tapi_location.h"
 #include "harvelo/phonebook_tables/phone_book_tables.h"
-#include "job.h"
-#include "table_record_loop.h"
+#include "harvelo/engine/job.h"
+#include "harvelo/run/table_record_loop.h"
 
 namespace harvelo::run {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "run_values.h"
+#include "harvelo/run/run_values.h"
 
 namespace harvelo::engine {
 class Job;

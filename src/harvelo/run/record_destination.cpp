@@ -1,14 +1,14 @@
-#include "record_destination.h"
+#include "harvelo/run/record_destination.h"
 
 #include <stdexcept>
 
 #include "common/ini/job_file_keys.h"
 #include "db/postgres/pg_table.h"
-#include "record_fill.h"
-#include "record_outcome.h"
-#include "run_values.h"
+#include "harvelo/run/record_fill.h"
+#include "harvelo/run/record_outcome.h"
+#include "harvelo/run/run_values.h"
 #include "db/dataset/sql_identifiers.h"
-#include "job.h"
+#include "harvelo/engine/job.h"
 
 namespace harvelo::run {
 

@@ -1,4 +1,4 @@
-#include "record_fill.h"
+#include "harvelo/run/record_fill.h"
 
 #include <array>
 #include <stdexcept>
@@ -6,7 +6,7 @@
 
 #include "harvelo/numbers/kpx_number.h"
 #include "harvelo/numbers/tapi_line.h"
-#include "job.h"
+#include "harvelo/engine/job.h"
 
 namespace harvelo::run {
 

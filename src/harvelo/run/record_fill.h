@@ -6,7 +6,7 @@
 #include <string>
 
 #include "db/dataset/dataset.h"
-#include "record_key.h"
+#include "harvelo/run/record_key.h"
 
 namespace harvelo::engine {
 class Job;

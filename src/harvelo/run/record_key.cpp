@@ -1,4 +1,4 @@
-#include "record_key.h"
+#include "harvelo/run/record_key.h"
 
 #include <stdexcept>
 

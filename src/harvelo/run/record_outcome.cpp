@@ -1,6 +1,6 @@
-#include "record_outcome.h"
+#include "harvelo/run/record_outcome.h"
 
-#include "job.h"
+#include "harvelo/engine/job.h"
 
 namespace harvelo::run {
 

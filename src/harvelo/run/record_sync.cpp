@@ -1,9 +1,9 @@
-#include "record_sync.h"
+#include "harvelo/run/record_sync.h"
 
-#include "duplicate_review_session.h"
-#include "job.h"
-#include "record_fill.h"
-#include "record_outcome.h"
+#include "harvelo/run/duplicate_review_session.h"
+#include "harvelo/engine/job.h"
+#include "harvelo/run/record_fill.h"
+#include "harvelo/run/record_outcome.h"
 
 namespace harvelo::run {
 

@@ -4,10 +4,10 @@
 // the duplicate handling (marker and review) when several were found.
 #include <string>
 
-#include "record_destination.h"
-#include "record_fill.h"
-#include "record_key.h"
-#include "run_values.h"
+#include "harvelo/run/record_destination.h"
+#include "harvelo/run/record_fill.h"
+#include "harvelo/run/record_key.h"
+#include "harvelo/run/run_values.h"
 
 namespace harvelo::engine {
 class Job;

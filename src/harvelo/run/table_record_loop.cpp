@@ -1,13 +1,13 @@
-#include "table_record_loop.h"
+#include "harvelo/run/table_record_loop.h"
 
 #include <stdexcept>
 
 #include "harvelo/namelist/name_list_entry.h"
-#include "job.h"
-#include "record_destination.h"
-#include "record_key.h"
-#include "record_outcome.h"
-#include "record_sync.h"
+#include "harvelo/engine/job.h"
+#include "harvelo/run/record_destination.h"
+#include "harvelo/run/record_key.h"
+#include "harvelo/run/record_outcome.h"
+#include "harvelo/run/record_sync.h"
 
 namespace harvelo::run {
 

@@ -2,7 +2,7 @@
 // The record loop of a job whose source is a dBase table (Table1, also the Excel/CSV staging table) or an
 // ODBC query (Query1): every source record from the first to the last is keyed and synchronised into the
 // destination (record_sync.h).
-#include "run_values.h"
+#include "harvelo/run/run_values.h"
 
 namespace harvelo::engine {
 class Job;

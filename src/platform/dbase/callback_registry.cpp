@@ -1,6 +1,6 @@
-#include "callback_registry.h"
+#include "platform/dbase/callback_registry.h"
 
-#include "dbase_error.h"
+#include "platform/dbase/dbase_error.h"
 
 namespace harvelo::dbase {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "dbase_table.h"
+#include "platform/dbase/dbase_table.h"
 
 namespace harvelo::dbase {
 

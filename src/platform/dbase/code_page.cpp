@@ -1,4 +1,4 @@
-#include "code_page.h"
+#include "platform/dbase/code_page.h"
 
 #include <cwctype>
 #include <map>
@@ -8,7 +8,7 @@
 #include "common/text/ascii_case.h"
 #include "common/text/iconv_handle.h"
 #include "common/text/utf8.h"
-#include "dbase_error.h"
+#include "platform/dbase/dbase_error.h"
 
 namespace harvelo::dbase {
 

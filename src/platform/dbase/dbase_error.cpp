@@ -1,4 +1,4 @@
-#include "dbase_error.h"
+#include "platform/dbase/dbase_error.h"
 
 namespace harvelo::dbase {
 

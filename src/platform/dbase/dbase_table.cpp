@@ -1,4 +1,4 @@
-#include "dbase_table.h"
+#include "platform/dbase/dbase_table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,10 +7,10 @@
 #include <iterator>
 
 #include "common/text/ascii_case.h"
-#include "code_page.h"
-#include "dbase_error.h"
-#include "field_codec.h"
-#include "table_files.h"
+#include "platform/dbase/code_page.h"
+#include "platform/dbase/dbase_error.h"
+#include "platform/dbase/field_codec.h"
+#include "platform/dbase/table_files.h"
 
 namespace harvelo::dbase {
 

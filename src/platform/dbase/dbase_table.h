@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "dbf_header.h"
-#include "mdx_file.h"
-#include "memo_file.h"
-#include "posix_file.h"
+#include "platform/dbase/dbf_header.h"
+#include "platform/dbase/mdx_file.h"
+#include "platform/dbase/memo_file.h"
+#include "platform/dbase/posix_file.h"
 
 namespace harvelo::dbase {
 

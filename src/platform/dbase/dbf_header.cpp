@@ -1,4 +1,4 @@
-#include "dbf_header.h"
+#include "platform/dbase/dbf_header.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,9 +6,9 @@
 #include <set>
 
 #include "common/text/ascii_case.h"
-#include "dbase_error.h"
-#include "little_endian.h"
-#include "posix_file.h"
+#include "platform/dbase/dbase_error.h"
+#include "platform/dbase/little_endian.h"
+#include "platform/dbase/posix_file.h"
 
 namespace harvelo::dbase {
 

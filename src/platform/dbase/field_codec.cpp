@@ -1,4 +1,4 @@
-#include "field_codec.h"
+#include "platform/dbase/field_codec.h"
 
 #include <cctype>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "common/text/ascii_case.h"
-#include "code_page.h"
-#include "dbase_error.h"
+#include "platform/dbase/code_page.h"
+#include "platform/dbase/dbase_error.h"
 
 namespace harvelo::dbase {
 

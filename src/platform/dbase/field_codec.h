@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "dbf_header.h"
+#include "platform/dbase/dbf_header.h"
 
 namespace harvelo::dbase {
 

@@ -1,4 +1,4 @@
-#include "key_expression.h"
+#include "platform/dbase/key_expression.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "common/text/ascii_case.h"
-#include "code_page.h"
-#include "dbase_error.h"
+#include "platform/dbase/code_page.h"
+#include "platform/dbase/dbase_error.h"
 
 namespace harvelo::dbase {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf_header.h"
+#include "platform/dbase/dbf_header.h"
 
 namespace harvelo::dbase {
 

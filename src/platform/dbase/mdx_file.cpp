@@ -1,4 +1,4 @@
-#include "mdx_file.h"
+#include "platform/dbase/mdx_file.h"
 
 #include <unistd.h>
 
@@ -9,9 +9,9 @@
 #include <ctime>
 
 #include "common/text/ascii_case.h"
-#include "code_page.h"
-#include "dbase_error.h"
-#include "little_endian.h"
+#include "platform/dbase/code_page.h"
+#include "platform/dbase/dbase_error.h"
+#include "platform/dbase/little_endian.h"
 
 namespace harvelo::dbase {
 

@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "key_expression.h"
-#include "posix_file.h"
+#include "platform/dbase/key_expression.h"
+#include "platform/dbase/posix_file.h"
 
 namespace harvelo::dbase {
 

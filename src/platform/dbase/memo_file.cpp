@@ -1,11 +1,11 @@
-#include "memo_file.h"
+#include "platform/dbase/memo_file.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "common/text/ascii_case.h"
-#include "dbase_error.h"
-#include "little_endian.h"
+#include "platform/dbase/dbase_error.h"
+#include "platform/dbase/little_endian.h"
 
 namespace harvelo::dbase {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "posix_file.h"
+#include "platform/dbase/posix_file.h"
 
 namespace harvelo::dbase {
 

@@ -1,4 +1,4 @@
-#include "posix_file.h"
+#include "platform/dbase/posix_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dbase_error.h"
+#include "platform/dbase/dbase_error.h"
 
 namespace harvelo::dbase {
 

@@ -1,4 +1,4 @@
-#include "table_files.h"
+#include "platform/dbase/table_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "common/text/ascii_case.h"
-#include "dbase_error.h"
-#include "posix_file.h"
+#include "platform/dbase/dbase_error.h"
+#include "platform/dbase/posix_file.h"
 
 namespace harvelo::dbase {
 

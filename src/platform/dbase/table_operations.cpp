@@ -1,4 +1,4 @@
-#include "table_operations.h"
+#include "platform/dbase/table_operations.h"
 
 #include <unistd.h>
 
@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "common/text/ascii_case.h"
-#include "code_page.h"
-#include "dbase_error.h"
-#include "memo_file.h"
-#include "posix_file.h"
-#include "table_files.h"
+#include "platform/dbase/code_page.h"
+#include "platform/dbase/dbase_error.h"
+#include "platform/dbase/memo_file.h"
+#include "platform/dbase/posix_file.h"
+#include "platform/dbase/table_files.h"
 
 namespace harvelo::dbase {
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "dbase_table.h"
-#include "dbf_header.h"
-#include "mdx_file.h"
+#include "platform/dbase/dbase_table.h"
+#include "platform/dbase/dbf_header.h"
+#include "platform/dbase/mdx_file.h"
 
 namespace harvelo::dbase {
 

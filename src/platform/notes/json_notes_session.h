@@ -2,8 +2,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "json_notes_store.h"
-#include "notes_objects.h"
+#include "platform/notes/json_notes_store.h"
+#include "platform/notes/notes_objects.h"
 
 namespace harvelo::notes {
 

@@ -1,4 +1,4 @@
-#include "json_notes_store.h"
+#include "platform/notes/json_notes_store.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/text/ascii_case.h"
-#include "notes_error.h"
-#include "safe_names.h"
+#include "platform/notes/notes_error.h"
+#include "platform/notes/safe_names.h"
 
 namespace harvelo::notes {
 

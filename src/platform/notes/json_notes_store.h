@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "notes_value.h"
+#include "platform/notes/notes_value.h"
 
 namespace harvelo::notes {
 

@@ -1,10 +1,10 @@
-#include "notes_objects.h"
+#include "platform/notes/notes_objects.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "common/text/ascii_case.h"
-#include "notes_error.h"
+#include "platform/notes/notes_error.h"
 
 namespace harvelo::notes {
 

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "notes_value.h"
+#include "platform/notes/notes_value.h"
 
 namespace harvelo::notes {
 

@@ -1,4 +1,4 @@
-#include "notes_session_factory.h"
+#include "platform/notes/notes_session_factory.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/text/ascii_case.h"
-#include "json_notes_session.h"
-#include "notes_error.h"
+#include "platform/notes/json_notes_session.h"
+#include "platform/notes/notes_error.h"
 
 namespace harvelo::notes {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "notes_objects.h"
+#include "platform/notes/notes_objects.h"
 
 namespace harvelo::notes {
 

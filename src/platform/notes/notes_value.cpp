@@ -1,8 +1,8 @@
-#include "notes_value.h"
+#include "platform/notes/notes_value.h"
 
-#include "notes_error.h"
-#include "notes_objects.h"
-#include "number_text.h"
+#include "platform/notes/notes_error.h"
+#include "platform/notes/notes_objects.h"
+#include "platform/number_text/number_text.h"
 
 namespace harvelo::notes {
 

@@ -1,9 +1,9 @@
-#include "safe_names.h"
+#include "platform/notes/safe_names.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "notes_error.h"
+#include "platform/notes/notes_error.h"
 
 namespace harvelo::notes {
 

@@ -1,4 +1,4 @@
-#include "number_text.h"
+#include "platform/number_text/number_text.h"
 
 #include <charconv>
 #include <cmath>

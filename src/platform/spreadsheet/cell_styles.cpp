@@ -1,9 +1,9 @@
-#include "cell_styles.h"
+#include "platform/spreadsheet/cell_styles.h"
 
 #include <charconv>
 #include <map>
 
-#include "xml_stream.h"
+#include "platform/spreadsheet/xml_stream.h"
 
 namespace harvelo::spreadsheet {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "date_format.h"
-#include "zip_archive.h"
+#include "platform/spreadsheet/date_format.h"
+#include "platform/spreadsheet/zip_archive.h"
 
 namespace harvelo::spreadsheet {
 

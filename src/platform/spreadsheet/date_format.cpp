@@ -1,4 +1,4 @@
-#include "date_format.h"
+#include "platform/spreadsheet/date_format.h"
 
 #include <array>
 #include <cctype>

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "spreadsheet_error.h"
-#include "xlsx_workbook.h"
+#include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/spreadsheet/xlsx_workbook.h"
 
 namespace {
 

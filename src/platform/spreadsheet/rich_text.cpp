@@ -1,4 +1,4 @@
-#include "rich_text.h"
+#include "platform/spreadsheet/rich_text.h"
 
 #include <cctype>
 

@@ -1,10 +1,10 @@
-#include "shared_strings.h"
+#include "platform/spreadsheet/shared_strings.h"
 
 #include <cstdint>
 
-#include "rich_text.h"
-#include "spreadsheet_error.h"
-#include "xml_stream.h"
+#include "platform/spreadsheet/rich_text.h"
+#include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/spreadsheet/xml_stream.h"
 
 namespace harvelo::spreadsheet {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zip_archive.h"
+#include "platform/spreadsheet/zip_archive.h"
 
 namespace harvelo::spreadsheet {
 

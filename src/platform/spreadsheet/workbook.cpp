@@ -1,4 +1,4 @@
-#include "workbook.h"
+#include "platform/spreadsheet/workbook.h"
 
 #include <array>
 #include <cctype>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "spreadsheet_error.h"
-#include "xls_workbook.h"
-#include "xlsx_workbook.h"
+#include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/spreadsheet/xls_workbook.h"
+#include "platform/spreadsheet/xlsx_workbook.h"
 
 namespace harvelo::spreadsheet {
 

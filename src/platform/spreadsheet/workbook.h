@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reader_limits.h"
+#include "platform/spreadsheet/reader_limits.h"
 
 namespace harvelo::spreadsheet {
 

@@ -1,9 +1,9 @@
-#include "xls_workbook.h"
+#include "platform/spreadsheet/xls_workbook.h"
 
 #include <freexl.h>
 
-#include "number_text.h"
-#include "spreadsheet_error.h"
+#include "platform/number_text/number_text.h"
+#include "platform/spreadsheet/spreadsheet_error.h"
 
 namespace harvelo::spreadsheet {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "workbook.h"
+#include "platform/spreadsheet/workbook.h"
 
 namespace harvelo::spreadsheet {
 

@@ -1,9 +1,9 @@
-#include "xlsx_package.h"
+#include "platform/spreadsheet/xlsx_package.h"
 
 #include <map>
 
-#include "spreadsheet_error.h"
-#include "xml_stream.h"
+#include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/spreadsheet/xml_stream.h"
 
 namespace harvelo::spreadsheet {
 

@@ -1,7 +1,7 @@
-#include "xlsx_workbook.h"
+#include "platform/spreadsheet/xlsx_workbook.h"
 
-#include "spreadsheet_error.h"
-#include "xlsx_worksheet.h"
+#include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/spreadsheet/xlsx_worksheet.h"
 
 namespace harvelo::spreadsheet {
 

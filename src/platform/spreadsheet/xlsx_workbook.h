@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "cell_styles.h"
-#include "shared_strings.h"
-#include "workbook.h"
-#include "xlsx_package.h"
-#include "zip_archive.h"
+#include "platform/spreadsheet/cell_styles.h"
+#include "platform/spreadsheet/shared_strings.h"
+#include "platform/spreadsheet/workbook.h"
+#include "platform/spreadsheet/xlsx_package.h"
+#include "platform/spreadsheet/zip_archive.h"
 
 namespace harvelo::spreadsheet {
 

@@ -1,14 +1,14 @@
-#include "xlsx_worksheet.h"
+#include "platform/spreadsheet/xlsx_worksheet.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <utility>
 
-#include "number_text.h"
-#include "rich_text.h"
-#include "spreadsheet_error.h"
-#include "xlsx_workbook.h"
+#include "platform/number_text/number_text.h"
+#include "platform/spreadsheet/rich_text.h"
+#include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/spreadsheet/xlsx_workbook.h"
 
 namespace harvelo::spreadsheet {
 

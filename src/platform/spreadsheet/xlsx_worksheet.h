@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "workbook.h"
-#include "xml_stream.h"
+#include "platform/spreadsheet/workbook.h"
+#include "platform/spreadsheet/xml_stream.h"
 
 namespace harvelo::spreadsheet {
 

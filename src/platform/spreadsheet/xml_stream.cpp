@@ -1,10 +1,10 @@
-#include "xml_stream.h"
+#include "platform/spreadsheet/xml_stream.h"
 
 #include <cstring>
 
 #include <expat.h>
 
-#include "spreadsheet_error.h"
+#include "platform/spreadsheet/spreadsheet_error.h"
 
 namespace harvelo::spreadsheet {
 

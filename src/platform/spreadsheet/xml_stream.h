@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "zip_archive.h"
+#include "platform/spreadsheet/zip_archive.h"
 
 typedef struct XML_ParserStruct* XML_Parser;
 

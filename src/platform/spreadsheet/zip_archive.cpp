@@ -1,8 +1,8 @@
-#include "zip_archive.h"
+#include "platform/spreadsheet/zip_archive.h"
 
 #include <zip.h>
 
-#include "spreadsheet_error.h"
+#include "platform/spreadsheet/spreadsheet_error.h"
 
 namespace harvelo::spreadsheet {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "reader_limits.h"
+#include "platform/spreadsheet/reader_limits.h"
 
 struct zip;
 struct zip_file;

@@ -1,4 +1,4 @@
-#include "country_codes.h"
+#include "platform/telephony/country_codes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "sqlite_handles.h"
+#include "platform/turbodb/sqlite_handles.h"
 
 namespace harvelo::turbodb {
 namespace {

@@ -1,4 +1,4 @@
-#include "turbo_table.h"
+#include "platform/turbodb/turbo_table.h"
 
 #include "db/dataset/field_list.h"
 #include "db/dataset/sql_identifiers.h"

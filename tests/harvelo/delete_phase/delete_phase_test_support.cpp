@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "db/dbase/dbase_dataset.h"
-#include "job.h"
+#include "harvelo/engine/job.h"
 #include "platform/dbase/dbase_table.h"
 #include "platform/dbase/table_operations.h"
 #include "platform/turbodb/turbo_table.h"

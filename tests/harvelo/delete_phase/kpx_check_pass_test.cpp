@@ -5,7 +5,7 @@
 #include "delete_phase_test_support.h"
 #include "harvelo/delete_phase/delete_phase.h"
 #include "harvelo/numbers/tapi_line.h"
-#include "job.h"
+#include "harvelo/engine/job.h"
 #include "platform/telephony/location_store.h"
 #include "platform/telephony/registry_telephony.h"
 #include "test_env.h"

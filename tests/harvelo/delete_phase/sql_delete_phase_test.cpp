@@ -10,7 +10,7 @@
 #include "db/postgres/pg_query.h"
 #include "delete_phase_test_support.h"
 #include "harvelo/delete_phase/delete_phase.h"
-#include "job.h"
+#include "harvelo/engine/job.h"
 #include "pg_test_connection.h"
 #include "test_env.h"
 

@@ -4,7 +4,7 @@
 
 #include "delete_phase_test_support.h"
 #include "harvelo/delete_phase/delete_phase.h"
-#include "job.h"
+#include "harvelo/engine/job.h"
 
 namespace harvelo::deletephase {
 namespace {

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "harvelo/engine/command_line.h"
 
 #include <fstream>
 

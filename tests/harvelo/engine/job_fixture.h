@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "job.h"
+#include "harvelo/engine/job.h"
 #include "scripted_ui.h"
 #include "temp_dir.h"
 

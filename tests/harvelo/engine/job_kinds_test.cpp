@@ -1,11 +1,11 @@
-#include "job_kinds.h"
+#include "harvelo/engine/job_kinds.h"
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
 #include "job_fixture.h"
-#include "job_state.h"
+#include "harvelo/engine/job_state.h"
 
 namespace harvelo::engine {
 namespace {

@@ -1,7 +1,7 @@
 // Field map, keys, template settings and their checks, as start-up reads them from the job file.
 #include <gtest/gtest.h>
 
-#include "job_file_reader.h"
+#include "harvelo/engine/job_file_reader.h"
 #include "job_fixture.h"
 
 namespace harvelo::engine {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "user_interface.h"
+#include "harvelo/engine/user_interface.h"
 
 namespace harvelo::test {
 

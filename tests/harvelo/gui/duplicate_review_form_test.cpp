@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "common/placement/window_placement.h"
-#include "duplicate_review_form.h"
+#include "harvelo/gui/duplicate_review_form.h"
 #include "temp_dir.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "main_form.h"
-#include "wheel_to_arrow_filter.h"
+#include "harvelo/gui/main_form.h"
+#include "harvelo/gui/wheel_to_arrow_filter.h"
 
 using harvelo::engine::Control;
 using harvelo::gui::DialogMode;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "harvelo/run/job_run.h"
-#include "job.h"
+#include "harvelo/engine/job.h"
 #include "notes_store_builder.h"
 #include "scripted_ui.h"
 #include "temp_dir.h"

@@ -5,10 +5,10 @@
 #include <QtTest>
 #include <fstream>
 
-#include "dataset_table_model.h"
-#include "main_form.h"
-#include "live_components.h"
-#include "opening.h"
+#include "harvelo/gui/dataset_table_model.h"
+#include "harvelo/gui/main_form.h"
+#include "harvelo/opening/live_components.h"
+#include "harvelo/opening/opening.h"
 #include "opening_fixture.h"
 #include "pg_test_database.h"
 #include "temp_dir.h"

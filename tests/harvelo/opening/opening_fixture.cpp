@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/notes/json_notes_session.h"
-#include "reload.h"
+#include "harvelo/opening/reload.h"
 #include "test_env.h"
 
 namespace harvelo::test {

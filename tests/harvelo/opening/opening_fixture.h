@@ -9,7 +9,7 @@
 
 #include "job_fixture.h"
 #include "silent_server.h"
-#include "opening.h"
+#include "harvelo/opening/opening.h"
 #include "pg_test_database.h"
 
 namespace harvelo::test {

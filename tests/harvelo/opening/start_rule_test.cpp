@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "start_rule.h"
+#include "harvelo/opening/start_rule.h"
 
 namespace harvelo::opening {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "harvelo/import/import_phase.h"
 #include "harvelo/run/job_run.h"
-#include "main_form.h"
-#include "opening.h"
-#include "reload.h"
+#include "harvelo/gui/main_form.h"
+#include "harvelo/opening/opening.h"
+#include "harvelo/opening/reload.h"
 #include "run_fixture.h"
 #include "temp_dir.h"
 

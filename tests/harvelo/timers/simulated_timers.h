@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "job.h"
+#include "harvelo/engine/job.h"
 #include "scripted_ui.h"
 
 namespace harvelo::test {

@@ -7,7 +7,7 @@
 #include <QtTest>
 #include <fstream>
 
-#include "main_form.h"
+#include "harvelo/gui/main_form.h"
 
 using harvelo::engine::Control;
 using harvelo::engine::Job;

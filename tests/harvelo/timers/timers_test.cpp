@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "job.h"
-#include "opening.h"
-#include "schedule_clock.h"
+#include "harvelo/engine/job.h"
+#include "harvelo/opening/opening.h"
+#include "harvelo/engine/schedule_clock.h"
 #include "simulated_timers.h"
 #include "temp_dir.h"
 

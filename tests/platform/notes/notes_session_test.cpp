@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "notes_error.h"
-#include "notes_session_factory.h"
+#include "platform/notes/notes_error.h"
+#include "platform/notes/notes_session_factory.h"
 #include "temp_dir.h"
 #include "test_env.h"
 

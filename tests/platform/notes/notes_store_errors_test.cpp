@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "notes_error.h"
-#include "notes_session_factory.h"
-#include "safe_names.h"
+#include "platform/notes/notes_error.h"
+#include "platform/notes/notes_session_factory.h"
+#include "platform/notes/safe_names.h"
 #include "temp_dir.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "workbook.h"
+#include "platform/spreadsheet/workbook.h"
 
 namespace {
 

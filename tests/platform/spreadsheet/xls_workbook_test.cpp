@@ -1,9 +1,9 @@
 // The .xls fixture (written by tests/fixtures/spreadsheet/make_contacts_xls.pl) read through libfreexl.
 #include <gtest/gtest.h>
 
-#include "spreadsheet_error.h"
+#include "platform/spreadsheet/spreadsheet_error.h"
 #include "test_env.h"
-#include "workbook.h"
+#include "platform/spreadsheet/workbook.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "spreadsheet_error.h"
+#include "platform/spreadsheet/spreadsheet_error.h"
 #include "temp_dir.h"
 #include "test_packages.h"
-#include "workbook.h"
+#include "platform/spreadsheet/workbook.h"
 
 namespace {
 

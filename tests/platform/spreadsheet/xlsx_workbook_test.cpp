@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "spreadsheet_error.h"
+#include "platform/spreadsheet/spreadsheet_error.h"
 #include "temp_dir.h"
-#include "workbook.h"
+#include "platform/spreadsheet/workbook.h"
 
 namespace {
 
