@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/widgets/display_platform.h"
 #include "harvelo/import/import_phase.h"
 #include "harvelo/notes_loop/notes_record_loop.h"
 #include "harvelo/run/job_run.h"
@@ -20,10 +21,6 @@
 
 namespace {
 
-bool EnvironmentHasDisplay() {
-  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
 std::filesystem::path ProgramPath(const char* argv0) {
   std::error_code error;
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -31,24 +28,10 @@ std::filesystem::path ProgramPath(const char* argv0) {
   return path;
 }
 
-// Qt's offscreen platform reports that it cannot do window-manager things; nobody needs to read that.
-void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtDebugMsg || type == QtInfoMsg) return;
-  if (message.contains(QStringLiteral("does not support")) ||
-      message.contains(QStringLiteral("QStandardPaths"))) {
-    return;
-  }
-  std::cerr << message.toStdString() << '\n';
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const bool hasDisplay = EnvironmentHasDisplay();
-  if (!hasDisplay && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    qInstallMessageHandler(QuietOffscreenMessages);
-  }
+  const bool hasDisplay = harvelo::widgets::UseOffscreenPlatformWithoutDisplay();
   try {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Harvelo"));
