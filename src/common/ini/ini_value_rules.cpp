@@ -18,17 +18,6 @@ std::string_view trimBlanks(std::string_view text) {
 
 std::string foldName(std::string_view name) { return text::asciiLower(name); }
 
-std::string_view firstCharacters(std::string_view text, std::size_t maxChars) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!harvelo::text::isUtf8ContinuationByte(static_cast<unsigned char>(text[i]))) {
-      if (chars == maxChars) return text.substr(0, i);
-      ++chars;
-    }
-  }
-  return text;
-}
-
 std::string readerValue(std::string_view raw, std::size_t maxLength) {
   const auto nul = raw.find('\0');
   if (nul != std::string_view::npos) raw = raw.substr(0, nul);
@@ -36,7 +25,7 @@ std::string readerValue(std::string_view raw, std::size_t maxLength) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
-  return std::string(firstCharacters(value, maxLength));
+  return std::string(harvelo::text::firstCharacters(value, maxLength));
 }
 
 std::optional<int> parseIniInteger(std::string_view text) {

@@ -13,9 +13,6 @@ std::string_view trimBlanks(std::string_view text);
 // Lower-cases ASCII letters; the key under which names are compared.
 std::string foldName(std::string_view name);
 
-// The first maxChars characters (UTF-8 code points) of the text; a character is never split.
-std::string_view firstCharacters(std::string_view text, std::size_t maxChars);
-
 // The value as a reader sees it: the raw text after "=" cut at a NUL character, trimmed, one pair of
 // matching quotes removed when at least two characters remain, and cut to maxLength characters (UTF-8 code
 // points; a character is never split).

@@ -2,13 +2,14 @@
 
 #include "common/ini/ini_value_rules.h"
 #include "common/cipher/stored_password.h"
+#include "common/text/utf8.h"
 
 namespace harvelo::jobfile {
 namespace {
 
 std::string cutToLength(std::string value, std::size_t maxLength) {
   if (maxLength == 0) return value;
-  return std::string(ini_detail::firstCharacters(value, maxLength));
+  return std::string(text::firstCharacters(value, maxLength));
 }
 
 }  // namespace

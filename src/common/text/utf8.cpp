@@ -74,4 +74,31 @@ bool decodeUtf8(std::string_view text, std::u32string& out) {
   return true;
 }
 
+std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) count += !isUtf8ContinuationByte(static_cast<unsigned char>(c));
+  return count;
+}
+
+std::string_view firstCharacters(std::string_view text, std::size_t maxChars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!isUtf8ContinuationByte(static_cast<unsigned char>(text[i]))) {
+      if (chars == maxChars) return text.substr(0, i);
+      ++chars;
+    }
+  }
+  return text;
+}
+
+std::string_view lastCharacters(std::string_view text, std::size_t maxChars) {
+  std::size_t start = text.size();
+  for (std::size_t seen = 0; start > 0 && seen < maxChars; ++seen) {
+    do {
+      --start;
+    } while (start > 0 && isUtf8ContinuationByte(static_cast<unsigned char>(text[start])));
+  }
+  return text.substr(start);
+}
+
 }  // namespace harvelo::text

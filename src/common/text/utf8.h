@@ -32,4 +32,12 @@ bool isValidUtf8(std::string_view bytes);
 // The code points of well-formed UTF-8 text; false (and `out` incomplete) when the text is not well-formed.
 bool decodeUtf8(std::string_view text, std::u32string& out);
 
+// Characters of UTF-8 text are its code points (bytes that start a sequence); a sequence is never split.
+// The number of characters.
+std::size_t characterCount(std::string_view text);
+// The first maxChars characters (the whole text when it has fewer).
+std::string_view firstCharacters(std::string_view text, std::size_t maxChars);
+// The last maxChars characters (the whole text when it has fewer).
+std::string_view lastCharacters(std::string_view text, std::size_t maxChars);
+
 }  // namespace harvelo::text

@@ -2,6 +2,7 @@
 // The texts of the log: date and time in the system's short date and long time formats, the line form and
 // the name of the dated log file.
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ using Clock = std::chrono::system_clock;
 
 // The time point formatted in local time with a strftime format.
 std::string formatLocalTime(Clock::time_point when, const std::string& format);
+
+// A calendar time formatted with a strftime format.
+std::string formatCalendarTime(const std::tm& time, const std::string& format);
 
 // "<short date> <long time>", the time stamp of log lines and of the start line.
 std::string logTimestamp(Clock::time_point when, const DateTimeFormats& formats);

@@ -9,17 +9,6 @@
 namespace harvelo::namelist {
 namespace {
 
-// The last `count` characters of UTF-8 text (a character is a code point; a sequence is never split).
-std::string lastChars(const std::string& text, int count) {
-  std::size_t start = text.size();
-  for (int seen = 0; start > 0 && seen < count; ++seen) {
-    do {
-      --start;
-    } while (start > 0 && harvelo::text::isUtf8ContinuationByte(static_cast<unsigned char>(text[start])));
-  }
-  return text.substr(start);
-}
-
 std::string readOrEmpty(const std::function<std::string(const std::string&)>& readField, const std::string& field) {
   if (field.empty()) return {};
   try {
@@ -31,12 +20,16 @@ std::string readOrEmpty(const std::function<std::string(const std::string&)>& re
 
 }  // namespace
 
+std::string NameListLine(const NameListState& state, const std::string& line) {
+  std::string entryLine = state.FNamesLineDigitsOnly ? numbers::DigitsOnly(line) : line;
+  if (state.FNamesLineSize > 0) entryLine = std::string(text::lastCharacters(entryLine, static_cast<std::size_t>(state.FNamesLineSize)));
+  return state.FNamesLinePrefix + entryLine;
+}
+
 std::optional<std::string> NameListEntry(const NameListState& state, const std::string& name1,
                                          const std::string& name2, const std::string& line) {
   if (name1.empty() || line.empty()) return std::nullopt;
-  std::string entryLine = state.FNamesLineDigitsOnly ? numbers::DigitsOnly(line) : line;
-  if (state.FNamesLineSize > 0) entryLine = lastChars(entryLine, state.FNamesLineSize);
-  entryLine = state.FNamesLinePrefix + entryLine;
+  const std::string entryLine = NameListLine(state, line);
   if (entryLine.empty()) return std::nullopt;
   std::string entry = entryLine + "=" + name1;
   if (!name2.empty()) entry += " " + name2;

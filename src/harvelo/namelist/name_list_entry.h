@@ -19,6 +19,10 @@ class DataSet;
 
 namespace harvelo::namelist {
 
+// The line as the entry shows it: reduced to its digits (when FNamesLineDigitsOnly), cut to its last
+// FNamesLineSize characters (when that is greater than 0), with FNamesLinePrefix in front.
+std::string NameListLine(const NameListState& state, const std::string& line);
+
 // The entry for one record's values, or nothing when the record gives none.
 std::optional<std::string> NameListEntry(const NameListState& state, const std::string& name1,
                                          const std::string& name2, const std::string& line);

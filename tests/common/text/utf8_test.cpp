@@ -58,5 +58,17 @@ TEST(Utf8, BadSequenceTakesOneByteUnlessItIsCompleteButNotAllowed) {
   EXPECT_EQ(euro.codePoint, U'\u20AC');
 }
 
+TEST(Utf8, CharactersAreCodePoints) {
+  const std::string text = "a\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80z";  // a, u-umlaut, euro, emoji, z
+  EXPECT_EQ(characterCount(text), 5u);
+  EXPECT_EQ(characterCount(""), 0u);
+  EXPECT_EQ(firstCharacters(text, 3), "a\xC3\xBC\xE2\x82\xAC");
+  EXPECT_EQ(firstCharacters(text, 0), "");
+  EXPECT_EQ(firstCharacters(text, 9), text);
+  EXPECT_EQ(lastCharacters(text, 2), "\xF0\x9F\x98\x80z");
+  EXPECT_EQ(lastCharacters(text, 0), "");
+  EXPECT_EQ(lastCharacters(text, 9), text);
+}
+
 }  // namespace
 }  // namespace harvelo::text
