@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/ini/job_file_keys.h"
+#include "common/version/program_version.h"
 
 namespace harvelo::log {
 
@@ -111,6 +112,6 @@ std::string ProgramLog::masked(std::string_view text) const {
   return result;
 }
 
-std::string GetFileVersionText() { return HARVELO_VERSION_TEXT; }
+std::string GetFileVersionText() { return ProgramVersionText(); }
 
 }  // namespace harvelo::log
