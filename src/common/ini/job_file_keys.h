@@ -335,6 +335,10 @@ inline constexpr StringListKey tab{kSection, "tab", ""};  // 1 .. tab_count
 inline constexpr IntKey all_rest_tab{kSection, "all_rest_tab", 0};
 }  // namespace WendrixTemplate
 
+// The domain components of the placeholder directory domain in the LDAP and directory-export defaults.
+inline constexpr std::string_view kDefaultDirectoryDomain = "DC=example,DC=com";
+static_assert(QuelleLdap::Suchbasis.programDefault.ends_with(kDefaultDirectoryDomain));
+
 // Read by the directory-export program; the synchronisation program reads only aktiv. The other defaults are
 // the editor's (job_file_catalogue.h).
 namespace LDS {
@@ -351,6 +355,8 @@ inline constexpr StringKey CNcolumn{kSection, "CNcolumn", "uid"};
 inline constexpr StringKey objectClass{kSection, "objectClass", "mvPbEntry"};
 inline constexpr StringKey merker{kSection, "merker", "mvPbMerker"};
 inline constexpr StringKey entryCN{kSection, "entryCN", "cn"};
+static_assert(user.programDefault.ends_with(kDefaultDirectoryDomain));
+static_assert(path.programDefault.ends_with(kDefaultDirectoryDomain));
 }  // namespace LDS
 
 }  // namespace keys

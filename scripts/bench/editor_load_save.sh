@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Speed of the job editor's load and save of a job file with every key set (goal: load+save under 50 ms).
+# Each load writes the [Dummy] key and the last-file setting and fills the form in the load order with its
+# rules; each save checks the form and replaces the file atomically.
+#   scripts/bench/editor_load_save.sh [ROUNDS] [WORK_DIR]
+# The build goes to $HARVELO_BENCH_BUILD (default build-bench/). Exit status 1 when the goal is missed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+rounds=${1:-50}
+work=${2:-$(mktemp -d /tmp/harvelo-editor-bench.XXXXXX)}
+build=${HARVELO_BENCH_BUILD:-$root/build-bench}
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target harvelo_editor_bench -j"$(nproc)" >/dev/null
+bench=$(find "$build" -type f -name harvelo_editor_bench -perm -u+x | head -n 1)
+status=0
+"$bench" "$work" "$rounds" || status=$?
+rm -rf "$work"
+exit "$status"

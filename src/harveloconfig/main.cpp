@@ -1,0 +1,29 @@
+// HarveloConfig: the job editor. Opens, creates, checks and saves the job files of the synchronisation
+// program, one at a time.
+#include <QApplication>
+#include <filesystem>
+#include <system_error>
+
+#include "common/widgets/display_platform.h"
+#include "harveloconfig/form/editor_form.h"
+
+namespace {
+
+std::filesystem::path ProgramFolder(const char* argv0) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) path = std::filesystem::absolute(argv0, error);
+  return path.parent_path();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  harvelo::widgets::UseOffscreenPlatformWithoutDisplay();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("HarveloConfig"));
+  harvelo::editor::form::TForm1 form(harvelo::editor::EditorSettings(), ProgramFolder(argv[0]));
+  form.FormCreate();
+  form.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,240 @@
+#include "harveloconfig/model/job_editor.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/cipher/stored_password.h"
+#include "common/ini/ini_file.h"
+#include "common/ini/job_file_keys.h"
+#include "harveloconfig/model/control_table.h"
+#include "harveloconfig/model/defaults_buttons.h"
+#include "harveloconfig/model/job_file_form.h"
+#include "harveloconfig/model/modified_check.h"
+#include "harveloconfig/model/save_checks.h"
+#include "harveloconfig/model/selection_rules.h"
+
+namespace harvelo::editor {
+namespace {
+
+namespace k = jobfile::keys;
+
+// A job file marked read-only (no write permission for anyone) or not writable by this user is refused
+// before anything is written: replacing it through a rename would otherwise succeed.
+void EnsureWritable(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return;  // a new file
+  if ((info.st_mode & 0222) == 0) throw IniWriteError("cannot write " + path.string() + ": the file is read-only");
+  if (::access(path.c_str(), W_OK) != 0) {
+    throw IniWriteError("cannot write " + path.string() + ": " + std::strerror(errno));
+  }
+}
+
+std::string WithTrailingSlash(const std::filesystem::path& folder) {
+  std::string text = folder.string();
+  if (text.empty() || text.back() != '/') text += '/';
+  return text;
+}
+
+}  // namespace
+
+const std::vector<std::string>& GeneralHelpText() {
+  static const std::vector<std::string> lines{
+      "Each copy of the synchronisation program uses the job file of its own name beside it:",
+      "harvelo uses harvelo.ini, a copy named harvelo2 uses harvelo2.ini.",
+      "Another job file is given with /ini: and an unattended run (open, run, end) with /auto.",
+      "Examples:",
+      "  harvelo /ini:/srv/harvelo/jobs/ldap.ini",
+      "  harvelo /auto /ini:/srv/harvelo/jobs/night.ini",
+      "A job file with a daily start time ([Defaults] Auto=HH:MM) runs every day at that time."};
+  return lines;
+}
+
+JobEditor::JobEditor(EditorDialogs& dialogs, EditorSettings settings, const std::filesystem::path& programFolder,
+                     PickerHooks pickers)
+    : dialogs_(dialogs),
+      settings_(std::move(settings)),
+      programFolder_(WithTrailingSlash(programFolder)),
+      pickers_(std::move(pickers)),
+      crypt4_(makeStoredPasswordCipher(TActionType::atDecryption)),
+      crypt4_2(makeStoredPasswordCipher(TActionType::atEncryption)) {
+  AddDesignControls(controls_);
+  controls_.SetItems("Memo1", GeneralHelpText());
+  controls_.SetText("PageControl1", "TabSheet1");
+  ResetTobitGrid(controls_);
+  controls_.SetToggleHandler([this](const std::string& name) { RunToggleRule(controls_, name); });
+}
+
+JobEditor::~JobEditor() = default;
+
+void JobEditor::FormCreate() {
+  LoadJobFile(settings_.LastJobFile(std::filesystem::path(programFolder_) / "harvelo.ini"));
+}
+
+bool JobEditor::LoadJobFile(const std::filesystem::path& name) {
+  std::error_code error;
+  if (!std::filesystem::exists(name, error)) {
+    if (!dialogs_.AskYesNo(name.string() + " does not exist. Create a new one?")) return false;
+  }
+  auto ini = std::make_unique<IniFile>(name);
+  try {
+    EnsureWritable(name);
+    ini->writeString(k::Dummy::kSection, k::Dummy::Dummy.key, "");
+  } catch (const IniWriteError& e) {
+    dialogs_.ShowError(e.what());
+    return false;
+  }
+  SwitchTo(std::move(ini), name);
+
+  // One reading of the file for the whole load.
+  jobIni_->beginBatch();
+  try {
+    LoadForm(*jobIni_, controls_, programFolder_, {crypt4_, crypt4_2});
+  } catch (...) {
+    jobIni_->discardBatch();
+    throw;
+  }
+  jobIni_->discardBatch();
+  return true;
+}
+
+void JobEditor::SwitchTo(std::unique_ptr<IniFile> ini, const std::filesystem::path& name) {
+  jobIni_ = std::move(ini);
+  jobFile_ = name;
+  controls_.SetText("Edit1", jobFile_.string());
+  settings_.SetLastJobFile(jobFile_);
+}
+
+void JobEditor::WriteForm(IniFile& ini, bool withDummy) {
+  EnsureWritable(ini.path());
+  ini.beginBatch();
+  try {
+    if (withDummy) ini.writeString(k::Dummy::kSection, k::Dummy::Dummy.key, "");
+    SaveForm(ini, controls_, {crypt4_, crypt4_2});
+    ini.commitBatch();
+  } catch (...) {
+    ini.discardBatch();
+    throw;
+  }
+}
+
+void JobEditor::ReportCheck(const std::string& page, const std::string& message) {
+  ShowPage(page);
+  dialogs_.ShowMessage(message);
+}
+
+bool JobEditor::SaveJobFile(bool silent) {
+  if (!jobIni_) return false;
+  if (const auto failure = FirstFailingCheck(controls_)) {
+    ReportCheck(failure->page, failure->message);
+    return false;
+  }
+  try {
+    WriteForm(*jobIni_, false);
+  } catch (const std::exception& e) {
+    dialogs_.ShowError(e.what());
+    return false;
+  }
+  if (!silent) dialogs_.ShowMessage("Configuration saved as " + jobFile_.string());
+  return true;
+}
+
+bool JobEditor::SaveJobFileAs(const std::filesystem::path& name) {
+  if (const auto failure = FirstFailingCheck(controls_)) {
+    ReportCheck(failure->page, failure->message);
+    return false;
+  }
+  auto ini = std::make_unique<IniFile>(name);
+  try {
+    WriteForm(*ini, true);
+  } catch (const std::exception& e) {
+    dialogs_.ShowError(e.what());
+    return false;
+  }
+  SwitchTo(std::move(ini), name);
+  dialogs_.ShowMessage("Configuration saved as " + jobFile_.string());
+  return true;
+}
+
+Modification JobEditor::IsJobModified() {
+  if (!jobIni_) return Modification::Unchanged;
+  const std::filesystem::path scratchPath = ScratchFileOf(jobFile_);
+  try {
+    IniFile scratch(scratchPath);
+    WriteForm(scratch, true);
+    struct stat job {};
+    if (::stat(jobFile_.c_str(), &job) == 0) ::chmod(scratchPath.c_str(), job.st_mode & 07777);
+    const IniFile current(jobFile_);
+    if (scratch.state() != IniFileState::Readable || current.state() != IniFileState::Readable) {
+      return Modification::Unknown;
+    }
+    return ScratchDiffersFromJob(scratch, current) ? Modification::Changed : Modification::Unchanged;
+  } catch (const std::exception&) {
+    return Modification::Unknown;
+  }
+}
+
+bool JobEditor::Button3Click() {
+  if (IsJobModified() == Modification::Unchanged) return true;
+  if (!dialogs_.AskYesNo("Save before exit?")) return true;
+  return SaveJobFile(false);
+}
+
+void JobEditor::RemoveSelected(const std::string& list, bool withOutlookIds) {
+  const int index = controls_.ItemIndex(list);
+  if (index < 0) return;
+  const std::string entry = controls_.Items(list)[static_cast<std::size_t>(index)];
+  if (!dialogs_.AskYesNo("Remove from search list?\r" + entry)) return;
+  std::vector<std::string> lists{list};
+  if (withOutlookIds) lists.insert(lists.end(), {"ListBox7", "ListBox8"});
+  for (const auto& name : lists) {
+    auto items = controls_.Items(name);
+    if (index < static_cast<int>(items.size())) items.erase(items.begin() + index);
+    controls_.SetItems(name, std::move(items));
+  }
+}
+
+void JobEditor::Click(const std::string& button) {
+  if (button == "Button1" || button == "Button6") {
+    if (auto name = dialogs_.ChooseJobFileToOpen(programFolder_)) LoadJobFile(*name);
+  } else if (button == "Button2") {
+    if (jobIni_) {
+      SaveJobFile(false);
+    } else {
+      Click("Button5");
+    }
+  } else if (button == "Button5") {
+    if (auto name = dialogs_.ChooseJobFileToSave(programFolder_, jobFile_)) SaveJobFileAs(*name);
+  } else if (button == "Button20") {
+    RemoveSelected("ListBox6", true);
+  } else if (button == "Button16") {
+    RemoveSelected("ListBox3", false);
+  } else if (button == "Button19") {
+    RemoveSelected("ListBox9", false);
+  } else if (button == "Button11") {
+    if (pickers_.addOutlookFolder) pickers_.addOutlookFolder();
+  } else if (button == "Button10") {
+    if (pickers_.addTobitArchive) pickers_.addTobitArchive();
+  } else if (button == "Button18") {
+    if (pickers_.addGroupwiseBook) pickers_.addGroupwiseBook();
+  } else {
+    DefaultsContext context{controls_, programFolder_, jobIni_.get(), crypt4_,
+                            [this](const std::string& page, const std::string& message) { ReportCheck(page, message); }};
+    RunDefaultsButton(button, context);
+  }
+}
+
+void JobEditor::DoubleClick(const std::string& list) {
+  if (list == "ListBox6") {
+    const int index = controls_.ItemIndex(list);
+    if (index >= 0 && pickers_.showOutlookFolder) pickers_.showOutlookFolder(index);
+  } else if (list == "ListBox9") {
+    if (pickers_.addGroupwiseBook) pickers_.addGroupwiseBook();
+  }
+}
+
+void JobEditor::SelectCell(int column, int row) { StringGrid3SelectCell(controls_, column, row); }
+
+}  // namespace harvelo::editor

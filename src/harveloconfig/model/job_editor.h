@@ -1,0 +1,98 @@
+#pragma once
+// The job editor without its window: one job file at a time, shown in the controls of the main form (held
+// in a ControlSet by designer name). It opens or creates a job file and fills the form from it, checks the
+// form and writes it back, saves it under another name, tells on "Close" whether the form holds something
+// the file does not, and runs the buttons of the form. Everything shown to a person goes through
+// EditorDialogs.
+//
+// A save writes the whole file at once (a temporary file beside it, then a rename): the file never holds a
+// part of a save, and keys and sections the editor does not know keep their place and text.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "common/cipher/varo_encryption.h"
+#include "harveloconfig/model/control_set.h"
+#include "harveloconfig/model/editor_dialogs.h"
+#include "harveloconfig/model/editor_settings.h"
+
+namespace harvelo {
+class IniFile;
+}
+
+namespace harvelo::editor {
+
+enum class Modification {
+  Unchanged,  // every compared key equals the job file
+  Changed,    // a compared key differs
+  Unknown,    // the comparison could not be made (the scratch copy could not be written or read)
+};
+
+class JobEditor {
+ public:
+  // `programFolder` is the folder of the editor's program file.
+  JobEditor(EditorDialogs& dialogs, EditorSettings settings, const std::filesystem::path& programFolder,
+            PickerHooks pickers = {});
+  ~JobEditor();
+  JobEditor(const JobEditor&) = delete;
+  JobEditor& operator=(const JobEditor&) = delete;
+
+  ControlSet& Controls() { return controls_; }
+  const ControlSet& Controls() const { return controls_; }
+  // The program folder with a trailing "/".
+  const std::string& ProgramFolder() const { return programFolder_; }
+  bool HasJobFile() const { return jobIni_ != nullptr; }
+  // Full path of the open job file; empty until one is open.
+  const std::filesystem::path& JobFile() const { return jobFile_; }
+  // The page shown (designer name).
+  const std::string& CurrentPage() const { return controls_.Text("PageControl1"); }
+  void ShowPage(const std::string& page) { controls_.SetText("PageControl1", page); }
+
+  // The start of the form: the last job file (default harvelo.ini in the program folder) is loaded.
+  void FormCreate();
+
+  // Opens the job file (asking whether to create it when it does not exist) and fills the form. False when
+  // nothing was opened: the previous file, the form and the settings stay as they were.
+  bool LoadJobFile(const std::filesystem::path& name);
+  // Checks the form and writes it into the open job file; unless silent, reports the save. False when a
+  // check failed (its page is shown with its message) or the file could not be written (the error is shown;
+  // the file is unchanged).
+  bool SaveJobFile(bool silent);
+  // Checks the form, writes it into `name` and makes that the open job file. A failed check or write leaves
+  // the editor on the file it had.
+  bool SaveJobFileAs(const std::filesystem::path& name);
+  // Whether the form holds something the job file does not.
+  Modification IsJobModified();
+
+  // "Close": true when the form may close. Asks "Save before exit?" when the form was changed (or the check
+  // could not tell); a save that fails keeps the form open with the edits.
+  bool Button3Click();
+  // A click on the button of that designer name.
+  void Click(const std::string& button);
+  // A double-click on the list of that designer name.
+  void DoubleClick(const std::string& list);
+  // A cell of the Tobit grid was selected.
+  void SelectCell(int column, int row);
+
+ private:
+  // Makes `ini` (on `name`) the open job file: the path box and the last-file setting follow.
+  void SwitchTo(std::unique_ptr<IniFile> ini, const std::filesystem::path& name);
+  void WriteForm(IniFile& ini, bool withDummy);
+  void RemoveSelected(const std::string& list, bool withOutlookIds);
+  void ReportCheck(const std::string& page, const std::string& message);
+
+  EditorDialogs& dialogs_;
+  EditorSettings settings_;
+  std::string programFolder_;
+  PickerHooks pickers_;
+  ControlSet controls_;
+  TVaroEncryption crypt4_;    // decryption of the passwords read
+  TVaroEncryption crypt4_2;   // encryption of the passwords written
+  std::unique_ptr<IniFile> jobIni_;
+  std::filesystem::path jobFile_;
+};
+
+// Lines of the help text on the "General settings" page.
+const std::vector<std::string>& GeneralHelpText();
+
+}  // namespace harvelo::editor

@@ -1,0 +1,33 @@
+#pragma once
+// Between the job file and the editor's controls: the load in its fixed order (the selection rules run as
+// the boxes are set, so the order decides the result) and the writes of a save in their order, with the keys
+// the editor computes, forces, writes under conditions or deletes.
+#include <filesystem>
+#include <string>
+
+#include "common/cipher/varo_encryption.h"
+#include "harveloconfig/model/control_set.h"
+
+namespace harvelo {
+class IniFile;
+}
+
+namespace harvelo::editor {
+
+struct FormCiphers {
+  TVaroEncryption& decrypt;  // crypt4: passwords read from the job file
+  TVaroEncryption& encrypt;  // crypt4_2: passwords written
+};
+
+// Fills every control that holds a key from the file (missing keys: the editor's defaults). `programFolder`
+// ends with "/".
+void LoadForm(const IniFile& ini, ControlSet& controls, const std::string& programFolder, FormCiphers ciphers);
+
+// Writes every control into the file in the save order (no checks; the caller checks first). Throws
+// IniWriteError when a value cannot be stored.
+void SaveForm(IniFile& ini, const ControlSet& controls, FormCiphers ciphers);
+
+// Rebuilds the Tobit field grid: titles, row captions, no editing.
+void ResetTobitGrid(ControlSet& controls);
+
+}  // namespace harvelo::editor

@@ -1,0 +1,100 @@
+#include "harveloconfig/model/save_checks.h"
+
+#include <functional>
+#include <initializer_list>
+#include <string_view>
+
+#include "harveloconfig/model/control_table.h"
+#include "harveloconfig/model/selection_rules.h"
+
+namespace harvelo::editor {
+namespace {
+
+using Condition = std::function<bool(const ControlSet&)>;
+
+struct SaveCheck {
+  Condition fails;
+  std::string_view page;
+  std::string_view message;
+};
+
+bool AnyEmpty(const ControlSet& c, std::initializer_list<std::string_view> edits) {
+  for (auto edit : edits) {
+    if (c.Text(edit).empty()) return true;
+  }
+  return false;
+}
+
+// A group shown and an edit of it shown and empty.
+Condition ShownAndEmpty(std::string_view group, std::string_view edit) {
+  return [group, edit](const ControlSet& c) { return c.Visible(group) && c.Visible(edit) && c.Text(edit).empty(); };
+}
+
+const std::vector<SaveCheck>& Checks() {
+  static const std::vector<SaveCheck> checks{
+      {[](const ControlSet& c) { return !AnyDestinationChecked(c); }, kPageDestination, "No destination selected"},
+      {[](const ControlSet& c) { return !AnySourceChecked(c); }, kPageSource, "No source selected"},
+      {[](const ControlSet& c) { return c.Checked("CheckBox20") && AnyEmpty(c, {"Edit39", "Edit40", "Edit42"}); },
+       kPageWendrix, "Wendrix Names configuration not complete (wxnames, name field1 or phone field)"},
+      {[](const ControlSet& c) {
+         return c.Checked("CheckBox70") && AnyEmpty(c, {"Edit216", "Edit217", "Edit218", "Edit219", "Edit225"});
+       },
+       kPageWendrix,
+       "Wendrix Template configuration not complete (databasename, tablename, templatename, line field or phone "
+       "field)"},
+      {[](const ControlSet& c) { return c.Checked("CheckBox69") && c.Items("ListBox6").empty(); }, kPageSource,
+       "No Outlook Folders configured"},
+      {[](const ControlSet& c) {
+         return c.Checked("CheckBox82") && c.Items("ListBox3").empty() && !c.Checked("CheckBox160") &&
+                !c.Checked("CheckBox161");
+       },
+       kPageSource, "No Tobit Folders configured"},
+      {[](const ControlSet& c) {
+         return c.Checked("CheckBox83") && c.Items("ListBox9").empty() && !c.Checked("CheckBox173") &&
+                !c.Checked("CheckBox174");
+       },
+       kPageSource, "No Groupwise Folders configured"},
+      {[](const ControlSet& c) {
+         return c.Visible("GroupBox17") && AnyEmpty(c, {"Edit233", "Edit234", "Edit8", "Edit9"});
+       },
+       kPageDestination, "postgres destination configuration not complete (dbuser, dbpassword, host or port)"},
+      {[](const ControlSet& c) { return c.Visible("GroupBox9") && AnyEmpty(c, {"Edit22", "Edit23"}); }, kPageSource,
+       "ldap source configuration not complete (searchbase or searchstring)"},
+      {[](const ControlSet& c) { return c.Visible("Groupbox8") && AnyEmpty(c, {"Edit18", "Edit19"}); }, kPageSource,
+       "Notes source configuration not complete (database or view)"},
+      {[](const ControlSet& c) { return c.Visible("GroupBox7") && AnyEmpty(c, {"Edit12"}); }, kPageSource,
+       "CSV source configuration not complete (path"},
+      {[](const ControlSet& c) {
+         return c.Visible("GroupBox6") && AnyEmpty(c, {"Edit10", "Edit11", "Edit15", "Edit16"});
+       },
+       kPageSource, "Excel source configuration not complete (path, worksheet, start, continue)"},
+      {ShownAndEmpty("GroupBox11", "Edit137"), kPageMapping, "Source configuration not complete (path to sql file)"},
+      {ShownAndEmpty("GroupBox11", "Edit138"), kPageMapping, "Source configuration not complete (database name)"},
+      {ShownAndEmpty("GroupBox11", "Edit139"), kPageMapping, "Source configuration not complete (table name)"},
+      {ShownAndEmpty("GroupBox11", "Edit140"), kPageMapping, "Source configuration not complete (index name)"},
+      {ShownAndEmpty("GroupBox11", "Edit141"), kPageMapping, "Source configuration not complete (key field)"},
+      {ShownAndEmpty("GroupBox12", "Edit176"), kPageMapping,
+       "Destination table configuration not complete (database name)"},
+      {ShownAndEmpty("GroupBox12", "Edit177"), kPageMapping,
+       "Destination table configuration not complete (tablename name)"},
+      {ShownAndEmpty("GroupBox12", "Edit178"), kPageMapping,
+       "Destination table configuration not complete (index name)"},
+      {ShownAndEmpty("GroupBox12", "Edit179"), kPageMapping, "Destination table configuration not complete (key field)"},
+      {ShownAndEmpty("GroupBox12", "Edit180"), kPageMapping,
+       "Destination table configuration not complete (reminder field)"},
+  };
+  return checks;
+}
+
+}  // namespace
+
+std::optional<CheckFailure> FirstFailingCheck(const ControlSet& controls) {
+  for (const auto& check : Checks()) {
+    if (check.fails(controls)) return CheckFailure{std::string(check.page), std::string(check.message)};
+  }
+  return std::nullopt;
+}
+
+int SaveCheckCount() { return static_cast<int>(Checks().size()); }
+
+}  // namespace harvelo::editor

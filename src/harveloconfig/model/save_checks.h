@@ -1,0 +1,23 @@
+#pragma once
+// The checks of the form before a job file is saved, in their order. The first that fails names the page to
+// show and the message; nothing is written then.
+#include <optional>
+#include <string>
+
+#include "harveloconfig/model/control_set.h"
+
+namespace harvelo::editor {
+
+struct CheckFailure {
+  std::string page;  // designer name of the page (TabSheet2 ...)
+  std::string message;
+};
+
+// The first failing check, or nothing when the form may be saved. "Shown" is each control's own visible flag,
+// whatever page is current.
+std::optional<CheckFailure> FirstFailingCheck(const ControlSet& controls);
+
+// The number of checks (for tests that walk them all).
+int SaveCheckCount();
+
+}  // namespace harvelo::editor

@@ -1,0 +1,437 @@
+// The job editor's load and save of job files: defaults, conversions, computed, forced, conditional and
+// stale keys, hand-written files, read-only files and atomic writes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <regex>
+
+#include "common/cipher/stored_password.h"
+#include "common/ini/ini_file.h"
+#include "common/ini/job_file_catalogue.h"
+#include "editor_fixture.h"
+#include "harveloconfig/model/control_table.h"
+
+namespace harvelo::editor {
+namespace {
+
+using test::EditorFixture;
+
+// A new job in the editor's design: dBase source, PostgreSQL destination, filled so that every check passes.
+void FillDbaseToPostgres(ControlSet& c) {
+  for (const auto& [edit, text] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"Edit234", "pg-secret"},
+           {"Edit138", "/srv/data"},
+           {"Edit139", "input.dbf"},
+           {"Edit140", "ID"},
+           {"Edit141", "ID"},
+           {"Edit176", "morvane"},
+           {"Edit177", "phone5"},
+           {"Edit178", "id"},
+           {"Edit179", "id"},
+           {"Edit180", "merker"}}) {
+    c.SetText(edit, text);
+  }
+}
+
+std::string Read(const std::filesystem::path& file, const std::string& section, const std::string& key) {
+  return IniFile(file).readString(section, key, "<missing>");
+}
+
+TEST(JobFileLoad, NewFileShowsTheEditorDefaultsAndSavesTheCompleteKeySet) {
+  EditorFixture f;
+  const auto file = f.loadNew("new.ini");
+  ASSERT_EQ(f.dialogs().questions.size(), 1u);
+  EXPECT_EQ(f.dialogs().questions[0], file.string() + " does not exist. Create a new one?");
+  auto& c = f.controls();
+  EXPECT_TRUE(c.Checked("CheckBox14"));  // no source flag: the dBase source
+  EXPECT_TRUE(c.Checked("CheckBox7"));   // no destination flag: PostgreSQL
+  EXPECT_TRUE(c.Checked("CheckBox3"));
+  EXPECT_FALSE(c.Checked("CheckBox2"));
+  EXPECT_EQ(c.Text("Edit235"), "1");
+  EXPECT_EQ(c.Text("Edit137"), f.editor().ProgramFolder() + "query.sql");
+  EXPECT_EQ(c.Text("Edit252"), f.editor().ProgramFolder() + "LDSldap.sql");
+  EXPECT_EQ(c.Text("Edit233"), "morvane");
+  EXPECT_EQ(c.Text("Edit238"), "3");  // [Tobit] extern_ab loads 3
+  EXPECT_EQ(c.Text("Edit145"), "name");
+  EXPECT_EQ(c.Text("Edit175"), "");
+  EXPECT_EQ(c.Cell("StringGrid3", 0, 0), "Ovanti");
+  EXPECT_EQ(c.Cell("StringGrid3", 0, 25), "Market Segment");
+  EXPECT_EQ(c.Cell("StringGrid3", 1, 28), "_id");
+  EXPECT_EQ(c.Text("Edit1"), file.string());
+  EXPECT_EQ(f.settings().LastJobFile(""), file);
+  EXPECT_EQ(f.fileText("new.ini"), "[Dummy]\r\nDummy=\r\n");
+
+  FillDbaseToPostgres(c);
+  f.save();
+  IniFile ini(file);
+  EXPECT_EQ(ini.readString("Quelle", "Anzahl", ""), "29");
+  EXPECT_EQ(ini.readString("QuelleNotes", "Anzahl", ""), "22");
+  EXPECT_EQ(ini.readString("Defaults", "location_index", ""), "1");
+  EXPECT_EQ(ini.readString("Defaults", "DESTINATION_postgres", ""), "1");
+  EXPECT_EQ(ini.readString("Defaults", "DESTINATION_DBUSER", ""), "morvane");
+  EXPECT_EQ(DecryptStoredPassword(ini.readString("Defaults", "DESTINATION_DBPW", "")), "pg-secret");
+  EXPECT_EQ(ini.readString("Tobit", "a_info3", ""), "_id");
+  EXPECT_EQ(ini.readString("OutlookShared", "folder_count", ""), "0");
+  EXPECT_EQ(ini.readString("WendrixTemplate", "tab_count", ""), "0");
+  // The sections in the save order, after [Dummy]; every key the editor owns is present.
+  EXPECT_EQ(ini.readSections(),
+            (std::vector<std::string>{"Dummy", "Defaults", "Excel", "CSV", "QuelleNotes", "OutlookShared", "Tobit",
+                                      "Groupwise", "QuelleLdap", "Quelle", "Ziel", "WendrixNames", "WendrixTemplate",
+                                      "LDS"}));
+  for (const auto& spec : EditorControls()) {
+    for (const auto& binding : spec.bindings) {
+      EXPECT_TRUE(ini.valueExists(binding.section, binding.key)) << binding.section << " " << binding.key;
+    }
+  }
+  EXPECT_EQ(f.dialogs().errors, std::vector<std::string>{});
+}
+
+// The control table and the job-file catalogue describe the same keys: every key the catalogue gives the
+// editor a default for has its control (or is computed), and every control's key is in the catalogue.
+TEST(ControlTable, SharesTheKeysOfTheJobFileCatalogue) {
+  std::set<std::string> bound;
+  const auto fold = [](std::string section, std::string key) {
+    std::string text = section + "/" + key;
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    return text;
+  };
+  for (const auto& spec : EditorControls()) {
+    for (const auto& binding : spec.bindings) {
+      EXPECT_TRUE(jobfile::findJobFileKey(binding.section, binding.key)) << binding.section << " " << binding.key;
+      EXPECT_TRUE(bound.insert(fold(binding.section, binding.key)).second || binding.key.starts_with("DESTINATION_DB"))
+          << "bound twice: " << binding.section << " " << binding.key;
+    }
+  }
+  const std::set<std::string> computed{"dummy/dummy", "quelle/anzahl", "quellenotes/anzahl"};
+  for (const auto& key : jobfile::jobFileKeys()) {
+    if (!key.editorDefault || computed.count(fold(key.section, key.key))) continue;
+    EXPECT_TRUE(bound.count(fold(key.section, key.key))) << "no control for " << key.section << " " << key.key;
+  }
+}
+
+TEST(JobFileLoad, DecliningToCreateChangesNothing) {
+  EditorFixture f;
+  const auto first = f.loadText("first.ini", "[Defaults]\nVorwahl=0711\n");
+  f.dialogs().clear();
+  EXPECT_FALSE(f.editor().LoadJobFile(f.path("missing.ini")));
+  EXPECT_EQ(f.dialogs().questions.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(f.path("missing.ini")));
+  EXPECT_EQ(f.editor().JobFile(), first);
+  EXPECT_EQ(f.controls().Text("Edit1"), first.string());
+  EXPECT_EQ(f.controls().Text("Edit2"), "0711");
+  EXPECT_EQ(f.settings().LastJobFile(""), first);
+}
+
+// Keys the editor reads with rules of their own.
+TEST(JobFileLoad, ConversionsOnTheWayIn) {
+  EditorFixture f;
+  f.loadText("job.ini",
+             "[Defaults]\nlocation_index=abc\nGenerische=1\nlog=x\nFrage_bei_Mehreren=0\n"
+             "[Tobit]\nextern_ab=0x10\n[WendrixNames]\nwxnames_line_prefix=\"  +49 \"\n[LDS]\nport=seven\n"
+             "[OutlookShared]\nextern_ab=letters\n");
+  auto& c = f.controls();
+  EXPECT_EQ(c.Text("Edit235"), "abc");        // text, saved as an integer
+  EXPECT_TRUE(c.Checked("CheckBox5"));        // not a number: the default
+  EXPECT_FALSE(c.Checked("CheckBox3"));
+  EXPECT_EQ(c.Text("Edit238"), "16");         // int: hexadecimal accepted, shown in decimal
+  EXPECT_EQ(c.Text("Edit44"), "+49");         // trimmed
+  EXPECT_EQ(c.Text("Edit248"), "389");        // int default
+  EXPECT_EQ(c.Text("Edit232"), "0");
+}
+
+TEST(JobFileSave, IntegerBoxesSaveTheirFallbackForText) {
+  EditorFixture f;
+  const auto file = f.loadNew("job.ini");
+  auto& c = f.controls();
+  FillDbaseToPostgres(c);
+  c.SetText("Edit24", "letters");   // [QuelleLdap] extern_ab
+  c.SetText("Edit238", "letters");  // [Tobit] extern_ab: loads 3, saves 0
+  c.SetText("Edit248", "letters");  // [LDS] port
+  c.SetText("Edit235", "");         // [Defaults] location_index
+  c.SetText("Edit43", "12");
+  c.SetText("Edit44", "  +49 ");
+  f.save();
+  EXPECT_EQ(Read(file, "QuelleLdap", "extern_ab"), "0");
+  EXPECT_EQ(Read(file, "Tobit", "extern_ab"), "0");
+  EXPECT_EQ(Read(file, "LDS", "port"), "389");
+  EXPECT_EQ(Read(file, "Defaults", "location_index"), "1");
+  EXPECT_EQ(Read(file, "WendrixNames", "wxnames_line_size"), "12");
+  EXPECT_NE(f.fileText("job.ini").find("wxnames_line_prefix=  +49 \r\n"), std::string::npos);
+  f.editor().LoadJobFile(file);
+  EXPECT_EQ(c.Text("Edit44"), "+49");
+}
+
+TEST(JobFileLoad, LastSourceFlagWinsAndSavesAlone) {
+  EditorFixture f;
+  const auto file = f.loadText("job.ini", "[Defaults]\nsource_sql=1\nldap=1\nDESTINATION_TurboDB=0\n[Ziel]\n"
+                                          "DataBaseName=morvane\nTableName=ldap\n");
+  auto& c = f.controls();
+  EXPECT_TRUE(c.Checked("CheckBox13"));
+  EXPECT_FALSE(c.Checked("CheckBox11"));
+  EXPECT_TRUE(c.Checked("CheckBox19"));  // LDAP structure
+  c.SetText("Edit234", "pw");
+  f.save();
+  EXPECT_EQ(Read(file, "Defaults", "source_sql"), "0");
+  EXPECT_EQ(Read(file, "Defaults", "ldap"), "1");
+  EXPECT_EQ(Read(file, "Defaults", "DESTINATION_postgres"), "1");
+  for (const char* key : {"DESTINATION_TurboDB", "DESTINATION_SQL", "DESTINATION_dbase"}) {
+    EXPECT_EQ(Read(file, "Defaults", key), "0") << key;
+  }
+  for (const char* key : {"sql", "DataBaseName", "TableName", "IndexName"}) {
+    EXPECT_EQ(Read(file, "Quelle", key), "") << key;
+  }
+  f.editor().LoadJobFile(file);
+  EXPECT_TRUE(c.Checked("CheckBox19"));
+  EXPECT_FALSE(c.Checked("CheckBox7"));
+}
+
+// A hand-written LDAP job into TurboDB loads as the LDAP structure, which the editor stores as PostgreSQL.
+TEST(JobFileLoad, DestinationKindsFromTheFile) {
+  struct Case {
+    const char* text;
+    const char* checkedBox;
+  };
+  const Case cases[] = {
+      {"[Defaults]\nDESTINATION_TurboDB=1\n", "CheckBox6"},
+      {"[Defaults]\nDESTINATION_SQL=1\n", "CheckBox8"},
+      {"[Defaults]\nDESTINATION_dbase=1\nDESTINATION_TurboDB=1\n", "CheckBox15"},  // the last one set wins
+      {"[Defaults]\n", "CheckBox7"},
+      {"[Defaults]\noutlook=1\n", "CheckBox68"},
+      {"[Defaults]\ntobit=1\nDESTINATION_TurboDB=1\n", "CheckBox6"},
+      // The file's flags are set as they stand, also on a box the source rule disabled.
+      {"[Defaults]\ngroupwise=1\nDESTINATION_SQL=1\n", "CheckBox8"},
+      {"[Defaults]\nldap=1\n[Excel]\naktiv=1\n", "CheckBox19"},  // Excel turned LDAP off; it is checked again
+  };
+  for (const auto& testCase : cases) {
+    EditorFixture f;
+    f.loadText("job.ini", testCase.text);
+    int checked = 0;
+    for (const char* box : {"CheckBox6", "CheckBox7", "CheckBox8", "CheckBox15", "CheckBox19", "CheckBox68"}) {
+      checked += f.controls().Checked(box) ? 1 : 0;
+    }
+    EXPECT_EQ(checked, 1) << testCase.text;
+    EXPECT_TRUE(f.controls().Checked(testCase.checkedBox)) << testCase.text;
+  }
+}
+
+TEST(JobFileSave, DestinationLoginOnlyWhileItsGroupIsShown) {
+  EditorFixture f;
+  const auto file = f.loadText("job.ini", "[Defaults]\nDESTINATION_DBUSER=old\nDESTINATION_DBPW=OLDSTORED\n"
+                                          "DESTINATION_TurboDB=1\n");
+  auto& c = f.controls();
+  EXPECT_EQ(c.Text("Edit6"), "old");
+  EXPECT_EQ(c.Text("Edit233"), "old");
+  EXPECT_EQ(c.Text("Edit7"), "OLDSTORED");  // not cipher text: the stored value is the password
+  c.SetText("Edit6", "new");
+  c.SetText("Edit233", "new");
+  FillDbaseToPostgres(c);
+  c.SetText("Edit9", "5432");
+  f.save();
+  EXPECT_EQ(Read(file, "Defaults", "DESTINATION_DBUSER"), "old");
+  EXPECT_EQ(Read(file, "Defaults", "DESTINATION_DBPW"), "OLDSTORED");
+
+  c.SetChecked("CheckBox8", true);  // ODBC destination: its login group is shown
+  f.save();
+  EXPECT_EQ(Read(file, "Defaults", "DESTINATION_DBUSER"), "new");
+  EXPECT_EQ(DecryptStoredPassword(Read(file, "Defaults", "DESTINATION_DBPW")), "OLDSTORED");
+}
+
+TEST(JobFileSave, LdapUserPlaceholderKeepsTheStoredUser) {
+  EditorFixture f;
+  const auto file = f.loadText("job.ini", "[Defaults]\nldap=1\n[QuelleLdap]\nUser=CN=reader\n[Ziel]\n"
+                                          "DataBaseName=morvane\nTableName=ldap\n");
+  auto& c = f.controls();
+  c.SetText("Edit234", "pw");
+  f.editor().Click("Button12");
+  EXPECT_EQ(c.Text("Edit20"), std::string(kLdapUserPlaceholder));
+  f.save();
+  EXPECT_EQ(Read(file, "QuelleLdap", "User"), "CN=reader");
+  c.SetText("Edit20", "CN=writer");
+  f.save();
+  EXPECT_EQ(Read(file, "QuelleLdap", "User"), "CN=writer");
+}
+
+TEST(JobFileSave, FieldCountIsTheHighestFilledField) {
+  EditorFixture f;
+  const auto file = f.loadNew("job.ini");
+  auto& c = f.controls();
+  FillDbaseToPostgres(c);
+  for (int n = 1; n <= 31; ++n) c.SetText(SourceFieldEdit(n), "");
+  c.SetText(SourceFieldEdit(3), "firma");
+  for (int n = 1; n <= 26; ++n) c.SetText(NotesFieldEdit(n), "");
+  f.save();
+  EXPECT_EQ(Read(file, "Quelle", "Anzahl"), "3");
+  EXPECT_EQ(Read(file, "QuelleNotes", "Anzahl"), "0");
+}
+
+TEST(JobFileLists, FolderListsRenumberAndDropStaleKeys) {
+  EditorFixture f;
+  std::string text = "[Defaults]\noutlook=1\n[Ziel]\nDataBaseName=morvane\nTableName=outlook_shared\n"
+                     "[OutlookShared]\nfolder_count=5\n";
+  for (int i = 0; i < 5; ++i) {
+    text += "folder" + std::to_string(i) + "=F" + std::to_string(i) + "\nentryID" + std::to_string(i) + "=E" +
+            std::to_string(i) + "\nstoreID" + std::to_string(i) + "=S" + std::to_string(i) + "\n";
+  }
+  text += "[Tobit]\nfolder_count=3\nfolder0=A\nfolder2=C\n[Groupwise]\nfolder_count=2\nfolder0=G\nfolder1=\n";
+  const auto file = f.loadText("job.ini", text);
+  auto& c = f.controls();
+  EXPECT_EQ(c.Items("ListBox6").size(), 5u);
+  EXPECT_EQ(c.Items("ListBox8")[4], "S4");
+  EXPECT_EQ(c.Items("ListBox3"), (std::vector<std::string>{"A", "C"}));  // folder1 missing
+  EXPECT_EQ(c.Items("ListBox9"), (std::vector<std::string>{"G"}));
+
+  c.SetItems("ListBox6", {"F0", "", "F4"});  // an empty entry is dropped with its IDs
+  c.SetItems("ListBox7", {"E0", "E1", "E4"});
+  c.SetItems("ListBox8", {"S0", "S1", "S4"});
+  c.SetText("Edit234", "pw");
+  f.save();
+  IniFile ini(file);
+  EXPECT_EQ(ini.readString("OutlookShared", "folder_count", ""), "2");
+  EXPECT_EQ(ini.readString("OutlookShared", "folder1", ""), "F4");
+  EXPECT_EQ(ini.readString("OutlookShared", "entryID1", ""), "E4");
+  EXPECT_EQ(ini.readString("OutlookShared", "storeID1", ""), "S4");
+  for (int i = 2; i < 5; ++i) {
+    for (const char* prefix : {"folder", "entryID", "storeID"}) {
+      EXPECT_FALSE(ini.valueExists("OutlookShared", prefix + std::to_string(i))) << prefix << i;
+    }
+  }
+  EXPECT_EQ(ini.readString("Tobit", "folder_count", ""), "2");
+  EXPECT_EQ(ini.readString("Tobit", "folder1", ""), "C");
+  EXPECT_FALSE(ini.valueExists("Tobit", "folder2"));
+}
+
+TEST(JobFileLists, MemoListsKeepNumberedKeysAboveTheCount) {
+  EditorFixture f;
+  const auto file = f.loadText("job.ini",
+                               "[Defaults]\nldap=1\n[Ziel]\nDataBaseName=morvane\nTableName=ldap\n[WendrixTemplate]\ntab_count=5\ntab1=A\ntab2=B\ntab3=\ntab4=D\n"
+                               "tab5=E\n[QuelleLdap]\nldap_rawtel1_list_count=2\nldap_rawtel1_list_1=0711\n"
+                               "ldap_rawtel1_list_2=089\n");
+  auto& c = f.controls();
+  EXPECT_EQ(c.Items("Memo2"), (std::vector<std::string>{"A", "B", "D", "E"}));  // tab3 empty: skipped
+  EXPECT_EQ(c.Items("Memo3"), (std::vector<std::string>{"0711", "089"}));
+  c.SetItems("Memo2", {"X", "", "Z"});
+  c.SetText("Edit234", "pw");
+  f.save();
+  IniFile ini(file);
+  EXPECT_EQ(ini.readString("WendrixTemplate", "tab_count", ""), "3");
+  EXPECT_EQ(ini.readString("WendrixTemplate", "tab2", "<missing>"), "");  // empty lines are written
+  EXPECT_EQ(ini.readString("WendrixTemplate", "tab3", ""), "Z");
+  EXPECT_EQ(ini.readString("WendrixTemplate", "tab4", ""), "D");
+  EXPECT_EQ(ini.readString("WendrixTemplate", "tab5", ""), "E");
+}
+
+// A damaged count does not make the load run through billions of keys.
+TEST(JobFileLists, HugeCountsLoadWhatTheFileHolds) {
+  EditorFixture f;
+  const auto start = std::chrono::steady_clock::now();
+  f.loadText("job.ini",
+             "[OutlookShared]\nfolder_count=2147483647\nfolder0=A\n[WendrixTemplate]\ntab_count=2147483647\n"
+             "tab1=T\n[Tobit]\nfolder_count=-5\nfolder0=X\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(f.controls().Items("ListBox6"), std::vector<std::string>{"A"});
+  EXPECT_EQ(f.controls().Items("Memo2"), std::vector<std::string>{"T"});
+  EXPECT_TRUE(f.controls().Items("ListBox3").empty());
+}
+
+// A file written on Windows: Windows-1252 text, CRLF, comments, blank lines, keys and sections the editor does
+// not know. Loading and saving changes only the lines of keys the editor owns (and appends missing ones).
+TEST(JobFileSave, HandWrittenWindowsFileKeepsWhatTheEditorDoesNotOwn) {
+  EditorFixture f;
+  const std::string original =
+      "; Nachtjob M\xfcnchen\r\n"
+      "[Defaults]\r\n"
+      "Auto=02:30\r\n"
+      "Vorwahl=089\r\n"
+      "; Ziel ist der Morvane-Server\r\n"
+      "DESTINATION_postgres=1\r\n"
+      "DESTINATION_DBPW=plain\r\n"
+      "\r\n"
+      "[Quelle]\r\n"
+      "DataBaseName=C:\\Daten\\Stra\xdf" "e\r\n"
+      "TableName=input.dbf\r\n"
+      "IndexName=ID\r\n"
+      "Schluessel=ID\r\n"
+      "convert3=1\r\n"
+      "[Ziel]\r\n"
+      "DataBaseName=morvane\r\n"
+      "TableName=phone5\r\n"
+      "indexName=id\r\n"
+      "Schluessel=id\r\n"
+      "Merkerfeld=merker\r\n"
+      "ID=refcode\r\n"
+      "[Eigenes]\r\n"
+      "Notiz=bitte nicht l\xf6schen\r\n";
+  const auto file = f.loadText("job.ini", original);
+  EXPECT_EQ(f.controls().Text("Edit138"), "C:\\Daten\\Stra\xc3\x9f" "e");
+  EXPECT_EQ(f.controls().Text("Edit234"), "plain");
+  f.save();
+  const std::string saved = f.fileText("job.ini");
+  EXPECT_EQ(saved.find('\n'), saved.find("\r\n") + 1);  // CRLF kept
+  EXPECT_EQ(saved.find("\n\n"), std::string::npos);
+  for (const char* kept : {"; Nachtjob M\xc3\xbcnchen\r\n[Defaults]\r\nAuto=02:30\r\nVorwahl=089\r\n",
+                           "; Ziel ist der Morvane-Server\r\nDESTINATION_postgres=1\r\n", "convert3=1\r\n",
+                           "ID=refcode\r\n", "[Eigenes]\r\nNotiz=bitte nicht l\xc3\xb6schen\r\n",
+                           "DataBaseName=C:\\Daten\\Stra\xc3\x9f" "e\r\n"}) {
+    EXPECT_NE(saved.find(kept), std::string::npos) << kept;
+  }
+  // Every line of the original is still there, but for the owned keys whose value the editor writes anew.
+  IniFile ini(file);
+  EXPECT_EQ(ini.readString("Defaults", "Auto", ""), "02:30");
+  EXPECT_EQ(DecryptStoredPassword(ini.readString("Defaults", "DESTINATION_DBPW", "")), "plain");
+  EXPECT_EQ(ini.readString("Eigenes", "Notiz", ""), "bitte nicht l\xc3\xb6schen");
+  EXPECT_EQ(ini.readSectionKeys("Ziel").back(), "z31");
+}
+
+TEST(JobFileSave, ReadOnlyFileIsRefusedAndStaysAsItWas) {
+  EditorFixture f;
+  const auto writable = f.loadText("first.ini", "[Defaults]\nVorwahl=0711\n");
+  const auto readOnly = f.path("locked.ini");
+  test::WriteFile(readOnly, "[Defaults]\nVorwahl=030\n");
+  ::chmod(readOnly.c_str(), 0444);
+  EXPECT_FALSE(f.editor().LoadJobFile(readOnly));
+  ASSERT_EQ(f.dialogs().errors.size(), 1u);
+  EXPECT_NE(f.dialogs().errors[0].find("read-only"), std::string::npos);
+  EXPECT_EQ(f.editor().JobFile(), writable);
+  EXPECT_EQ(f.controls().Text("Edit1"), writable.string());
+  EXPECT_EQ(f.controls().Text("Edit2"), "0711");
+  EXPECT_EQ(f.settings().LastJobFile(""), writable);
+  EXPECT_EQ(f.fileText("locked.ini"), "[Defaults]\nVorwahl=030\n");
+
+  // Made read-only while open: the save is refused and the file is unchanged.
+  FillDbaseToPostgres(f.controls());
+  ::chmod(writable.c_str(), 0400);
+  const std::string before = f.fileText("first.ini");
+  EXPECT_FALSE(f.editor().SaveJobFile(false));
+  EXPECT_EQ(f.dialogs().errors.size(), 2u);
+  EXPECT_EQ(f.fileText("first.ini"), before);
+}
+
+// A value that cannot be stored in a job file stops the save before anything reaches the file.
+TEST(JobFileSave, FailedWriteLeavesTheWholeFileUnchanged) {
+  EditorFixture f;
+  const auto file = f.loadNew("job.ini");
+  FillDbaseToPostgres(f.controls());
+  f.save();
+  const std::string before = f.fileText("job.ini");
+  f.controls().SetText("Edit2", "0711");
+  f.controls().SetText("Edit256", "line\nbreak");  // [LDS] merker, written near the end
+  f.dialogs().clear();
+  EXPECT_FALSE(f.editor().SaveJobFile(false));
+  EXPECT_EQ(f.dialogs().errors.size(), 1u);
+  EXPECT_TRUE(f.dialogs().messages.empty());
+  EXPECT_EQ(f.fileText("job.ini"), before);
+}
+
+TEST(JobFileSave, NewFilesAreCreatedForTheOwnerOnly) {
+  EditorFixture f;
+  const auto file = f.loadNew("job.ini");
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+}  // namespace
+}  // namespace harvelo::editor

@@ -1,0 +1,127 @@
+// The checks before a save, in their order, with the page they show.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "editor_fixture.h"
+#include "harveloconfig/model/save_checks.h"
+
+namespace harvelo::editor {
+namespace {
+
+using test::EditorFixture;
+
+// A valid LDAP job: LDAP source, LDAP structure, the PostgreSQL login filled.
+const char* kValidLdapJob =
+    "[Defaults]\nldap=1\nDESTINATION_DBPW=pw\n[Ziel]\nTableName=ldap\nDataBaseName=morvane\n";
+// A valid table job: dBase source into PostgreSQL.
+const char* kValidTableJob =
+    "[Defaults]\nDESTINATION_DBPW=pw\n[Quelle]\nDataBaseName=/data\nTableName=in.dbf\nIndexName=ID\n"
+    "Schluessel=ID\n[Ziel]\nDataBaseName=morvane\nTableName=phone5\nindexName=id\nSchluessel=id\nMerkerfeld=m\n";
+
+struct Case {
+  const char* job;
+  std::function<void(ControlSet&)> change;
+  const char* page;
+  const char* message;
+};
+
+TEST(SaveChecks, EachCheckWithItsPageAndMessage) {
+  const Case cases[] = {
+      {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox7", false); }, "TabSheet3", "No destination selected"},
+      {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox14", false); }, "TabSheet2", "No source selected"},
+      {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox20", true); }, "TabSheet5",
+       "Wendrix Names configuration not complete (wxnames, name field1 or phone field)"},
+      {kValidLdapJob, [](ControlSet& c) { c.SetChecked("CheckBox70", true); c.SetText("Edit225", ""); }, "TabSheet5",
+       "Wendrix Template configuration not complete (databasename, tablename, templatename, line field or phone "
+       "field)"},
+      {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox69", true); }, "TabSheet2",
+       "No Outlook Folders configured"},
+      {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox82", true); c.SetChecked("CheckBox161", false); },
+       "TabSheet2", "No Tobit Folders configured"},
+      {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox83", true); c.SetChecked("CheckBox174", false); },
+       "TabSheet2", "No Groupwise Folders configured"},
+      {kValidTableJob, [](ControlSet& c) { c.SetText("Edit9", ""); }, "TabSheet3",
+       "postgres destination configuration not complete (dbuser, dbpassword, host or port)"},
+      {kValidLdapJob, [](ControlSet& c) { c.SetText("Edit23", ""); }, "TabSheet2",
+       "ldap source configuration not complete (searchbase or searchstring)"},
+      {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox12", true); c.SetText("Edit19", ""); }, "TabSheet2",
+       "Notes source configuration not complete (database or view)"},
+      {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox17", true); }, "TabSheet2",
+       "CSV source configuration not complete (path"},
+      {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox16", true); }, "TabSheet2",
+       "Excel source configuration not complete (path, worksheet, start, continue)"},
+      {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox11", true); c.SetText("Edit137", ""); }, "TabSheet4",
+       "Source configuration not complete (path to sql file)"},
+      {kValidTableJob, [](ControlSet& c) { c.SetText("Edit138", ""); }, "TabSheet4",
+       "Source configuration not complete (database name)"},
+      {kValidTableJob, [](ControlSet& c) { c.SetText("Edit139", ""); }, "TabSheet4",
+       "Source configuration not complete (table name)"},
+      {kValidTableJob, [](ControlSet& c) { c.SetText("Edit140", ""); }, "TabSheet4",
+       "Source configuration not complete (index name)"},
+      {kValidTableJob, [](ControlSet& c) { c.SetText("Edit141", ""); }, "TabSheet4",
+       "Source configuration not complete (key field)"},
+      {kValidTableJob, [](ControlSet& c) { c.SetText("Edit176", ""); }, "TabSheet4",
+       "Destination table configuration not complete (database name)"},
+      {kValidTableJob, [](ControlSet& c) { c.SetText("Edit177", ""); }, "TabSheet4",
+       "Destination table configuration not complete (tablename name)"},
+      {kValidTableJob, [](ControlSet& c) { c.SetText("Edit178", ""); }, "TabSheet4",
+       "Destination table configuration not complete (index name)"},
+      {kValidTableJob, [](ControlSet& c) { c.SetText("Edit179", ""); }, "TabSheet4",
+       "Destination table configuration not complete (key field)"},
+      {kValidTableJob, [](ControlSet& c) { c.SetText("Edit180", ""); }, "TabSheet4",
+       "Destination table configuration not complete (reminder field)"},
+  };
+  ASSERT_EQ(std::size(cases), static_cast<std::size_t>(SaveCheckCount()));
+  for (const auto& testCase : cases) {
+    EditorFixture f;
+    const auto file = f.loadText("job.ini", testCase.job);
+    ASSERT_FALSE(FirstFailingCheck(f.controls())) << testCase.job << FirstFailingCheck(f.controls())->message;
+    const std::string before = f.fileText("job.ini");
+    testCase.change(f.controls());
+    f.editor().ShowPage("TabSheet1");
+    EXPECT_FALSE(f.editor().SaveJobFile(false)) << testCase.message;
+    EXPECT_EQ(f.dialogs().messages, std::vector<std::string>{testCase.message});
+    EXPECT_EQ(f.editor().CurrentPage(), testCase.page) << testCase.message;
+    EXPECT_EQ(f.fileText("job.ini"), before) << testCase.message;
+  }
+}
+
+TEST(SaveChecks, FirstFailingCheckWins) {
+  EditorFixture f;
+  f.loadText("job.ini", kValidTableJob);
+  auto& c = f.controls();
+  c.SetText("Edit180", "");
+  c.SetText("Edit9", "");
+  EXPECT_EQ(FirstFailingCheck(c)->message,
+            "postgres destination configuration not complete (dbuser, dbpassword, host or port)");
+  c.SetChecked("CheckBox7", false);
+  EXPECT_EQ(FirstFailingCheck(c)->message, "No destination selected");
+}
+
+// Hidden fields are not checked: a Tobit source into TurboDB shows only database and table name.
+TEST(SaveChecks, HiddenFieldsAreNotChecked) {
+  EditorFixture f;
+  f.loadText("job.ini", "[Defaults]\ntobit=1\nDESTINATION_TurboDB=1\n[Ziel]\nDataBaseName=/data\nTableName=t.dat\n");
+  EXPECT_FALSE(FirstFailingCheck(f.controls()));
+}
+
+// A group left shown by an earlier rule is still checked (Excel ticked and unticked again).
+TEST(SaveChecks, GroupLeftShownIsStillChecked) {
+  EditorFixture f;
+  f.loadText("job.ini", kValidTableJob);
+  f.controls().SetChecked("CheckBox16", true);
+  f.controls().SetChecked("CheckBox16", false);
+  EXPECT_EQ(FirstFailingCheck(f.controls())->message,
+            "Excel source configuration not complete (path, worksheet, start, continue)");
+}
+
+TEST(SaveChecks, SuccessfulSaveIsReported) {
+  EditorFixture f;
+  const auto file = f.loadText("job.ini", kValidTableJob);
+  EXPECT_TRUE(f.editor().SaveJobFile(false));
+  EXPECT_EQ(f.dialogs().messages, std::vector<std::string>{"Configuration saved as " + file.string()});
+}
+
+}  // namespace
+}  // namespace harvelo::editor
