@@ -363,7 +363,7 @@ void AddSourceTableGroup(TableBuilder& t) {
   t.edit("Edit144", "GroupBox11", "Key field 4", Bind(Block::QuelleKeys, q::Schluessel4));
   t.box("CheckBox36", "GroupBox11", "Sourcename as prefix in Key", Bind(Block::QuelleKeys, q::Quellenname_in_Schluessel));
   for (int n = 1; n <= q::kMapSize; ++n) {
-    auto& field = t.edit(SourceFieldEdit(n), "GroupBox11", "q" + std::to_string(n),
+    auto& field = t.edit(SourceFieldEdit(n), "GroupBox11", jobfile::numberedKeyName("q", n),
                          BindMember(Block::QuelleFields, q::kSection, q::q.prefix, n, Conversion::Text));
     if (n == 1) field.cellsPerLine = 4;
     t.box(SourceAkzBox(n), "GroupBox11", "add ext. dial code",
@@ -387,7 +387,7 @@ void AddDestinationTableGroup(TableBuilder& t) {
   panel.designVisible = false;
   panel.fullLine = true;
   for (int n = 1; n <= z::kMapSize; ++n) {
-    auto& field = t.edit(DestinationFieldEdit(n), "Panel3", "z" + std::to_string(n),
+    auto& field = t.edit(DestinationFieldEdit(n), "Panel3", jobfile::numberedKeyName("z", n),
                          BindMember(B, z::kSection, z::z.prefix, n, Conversion::Text));
     if (n == 1) field.cellsPerLine = 4;
   }
@@ -412,7 +412,7 @@ void AddMappingGroups(TableBuilder& t) {
   namespace n = k::QuelleNotes;
   t.group("GroupBox14", "TabSheet4", "Fieldmapping for Notes", false).cellsPerLine = 4;
   for (int i = 1; i <= n::kMapSize; ++i) {
-    t.edit(NotesFieldEdit(i), "GroupBox14", "q" + std::to_string(i),
+    t.edit(NotesFieldEdit(i), "GroupBox14", jobfile::numberedKeyName("q", i),
            BindMember(Block::NotesFields, n::kSection, n::q.prefix, i, Conversion::Text));
     if (i >= 17 && i <= 20) {
       t.box("CheckBox" + std::to_string(32 + i - 17), "GroupBox14", "add ext. line code",

@@ -11,6 +11,8 @@ std::filesystem::path EditorSettings::LastJobFile(const std::filesystem::path& f
 }
 
 void EditorSettings::SetLastJobFile(const std::filesystem::path& file) {
+  // Written only when it changes: reopening the same file leaves the settings file alone.
+  if (registry_.ReadKeyString("Program", "last_ini", "") == file.string()) return;
   registry_.WriteKeyString("Program", "last_ini", file.string());
 }
 

@@ -81,7 +81,10 @@ bool JobEditor::LoadJobFile(const std::filesystem::path& name) {
   auto ini = std::make_unique<IniFile>(name);
   try {
     EnsureWritable(name);
-    ini->writeString(k::Dummy::kSection, k::Dummy::Dummy.key, "");
+    // A file that holds the empty [Dummy] key already would be rewritten unchanged.
+    if (ini->readString(k::Dummy::kSection, k::Dummy::Dummy.key, "-") != "") {
+      ini->writeString(k::Dummy::kSection, k::Dummy::Dummy.key, "");
+    }
   } catch (const IniWriteError& e) {
     dialogs_.ShowError(e.what());
     return false;
