@@ -1,4 +1,5 @@
 // The password encrypter's window, and its output read back by the synchronisation program.
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -47,6 +48,15 @@ class EncrypterFormTest : public QObject {
              int(QLatin1Char('#').unicode()));
     QVERIFY(!form.Button1()->isEnabled());
     QVERIFY(!form.Edit1()->isReadOnly());
+  }
+
+  void screenshot() {
+    TForm1 form(CipherWithSeed(3));
+    form.show();
+    Encrypt(form, QStringLiteral("secret"));
+    const QString artifacts = qEnvironmentVariable("HARVELO_TEST_ARTIFACTS", QDir::currentPath());
+    QDir().mkpath(artifacts);
+    QVERIFY(form.grab().save(artifacts + QStringLiteral("/password-encrypter.png")));
   }
 
   // Enabled from four bytes of the password's UTF-8 text on, also while typing and deleting.
