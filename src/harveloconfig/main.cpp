@@ -1,7 +1,10 @@
 // HarveloConfig: the job editor. Opens, creates, checks and saves the job files of the synchronisation
 // program, one at a time.
 #include <QApplication>
+#include <QMessageBox>
+#include <exception>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 #include "common/widgets/display_platform.h"
@@ -22,8 +25,14 @@ int main(int argc, char* argv[]) {
   harvelo::widgets::UseOffscreenPlatformWithoutDisplay();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("HarveloConfig"));
-  harvelo::editor::form::TForm1 form(harvelo::editor::EditorSettings(), ProgramFolder(argv[0]));
-  form.FormCreate();
-  form.show();
-  return QApplication::exec();
+  try {
+    harvelo::editor::form::TForm1 form(harvelo::editor::EditorSettings(), ProgramFolder(argv[0]));
+    form.FormCreate();
+    form.show();
+    return QApplication::exec();
+  } catch (const std::exception& e) {  // for example no home folder for the settings
+    std::cerr << "HarveloConfig: " << e.what() << '\n';
+    QMessageBox::critical(nullptr, QStringLiteral("HarveloConfig"), QString::fromStdString(e.what()));
+    return 1;
+  }
 }

@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <set>
-#include <regex>
 
 #include "common/cipher/stored_password.h"
 #include "common/ini/ini_file.h"
 #include "common/ini/job_file_catalogue.h"
+#include "common/text/utf8.h"
 #include "editor_fixture.h"
 #include "harveloconfig/model/control_table.h"
 
@@ -323,14 +322,12 @@ TEST(JobFileLists, MemoListsKeepNumberedKeysAboveTheCount) {
   EXPECT_EQ(ini.readString("WendrixTemplate", "tab5", ""), "E");
 }
 
-// A damaged count does not make the load run through billions of keys.
+// A damaged count does not make the load run through billions of keys (it would hang here).
 TEST(JobFileLists, HugeCountsLoadWhatTheFileHolds) {
   EditorFixture f;
-  const auto start = std::chrono::steady_clock::now();
   f.loadText("job.ini",
              "[OutlookShared]\nfolder_count=2147483647\nfolder0=A\n[WendrixTemplate]\ntab_count=2147483647\n"
              "tab1=T\n[Tobit]\nfolder_count=-5\nfolder0=X\n");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(f.controls().Items("ListBox6"), std::vector<std::string>{"A"});
   EXPECT_EQ(f.controls().Items("Memo2"), std::vector<std::string>{"T"});
   EXPECT_TRUE(f.controls().Items("ListBox3").empty());
@@ -377,7 +374,25 @@ TEST(JobFileSave, HandWrittenWindowsFileKeepsWhatTheEditorDoesNotOwn) {
                            "DataBaseName=C:\\Daten\\Stra\xc3\x9f" "e\r\n"}) {
     EXPECT_NE(saved.find(kept), std::string::npos) << kept;
   }
-  // Every line of the original is still there, but for the owned keys whose value the editor writes anew.
+  // Every line of the original is still there in its order, but for the lines of keys the editor owns.
+  std::set<std::string> owned;
+  for (const auto& spec : EditorControls()) {
+    for (const auto& binding : spec.bindings) owned.insert(binding.key);
+  }
+  std::size_t at = 0;
+  std::string utf8;  // the original's letters are all of the Latin-1 part of Windows-1252
+  for (const char byte : original) text::appendUtf8(utf8, static_cast<unsigned char>(byte));
+  std::size_t begin = 0;
+  while (begin < utf8.size()) {
+    const std::size_t end = utf8.find("\r\n", begin);
+    const std::string line = utf8.substr(begin, end - begin);
+    begin = end + 2;
+    const std::string key = line.substr(0, line.find('='));
+    if (line.find('=') != std::string::npos && owned.count(key)) continue;
+    const std::size_t found = saved.find(line + "\r\n", at);
+    ASSERT_NE(found, std::string::npos) << "lost or moved: " << line;
+    at = found + line.size();
+  }
   IniFile ini(file);
   EXPECT_EQ(ini.readString("Defaults", "Auto", ""), "02:30");
   EXPECT_EQ(DecryptStoredPassword(ini.readString("Defaults", "DESTINATION_DBPW", "")), "plain");

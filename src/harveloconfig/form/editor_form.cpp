@@ -87,7 +87,7 @@ TForm1::TForm1(EditorSettings settings, const std::filesystem::path& programFold
   placement_->SetDelimiter(" ");
 
   // No close box of its own: "Close" is the way out (a window manager's close goes the same way).
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   resize(997, 678);
   editor_->Controls().SetObserver(this);
   showAllControls();
