@@ -17,6 +17,7 @@
 
 #include "common/ini/ini_file.h"
 #include "common/placement/window_placement.h"
+#include "common/registry/registry_store.h"
 #include "editor_fixture.h"
 #include "scripted_dialogs.h"
 #include "harveloconfig/form/editor_form.h"
@@ -170,6 +171,9 @@ class EditorFormTest : public QObject {
     form.answers = {false};
     QTest::mouseClick(close, Qt::LeftButton);
     QVERIFY(!form.isVisible());
+    // The placement was saved when the window closed.
+    const harvelo::RegistryStore user(harvelo::RegistryRoot::CurrentUser);
+    QVERIFY(user.readString("Software\\Norvel\\HarveloConfig\\Forms", "Form1").has_value());
   }
 
   void screenshotsOfEveryPage() {
