@@ -65,11 +65,11 @@ void CheckSourceTableMap(const engine::Job& job) {
 }
 
 void CheckPostgres(const engine::Job& job, const char* database) {
-  EXPECT_EQ(job.PSQLDatabase1.Host, "db.example");
-  EXPECT_EQ(job.PSQLDatabase1.Port, 5433);
-  EXPECT_EQ(job.PSQLDatabase1.User, "writer");
-  EXPECT_EQ(job.PSQLDatabase1.Password, kPassword);
-  EXPECT_EQ(job.PSQLDatabase1.DatabaseName, database);
+  EXPECT_EQ(job.PSQLDatabase1.host, "db.example");
+  EXPECT_EQ(job.PSQLDatabase1.port, "5433");
+  EXPECT_EQ(job.PSQLDatabase1.user, "writer");
+  EXPECT_EQ(job.PSQLDatabase1.password, kPassword);
+  EXPECT_EQ(job.PSQLDatabase1.database, database);
 }
 
 const std::vector<Case>& Cases() {
@@ -221,7 +221,7 @@ TEST(RoundTrip, EditorJobsReadBySynchronisationProgram) {
     EXPECT_FALSE(started.job().EndRequested()) << started.errors();
     EXPECT_TRUE(engine::CombinationProblems(job).empty());
     EXPECT_EQ(engine::SourceKindOf(job), testCase.source);
-    EXPECT_EQ(engine::DestinationKindOf(job), testCase.destination);
+    EXPECT_EQ(job.FDestinationKind, testCase.destination);
     EXPECT_EQ(job.FSourceName, "harveloJOB");
     EXPECT_FALSE(job.FSourceOdbc && testCase.source != TSourceKind::skOdbc);
     testCase.check(job);
@@ -246,7 +246,7 @@ TEST(RoundTrip, HandWrittenLdapJobIntoTurboDbStaysTurboDb) {
   f.save();
   test::EngineJob started(file);
   EXPECT_EQ(engine::SourceKindOf(started.job()), TSourceKind::skLdap);
-  EXPECT_EQ(engine::DestinationKindOf(started.job()), TDestinationKind::dkTurboDb);
+  EXPECT_EQ(started.job().FDestinationKind, TDestinationKind::dkTurboDb);
   EXPECT_TRUE(engine::CombinationProblems(started.job()).empty());
   EXPECT_EQ(started.job().Table4.TableName, "ldap.dat");
 
@@ -257,7 +257,7 @@ TEST(RoundTrip, HandWrittenLdapJobIntoTurboDbStaysTurboDb) {
   FillPostgres(c);
   f.save();
   test::EngineJob again(file);
-  EXPECT_EQ(engine::DestinationKindOf(again.job()), TDestinationKind::dkPostgres);
+  EXPECT_EQ(again.job().FDestinationKind, TDestinationKind::dkPostgres);
 }
 
 }  // namespace

@@ -102,8 +102,8 @@ class EncrypterFormTest : public QObject {
       std::ofstream(jobFile) << "[Defaults]\r\nDESTINATION_postgres=1\r\nDESTINATION_DBPW=" << stored.toStdString()
                              << "\r\n";
       harvelo::test::EngineJob started(jobFile);
-      QVERIFY(started.job().FDestPostgres);
-      QCOMPARE(QString::fromStdString(started.job().PSQLDatabase1.Password), typed);
+      QVERIFY(started.job().FDestPostgres());
+      QCOMPARE(QString::fromStdString(started.job().PSQLDatabase1.password), typed);
     }
   }
 

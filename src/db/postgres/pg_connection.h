@@ -13,21 +13,11 @@
 #include <vector>
 
 #include "db/dataset/dataset.h"
+#include "db/postgres/pg_connection_settings.h"
 #include "db/postgres/pg_error.h"
 #include "db/postgres/pg_result.h"
 
 namespace harvelo::db {
-
-struct PgConnectionSettings {
-  std::string host;
-  std::string port;  // empty: the libpq default
-  std::string user;
-  std::string password;
-  std::string database;
-  int connectTimeoutSeconds = 15;
-  std::string sslMode = "prefer";
-  std::string applicationName = "harvelo";
-};
 
 // One statement parameter: text (UTF-8) or bytes, or NULL.
 struct PgParam {

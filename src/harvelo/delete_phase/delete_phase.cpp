@@ -1,6 +1,5 @@
 #include "harvelo/delete_phase/delete_phase.h"
 
-#include "common/ini/job_file_keys.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/engine/job_kinds.h"
 #include "harvelo/delete_phase/phase_parts.h"
@@ -9,28 +8,22 @@ namespace harvelo::deletephase {
 
 using engine::TDestinationKind;
 
-std::string DestinationTableName(const engine::Job& job) {
-  return jobfile::read(*job.FJobIni, jobfile::keys::Ziel::TableName);
-}
-
 namespace {
 
-db::TableDataSet& RequireTable(const std::unique_ptr<db::TableDataSet>& table, const char* name) {
+db::TableDataSet& RequireTable(const engine::OwnedComponent<db::TableDataSet>& table, const char* name) {
   if (!table || !table->isOpen()) throw DeletePhaseError(std::string("The destination table (") + name + ") is not open");
   return *table;
 }
 
 }  // namespace
 
-void DeletePhase(engine::Job& job, const DestinationViewRefresh& refreshView) {
+void DeletePhase(engine::Job& job) {
   engine::UserInterface& ui = job.Ui();
   ui.SetStatusPanel(1, kDeletingPanel);
   ui.SetStatusPanel(0, "0");
   ui.ProcessPendingMessages();
   ui.SetBusyCursor(true);
-  const DestinationViewRefresh& refresh =
-      refreshView ? refreshView : DestinationViewRefresh(&RefreshSqlDestinationView);
-  switch (engine::DestinationKindOf(job)) {
+  switch (job.FDestinationKind) {
     case TDestinationKind::dkTurboDb:
       SweepTable(job, RequireTable(job.Data.Table4, "Table4"), true);
       break;
@@ -38,10 +31,10 @@ void DeletePhase(engine::Job& job, const DestinationViewRefresh& refreshView) {
       SweepTable(job, RequireTable(job.Data.Table2, "Table2"), false);
       break;
     case TDestinationKind::dkOdbc:
-      SweepOdbc(job, refresh);
+      SweepOdbc(job);
       break;
     case TDestinationKind::dkPostgres:
-      SweepPostgres(job, refresh);
+      SweepPostgres(job);
       break;
   }
   ui.SetBusyCursor(false);

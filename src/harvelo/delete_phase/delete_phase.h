@@ -6,9 +6,8 @@
 //     ticked and the source is a table, ODBC or Notes source, and only when the run did not block it (an
 //     incomplete read: that decision and its log line belong to the run). It updates FDeletedCount,
 //     FErrorCount and FHadErrors, may untick CheckBox2, and leaves the destination view on its first record;
-//     ODBC and PostgreSQL views are reopened through `refreshView` (the run passes its own destination-view
-//     refresh; left empty, RefreshSqlDestinationView below is used). The run writes the deleted count line
-//     afterwards. Failures it does not count (a missing marker field, an invalid table or column name, a
+//     ODBC and PostgreSQL views are opened again as the run's refresh opens them (the destination view of
+//     the opening). The run writes the deleted count line afterwards. Failures it does not count (a missing marker field, an invalid table or column name, a
 //     failing ODBC statement, a job without a first mapped destination field when a question must be asked)
 //     are thrown and end the run.
 //   - KpxCheckPass(job): after the error count line, when the run's KPX switch is on and the destination is
@@ -24,8 +23,6 @@
 //     scope, markers equal to "nicht_l" are emptied. Scope compares upper(<field>) = upper(<source name>) on
 //     the server. Every value is a bound parameter; table and column names follow the identifier rules and
 //     are used unquoted.
-#include <functional>
-
 namespace harvelo::engine {
 class Job;
 }
@@ -35,18 +32,8 @@ namespace harvelo::deletephase {
 // The marker value the record loops write into the marker field of every record they see.
 inline constexpr const char* kMarkerValue = "nicht_l";
 
-// Reopens the destination view of an ODBC or PostgreSQL destination.
-using DestinationViewRefresh = std::function<void(engine::Job&)>;
-
-void DeletePhase(engine::Job& job, const DestinationViewRefresh& refreshView = {});
+void DeletePhase(engine::Job& job);
 
 void KpxCheckPass(engine::Job& job);
-
-// The refresh of an ODBC (Query2) or PostgreSQL (PSQLQuery1) destination view: the query is closed, gets
-// "select * from <[Ziel] TableName> order by <[Ziel] IndexName>" (PostgreSQL in template mode: "select *
-// from <[WendrixTemplate] dest_TableName> order by ini_name") and is opened; Start is enabled when a source
-// is usable. A failure is reported with ShowOrLog (error text, CR, "Can not open destination <table>", then
-// the statement) and is not thrown. Does nothing for other destinations.
-void RefreshSqlDestinationView(engine::Job& job);
 
 }  // namespace harvelo::deletephase

@@ -20,7 +20,7 @@ constexpr std::array<KpxPair, 4> kKpxPairs{{
     {"BUERO", "BUERO_NR"}, {"MOBIL", "MOBIL_NR"}, {"ALTERNATIV", "ALTERN_NR"}, {"PRIVAT", "PRIVAT_NR"}}};
 
 db::TableDataSet* KpxTable(engine::Job& job) {
-  switch (engine::DestinationKindOf(job)) {
+  switch (job.FDestinationKind) {
     case engine::TDestinationKind::dkTurboDb:
       return job.Data.Table4.get();
     case engine::TDestinationKind::dkDbase:

@@ -24,11 +24,8 @@ class DeletePhaseError : public db::DataSetError {
 // TurboDB (`turboDb`) or dBase table: the walk with its optional question, then the clearing walk.
 void SweepTable(engine::Job& job, db::TableDataSet& table, bool turboDb);
 // ODBC destination: one delete and one reset statement, then the view again.
-void SweepOdbc(engine::Job& job, const DestinationViewRefresh& refreshView);
+void SweepOdbc(engine::Job& job);
 // PostgreSQL destination: delete and reset in batches with their log lines, then the view again.
-void SweepPostgres(engine::Job& job, const DestinationViewRefresh& refreshView);
-
-// [Ziel] TableName as the job file holds it now.
-std::string DestinationTableName(const engine::Job& job);
+void SweepPostgres(engine::Job& job);
 
 }  // namespace harvelo::deletephase

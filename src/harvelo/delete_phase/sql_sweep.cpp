@@ -2,7 +2,10 @@
 #include <cstdint>
 #include <string>
 
+#include "db/odbc/odbc_query.h"
+#include "db/postgres/pg_query.h"
 #include "harvelo/engine/job.h"
+#include "harvelo/opening/destination_view.h"
 #include "harvelo/delete_phase/marker_rules.h"
 #include "harvelo/delete_phase/phase_parts.h"
 
@@ -23,7 +26,7 @@ db::PgParams PgParamsOf(const BoundStatement& s) {
 }
 
 SqlMarkerStatements StatementsFor(const engine::Job& job, Placeholders placeholders) {
-  return SqlMarkerStatements(DestinationTableName(job), job.FMarkerField, job.FSourceNameField, job.FSourceName,
+  return SqlMarkerStatements(opening::DestinationTableName(job), job.FMarkerField, job.FSourceNameField, job.FSourceName,
                              placeholders);
 }
 
@@ -53,7 +56,7 @@ std::int64_t RunBatches(engine::Job& job, const BoundStatement& statement, const
 
 }  // namespace
 
-void SweepOdbc(engine::Job& job, const DestinationViewRefresh& refreshView) {
+void SweepOdbc(engine::Job& job) {
   if (!job.Data.Hdbc2) throw DeletePhaseError("The ODBC destination (Hdbc2) is not set up");
   const SqlMarkerStatements statements = StatementsFor(job, Placeholders::QuestionMark);
   if (job.Data.Query2) job.Data.Query2->close();
@@ -61,10 +64,10 @@ void SweepOdbc(engine::Job& job, const DestinationViewRefresh& refreshView) {
   job.FDeletedCount = static_cast<int>(job.Data.Hdbc2->exec(remove.sql, OdbcParamsOf(remove)));
   const BoundStatement reset = statements.ResetSeen();
   job.Data.Hdbc2->exec(reset.sql, OdbcParamsOf(reset));
-  refreshView(job);
+  opening::RefreshDestinationView(job);
 }
 
-void SweepPostgres(engine::Job& job, const DestinationViewRefresh& refreshView) {
+void SweepPostgres(engine::Job& job) {
   if (!job.Data.PSQLDatabase1) throw DeletePhaseError("The PostgreSQL destination (PSQLDatabase1) is not set up");
   const SqlMarkerStatements statements = StatementsFor(job, Placeholders::Numbered);
   const BoundStatement remove = statements.DeleteUnseenBatch(job.FDestIdField, kPostgresBatchRows);
@@ -91,7 +94,7 @@ void SweepPostgres(engine::Job& job, const DestinationViewRefresh& refreshView) 
       RunBatches(job, reset, "inf", [&](std::int64_t total) { ui.SetStatusPanel(0, std::to_string(total)); });
   job.LogLine(std::to_string(resetCount) + " reminder fields resetted", "inf");
 
-  refreshView(job);
+  opening::RefreshDestinationView(job);
 }
 
 }  // namespace harvelo::deletephase

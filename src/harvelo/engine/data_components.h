@@ -28,17 +28,6 @@ struct OdbcQueryComponent {
   bool Cached = false;  // the whole result is read into memory
 };
 
-// PostgreSQL connection of the destination (PSQLDatabase1).
-struct PostgresConnectionComponent {
-  std::string Host = "localhost";
-  std::string User;
-  std::string Password;  // decrypted; never logged or shown
-  std::string DatabaseName;
-  int Port = 5432;
-  int ConnectTimeoutSeconds = 15;
-  std::string SslMode = "prefer";
-};
-
 // Which data set a grid shows.
 enum class SourceView { None, Table1, Query1 };
 enum class DestinationView { None, Table2, Table4, Query2, PSQLQuery1 };

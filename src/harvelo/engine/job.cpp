@@ -209,15 +209,15 @@ void Job::ReadSourceAndDestination() {
   if (IsTableOrOdbcJob(switches)) {
     ReadTableOrOdbcSource(ini, programFolder_, *this);
   }
-  DeriveDestinationKind(switches, *this);
+  FDestinationKind = DestinationKindOf(switches);
   ReadOdbcDestinationOptions(ini, *this);
   ReadDestinationSettings(ini, programFolder_, *this);
-  log_->addSecret(PSQLDatabase1.Password);
+  log_->addSecret(PSQLDatabase1.password);
 }
 
 void Job::ApplyDeleteBoxes() {
   ui_.SetChecked(Control::CheckBox1, read(*FJobIni, keys::Defaults::Loesche_nicht_vorhandene));
-  if (FDestOdbc || FDestPostgres) {
+  if (!IsFileTableDestination(FDestinationKind)) {
     ui_.SetChecked(Control::CheckBox2, false);
     ui_.SetEnabled(Control::CheckBox2, false);
   } else {

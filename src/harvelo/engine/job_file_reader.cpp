@@ -74,15 +74,15 @@ void ReadOdbcDestinationOptions(const IniFile& ini, JobState& job) {
 }
 
 void ReadDestinationSettings(const IniFile& ini, const std::filesystem::path& programFolder, JobState& job) {
-  switch (DestinationKindOf(job)) {
+  switch (job.FDestinationKind) {
     case TDestinationKind::dkPostgres: {
-      PostgresConnectionComponent& pg = job.PSQLDatabase1;
-      pg.Host = read(ini, keys::Defaults::DESTINATION_postgres_host);
-      pg.User = read(ini, keys::Defaults::DESTINATION_DBUSER);
-      pg.Password = jobfile::readPassword(ini, keys::Defaults::DESTINATION_DBPW);
-      pg.DatabaseName = job.FTemplateMode ? read(ini, keys::WendrixTemplate::dest_DatabaseName)
-                                          : read(ini, keys::Ziel::DataBaseName_postgres);
-      pg.Port = read(ini, keys::Defaults::DESTINATION_postgres_port);
+      db::PgConnectionSettings& pg = job.PSQLDatabase1;
+      pg.host = read(ini, keys::Defaults::DESTINATION_postgres_host);
+      pg.user = read(ini, keys::Defaults::DESTINATION_DBUSER);
+      pg.password = jobfile::readPassword(ini, keys::Defaults::DESTINATION_DBPW);
+      pg.database = job.FTemplateMode ? read(ini, keys::WendrixTemplate::dest_DatabaseName)
+                                      : read(ini, keys::Ziel::DataBaseName_postgres);
+      pg.port = std::to_string(read(ini, keys::Defaults::DESTINATION_postgres_port));
       job.FDestinationView = DestinationView::PSQLQuery1;
       break;
     }
@@ -206,7 +206,7 @@ std::vector<std::string> SummaryLines(const IniFile& ini, const JobState& job) {
       case TSourceKind::skOdbc: lines.emplace_back("Database is source"); break;
     }
   }
-  switch (DestinationKindOf(job)) {
+  switch (job.FDestinationKind) {
     case TDestinationKind::dkTurboDb: lines.emplace_back("TurboDB is destination"); break;
     case TDestinationKind::dkPostgres: lines.emplace_back("postgreSQL is destination"); break;
     case TDestinationKind::dkOdbc: lines.emplace_back("ODBC database is destination"); break;

@@ -21,12 +21,16 @@ void DeriveSourceKind(const KindSwitches& s, JobState& job) {
   if (!job.FSourceTobit) job.FSourceGroupwise = s.groupwise;
 }
 
-void DeriveDestinationKind(const KindSwitches& s, JobState& job) {
-  job.FDestTurboDb = s.destTurboDb;
-  if (!job.FDestTurboDb) job.FDestPostgres = s.destPostgres;
-  if (!job.FDestTurboDb && !job.FDestPostgres) job.FDestOdbc = s.destSql;
-  if (!job.FDestTurboDb && !job.FDestPostgres && !job.FDestOdbc) job.FDestDbase = s.destDbase;
-  if (!job.FDestTurboDb && !job.FDestPostgres && !job.FDestOdbc && !job.FDestDbase) job.FDestPostgres = true;
+TDestinationKind DestinationKindOf(const KindSwitches& s) {
+  if (s.destTurboDb) return TDestinationKind::dkTurboDb;
+  if (s.destPostgres) return TDestinationKind::dkPostgres;
+  if (s.destSql) return TDestinationKind::dkOdbc;
+  if (s.destDbase) return TDestinationKind::dkDbase;
+  return TDestinationKind::dkPostgres;
+}
+
+bool IsFileTableDestination(TDestinationKind kind) {
+  return kind == TDestinationKind::dkTurboDb || kind == TDestinationKind::dkDbase;
 }
 
 TSourceKind SourceKindOf(const JobState& job) {
@@ -39,21 +43,14 @@ TSourceKind SourceKindOf(const JobState& job) {
   return TSourceKind::skTable;
 }
 
-TDestinationKind DestinationKindOf(const JobState& job) {
-  if (job.FDestTurboDb) return TDestinationKind::dkTurboDb;
-  if (job.FDestPostgres) return TDestinationKind::dkPostgres;
-  if (job.FDestOdbc) return TDestinationKind::dkOdbc;
-  return TDestinationKind::dkDbase;
-}
-
 bool HasDirectoryOrGroupwareSource(const JobState& job) {
   return job.FSourceLdap || job.FSourceOutlook || job.FSourceTobit || job.FSourceGroupwise;
 }
 
 std::vector<std::string> CombinationProblems(const JobState& job) {
   std::vector<std::string> problems;
-  const bool postgres = job.FDestPostgres;
-  const bool postgresOrTurboDb = job.FDestPostgres || job.FDestTurboDb;
+  const bool postgres = job.FDestPostgres();
+  const bool postgresOrTurboDb = job.FDestPostgres() || job.FDestTurboDb();
   if (job.FSourceLdap && job.FTemplateMode && !postgres) {
     problems.emplace_back("If LDAP source to Wendrix Template destination must be postgreSQL");
   }

@@ -1,7 +1,7 @@
 #pragma once
-// Source and destination kinds of a job. The job keeps one Boolean per kind (JobState::FSource*,
-// FDest*), because a hand-edited job file may switch on several; the consumers test them in a fixed order,
-// which SourceKindOf and DestinationKindOf give.
+// Source and destination kinds of a job. The job keeps one Boolean per source kind (JobState::FSource*),
+// because a hand-edited job file may switch on several; the consumers test them in a fixed order, which
+// SourceKindOf gives. The destination is one kind (JobState::FDestinationKind), derived by precedence.
 #include <string>
 #include <vector>
 
@@ -39,13 +39,15 @@ bool IsTableOrOdbcJob(const KindSwitches& switches);
 // their value.
 void DeriveSourceKind(const KindSwitches& switches, JobState& job);
 
-// Sets exactly one destination flag, in the order TurboDB, PostgreSQL, ODBC, dBase; none switched on gives
-// PostgreSQL.
-void DeriveDestinationKind(const KindSwitches& switches, JobState& job);
+// The destination kind: the first switched on in the order TurboDB, PostgreSQL, ODBC, dBase; none switched
+// on gives PostgreSQL.
+TDestinationKind DestinationKindOf(const KindSwitches& switches);
 
-// The effective kinds, by precedence (Notes, LDAP, Outlook, Tobit, GroupWise, ODBC, table).
+// The effective source kind, by precedence (Notes, LDAP, Outlook, Tobit, GroupWise, ODBC, table).
 TSourceKind SourceKindOf(const JobState& job);
-TDestinationKind DestinationKindOf(const JobState& job);
+
+// TurboDB and dBase: the file tables, walked record by record (key ranges, the KPX check pass).
+bool IsFileTableDestination(TDestinationKind kind);
 
 // True for LDAP, Outlook, Tobit and GroupWise sources (any of their flags on): these bring their own run,
 // use no own area code and have no delete phase.

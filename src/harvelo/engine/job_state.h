@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "db/postgres/pg_connection_settings.h"
 #include "harvelo/engine/data_components.h"
-#include "harvelo/namelist/name_list_state.h"
+#include "harvelo/engine/job_kinds.h"
 #include "harvelo/engine/open_components.h"
+#include "harvelo/namelist/name_list_state.h"
 
 namespace harvelo {
 class IniFile;
@@ -57,10 +59,13 @@ struct JobState {
   bool FSourceGroupwise = false;
   bool FSourceOdbc = false;
   bool FTemplateMode = false;
-  bool FDestTurboDb = false;
-  bool FDestPostgres = false;
-  bool FDestOdbc = false;
-  bool FDestDbase = false;
+  // The destination is one kind (exactly one of the main form's four destination flags is ever on): the
+  // code branches on FDestinationKind, and the flags are read from it.
+  TDestinationKind FDestinationKind = TDestinationKind::dkPostgres;
+  bool FDestTurboDb() const { return FDestinationKind == TDestinationKind::dkTurboDb; }
+  bool FDestPostgres() const { return FDestinationKind == TDestinationKind::dkPostgres; }
+  bool FDestOdbc() const { return FDestinationKind == TDestinationKind::dkOdbc; }
+  bool FDestDbase() const { return FDestinationKind == TDestinationKind::dkDbase; }
 
   // --- Data-access components (settings; the opening makes them live)
   TableComponent Table1;     // table source, also the Excel/CSV staging table
@@ -71,7 +76,7 @@ struct JobState {
   OdbcQueryComponent Query1;
   OdbcConnectionComponent Hdbc2;
   OdbcQueryComponent Query2;
-  PostgresConnectionComponent PSQLDatabase1;
+  db::PgConnectionSettings PSQLDatabase1;  // the password decrypted; never logged or shown
   SourceView FSourceView = SourceView::None;
   OpenComponents Data;  // the live components built from the settings above
   DestinationView FDestinationView = DestinationView::None;

@@ -2,14 +2,20 @@
 // The job's live data-access components, named as on the main window: the opening creates and opens them,
 // the run and its phases use them, the reload and the end of a scheduled or unattended run close them.
 // A component that the job's kinds do not use stays empty.
+//
+// The engine only declares the component types: each component is destroyed by the code of the library
+// that created it, so that the display-free engine, and everything that includes the job, needs neither
+// the PostgreSQL nor the ODBC client library. Whoever uses a component includes its header.
 #include <memory>
 
-#include "db/dataset/dataset.h"
-#include "db/odbc/odbc_connection.h"
-#include "db/odbc/odbc_query.h"
-#include "db/postgres/pg_connection.h"
-#include "db/postgres/pg_query.h"
-#include "db/postgres/pg_table.h"
+namespace harvelo::db {
+class TableDataSet;
+class OdbcConnection;
+class OdbcQuery;
+class PgConnection;
+class PgQuery;
+class PgTable;
+}  // namespace harvelo::db
 
 namespace harvelo::notes {
 class NotesSession;
@@ -21,18 +27,36 @@ class NotesAttachment;
 
 namespace harvelo::engine {
 
-struct OpenComponents {
-  std::unique_ptr<db::TableDataSet> Table1;  // dBase table source, also the Excel/CSV staging table
-  std::unique_ptr<db::OdbcConnection> Hdbc1;  // ODBC source connection
-  std::unique_ptr<db::OdbcQuery> Query1;      // ODBC source query
+// Deletes a component through the function its creator supplied. It is made from the creator's
+// std::default_delete, so `slot = std::make_unique<Concrete>(...)` works where Concrete is complete.
+template <typename T>
+class ComponentDeleter {
+ public:
+  ComponentDeleter() = default;
+  template <typename U>
+  ComponentDeleter(std::default_delete<U>) noexcept  // NOLINT: converts implicitly, as unique_ptr's own
+      : destroy_([](T* component) { delete static_cast<U*>(component); }) {}
+  void operator()(T* component) const noexcept { destroy_(component); }
 
-  std::unique_ptr<db::TableDataSet> Table2;   // dBase destination
-  std::unique_ptr<db::TableDataSet> Table4;   // TurboDB destination
-  std::unique_ptr<db::OdbcConnection> Hdbc2;  // ODBC destination connection
-  std::unique_ptr<db::OdbcQuery> Query2;      // ODBC destination query (view and per-record lookups)
-  std::unique_ptr<db::PgConnection> PSQLDatabase1;  // PostgreSQL destination connection
-  std::unique_ptr<db::PgQuery> PSQLQuery1;          // PostgreSQL destination query (view and lookups)
-  std::unique_ptr<db::PgTable> PSQLTable2;          // PostgreSQL destination table of the Tobit/GroupWise runs
+ private:
+  void (*destroy_)(T*) = nullptr;
+};
+
+template <typename T>
+using OwnedComponent = std::unique_ptr<T, ComponentDeleter<T>>;
+
+struct OpenComponents {
+  OwnedComponent<db::TableDataSet> Table1;  // dBase table source, also the Excel/CSV staging table
+  OwnedComponent<db::OdbcConnection> Hdbc1;  // ODBC source connection
+  OwnedComponent<db::OdbcQuery> Query1;      // ODBC source query
+
+  OwnedComponent<db::TableDataSet> Table2;   // dBase destination
+  OwnedComponent<db::TableDataSet> Table4;   // TurboDB destination
+  OwnedComponent<db::OdbcConnection> Hdbc2;  // ODBC destination connection
+  OwnedComponent<db::OdbcQuery> Query2;      // ODBC destination query (view and per-record lookups)
+  OwnedComponent<db::PgConnection> PSQLDatabase1;  // PostgreSQL destination connection
+  OwnedComponent<db::PgQuery> PSQLQuery1;          // PostgreSQL destination query (view and lookups)
+  OwnedComponent<db::PgTable> PSQLTable2;          // PostgreSQL destination table of the Tobit/GroupWise runs
 
   // Notes source: the session lives until the window closes and is reused by every opening; database,
   // view and document are fresh for every opening.
@@ -41,11 +65,6 @@ struct OpenComponents {
   std::shared_ptr<notes::NotesView> FNotesView;
   std::shared_ptr<notes::NotesDocument> FNotesDocument;
   std::shared_ptr<notes::NotesAttachment> FNotesAttachment;
-
-  OpenComponents();
-  ~OpenComponents();
-  OpenComponents(OpenComponents&&) noexcept;
-  OpenComponents& operator=(OpenComponents&&) noexcept;
 };
 
 }  // namespace harvelo::engine

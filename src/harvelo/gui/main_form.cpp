@@ -27,6 +27,7 @@
 #include "harvelo/gui/db_navigator.h"
 #include "harvelo/gui/exception_guard.h"
 #include "harvelo/gui/fixed_columns.h"
+#include "harvelo/opening/live_components.h"
 
 namespace harvelo::gui {
 
@@ -143,14 +144,7 @@ void TForm1::BuildControls() {
   sourceBar->addWidget(DBNavigator1);
   layout->addLayout(sourceBar);
   layout->addWidget(DBGrid1, 3);
-  SourceGridModel = GridModel(DBGrid1, DBNavigator1, [this]() -> db::DataSet* {
-    const engine::OpenComponents& data = job_->Data;
-    switch (job_->FSourceView) {
-      case engine::SourceView::Table1: return data.Table1.get();
-      case engine::SourceView::Query1: return data.Query1.get();
-      default: return nullptr;
-    }
-  });
+  SourceGridModel = GridModel(DBGrid1, DBNavigator1, [this] { return opening::SourceGridDataSet(*job_); });
 
   // Destination view
   Label2 = CaptionPanel(QStringLiteral("Destination"), central);
@@ -164,16 +158,8 @@ void TForm1::BuildControls() {
   destinationBar->addWidget(DBNavigator2);
   layout->addLayout(destinationBar);
   layout->addWidget(DBGrid2, 3);
-  DestinationGridModel = GridModel(DBGrid2, DBNavigator2, [this]() -> db::DataSet* {
-    const engine::OpenComponents& data = job_->Data;
-    switch (job_->FDestinationView) {
-      case engine::DestinationView::Table2: return data.Table2.get();
-      case engine::DestinationView::Table4: return data.Table4.get();
-      case engine::DestinationView::Query2: return data.Query2.get();
-      case engine::DestinationView::PSQLQuery1: return data.PSQLQuery1.get();
-      default: return nullptr;
-    }
-  });
+  DestinationGridModel =
+      GridModel(DBGrid2, DBNavigator2, [this] { return opening::DestinationGridDataSet(*job_); });
 
   // Log, options and commands
   auto* bottom = new QHBoxLayout;

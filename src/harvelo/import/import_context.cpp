@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "db/dataset/dataset.h"
 #include "harvelo/import/import_outcome.h"
 
 namespace harvelo::import {

@@ -22,9 +22,9 @@ void FillContactPicture(engine::Job& job, db::DataSet& destination, const NotesD
   LoadImageColumn(destination, ExtractContactPicture(*job.Data.FNotesAttachment, *file));
 }
 
-void FillOriginColumns(run::DestinationKind kind, db::DataSet& destination, const NotesDocumentRecord& record,
+void FillOriginColumns(engine::TDestinationKind kind, db::DataSet& destination, const NotesDocumentRecord& record,
                        bool appended) {
-  if (kind != run::DestinationKind::TurboDb && kind != run::DestinationKind::Postgres) return;
+  if (kind != engine::TDestinationKind::dkTurboDb && kind != engine::TDestinationKind::dkPostgres) return;
   destination.setText("info1", record.universalId);
   destination.setText("refcode", record.origin.database);
   destination.setText("info2", record.origin.database);

@@ -35,7 +35,7 @@ void FillContactPicture(engine::Job& job, db::DataSet& destination, const NotesD
 
 // TurboDB and PostgreSQL destinations: info1 := universal id, refcode and info2 := the database, info4 := the
 // view, and for appended records info3 := the record key. Other kinds: nothing. Throws for a missing column.
-void FillOriginColumns(run::DestinationKind kind, db::DataSet& destination, const NotesDocumentRecord& record,
+void FillOriginColumns(engine::TDestinationKind kind, db::DataSet& destination, const NotesDocumentRecord& record,
                        bool appended);
 
 }  // namespace harvelo::notesloop

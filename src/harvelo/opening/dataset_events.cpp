@@ -3,7 +3,10 @@
 #include <string>
 
 #include "common/ini/job_file_keys.h"
+#include "db/dataset/dataset.h"
+#include "db/odbc/odbc_query.h"
 #include "harvelo/engine/job.h"
+#include "harvelo/opening/destination_view.h"
 #include "harvelo/opening/start_rule.h"
 
 namespace harvelo::opening {
@@ -17,25 +20,24 @@ namespace {
 // file destinations).
 bool StartAfterSourceOpened(const engine::JobState& job) {
   const OpenStates s = OpenStatesOf(job);
-  switch (engine::DestinationKindOf(job)) {
+  switch (job.FDestinationKind) {
     case TDestinationKind::dkPostgres: return SourceUsable(s) && (s.PSQLQuery1 || s.PSQLTable2);
     case TDestinationKind::dkOdbc: return SourceUsable(s) && s.Query2;
     default: return SourceUsable(s) && (s.Table2 || s.Table4);
   }
 }
 
-std::string RecordCaption(const char* prefix, const db::TableDataSet* table, const std::string& folder,
-                          const std::string& name) {
+std::string SourceTableCaption(const engine::Job& job) {
+  const db::TableDataSet* table = job.Data.Table1.get();
   const std::string count = table != nullptr && table->isOpen() ? std::to_string(table->recordCount()) : "0";
-  return std::string(prefix) + count + " rec --> " + folder + "\\" + name;
+  return "Source " + count + " rec --> " + job.Table1.DatabaseName + "\\" + job.Table1.TableName;
 }
 
 }  // namespace
 
 void Table1AfterOpen(engine::Job& job) {
   SetStart(job, StartAfterSourceOpened(job));
-  job.Ui().SetText(Control::Label1,
-                   RecordCaption("Source ", job.Data.Table1.get(), job.Table1.DatabaseName, job.Table1.TableName));
+  job.Ui().SetText(Control::Label1, SourceTableCaption(job));
   job.Ui().DataSetsChanged();
 }
 
@@ -55,16 +57,14 @@ void Query1AfterOpen(engine::Job& job) {
 
 void Table2AfterOpen(engine::Job& job) {
   const OpenStates s = OpenStatesOf(job);
-  switch (engine::DestinationKindOf(job)) {
+  switch (job.FDestinationKind) {
     case TDestinationKind::dkTurboDb:
       SetStart(job, SourceUsable(s) && s.Table4);
-      job.Ui().SetText(Control::Label2, RecordCaption("Destination ", job.Data.Table4.get(),
-                                                      job.Table4.DatabaseName, job.Table4.TableName));
+      job.Ui().SetText(Control::Label2, DestinationCaption(job));
       break;
     case TDestinationKind::dkDbase:
       SetStart(job, SourceUsable(s) && (s.Table2 || s.Table4));
-      job.Ui().SetText(Control::Label2, RecordCaption("Destination ", job.Data.Table2.get(),
-                                                      job.Table2.DatabaseName, job.Table2.TableName));
+      job.Ui().SetText(Control::Label2, DestinationCaption(job));
       break;
     default: break;
   }
@@ -72,7 +72,7 @@ void Table2AfterOpen(engine::Job& job) {
 }
 
 void Table2AfterClose(engine::Job& job) {
-  const TDestinationKind kind = engine::DestinationKindOf(job);
+  const TDestinationKind kind = job.FDestinationKind;
   if (kind == TDestinationKind::dkTurboDb || kind == TDestinationKind::dkDbase) {
     SetStart(job, false);
     job.Ui().SetText(Control::Label2, "Destination");

@@ -1,6 +1,7 @@
 #include "harvelo/opening/live_components.h"
 
 #include "harvelo/opening/dataset_events.h"
+#include "db/postgres/pg_table.h"
 #include "harvelo/engine/job.h"
 
 namespace harvelo::opening {
@@ -27,7 +28,7 @@ void Configure(Table& table, const engine::TableComponent& settings) {
   }
 }
 
-db::OdbcConnection& Connection(std::unique_ptr<db::OdbcConnection>& slot,
+db::OdbcConnection& Connection(engine::OwnedComponent<db::OdbcConnection>& slot,
                                const engine::OdbcConnectionComponent& component) {
   if (!slot) slot = std::make_unique<db::OdbcConnection>();
   db::OdbcConnectSettings settings = slot->settings();
@@ -51,12 +52,21 @@ void CloseIfOpen(Slot& slot) {
 
 // The query in the slot, made anew when it is missing or runs on another connection.
 template <typename Query, typename Connection>
-Query& QueryOn(std::unique_ptr<Query>& slot, Connection& connection) {
+Query& QueryOn(engine::OwnedComponent<Query>& slot, Connection& connection) {
   if (!slot || &slot->connection() != &connection) slot = std::make_unique<Query>(connection);
   return *slot;
 }
 
-bool WasOpen(const std::unique_ptr<db::TableDataSet>& table) { return table && table->isOpen(); }
+bool WasOpen(const engine::OwnedComponent<db::TableDataSet>& table) { return table && table->isOpen(); }
+
+template <typename T>
+void Quietly(T&& action) noexcept {
+  try {
+    action();
+  } catch (...) {
+    // Closing goes on with the next component.
+  }
+}
 
 }  // namespace
 
@@ -89,28 +99,40 @@ db::OdbcQuery& PrepareQuery2(engine::Job& job) { return QueryOn(job.Data.Query2,
 db::PgConnection& PreparePSQLDatabase1(engine::Job& job) {
   auto& slot = job.Data.PSQLDatabase1;
   if (!slot) slot = std::make_unique<db::PgConnection>();
-  const engine::PostgresConnectionComponent& c = job.PSQLDatabase1;
-  const db::PgConnectionSettings& s = slot->settings();
-  const std::string port = std::to_string(c.Port);
-  if (s.host != c.Host || s.port != port || s.user != c.User || s.password != c.Password ||
-      s.database != c.DatabaseName || s.connectTimeoutSeconds != c.ConnectTimeoutSeconds ||
-      s.sslMode != c.SslMode) {
-    db::PgConnectionSettings settings;
-    settings.host = c.Host;
-    settings.port = port;
-    settings.user = c.User;
-    settings.password = c.Password;
-    settings.database = c.DatabaseName;
-    settings.connectTimeoutSeconds = c.ConnectTimeoutSeconds;
-    settings.sslMode = c.SslMode;
+  if (slot->settings() != job.PSQLDatabase1) {
     CloseIfOpen(job.Data.PSQLQuery1);
     CloseIfOpen(job.Data.PSQLTable2);
-    slot->setSettings(std::move(settings));
+    slot->setSettings(job.PSQLDatabase1);
   }
   return *slot;
 }
 
 db::PgQuery& PreparePSQLQuery1(engine::Job& job) { return QueryOn(job.Data.PSQLQuery1, PreparePSQLDatabase1(job)); }
+
+db::DataSet* TableOrOdbcSource(const engine::JobState& job) {
+  if (job.FSourceOdbc) return job.Data.Query1.get();
+  return job.Data.Table1.get();
+}
+
+db::DataSet* SourceGridDataSet(const engine::JobState& job) {
+  switch (job.FSourceView) {
+    case engine::SourceView::Table1: return job.Data.Table1.get();
+    case engine::SourceView::Query1: return job.Data.Query1.get();
+    case engine::SourceView::None: break;
+  }
+  return nullptr;
+}
+
+db::DataSet* DestinationGridDataSet(const engine::JobState& job) {
+  switch (job.FDestinationView) {
+    case engine::DestinationView::Table2: return job.Data.Table2.get();
+    case engine::DestinationView::Table4: return job.Data.Table4.get();
+    case engine::DestinationView::Query2: return job.Data.Query2.get();
+    case engine::DestinationView::PSQLQuery1: return job.Data.PSQLQuery1.get();
+    case engine::DestinationView::None: break;
+  }
+  return nullptr;
+}
 
 void OpenWithFieldListFallback(db::TableDataSet& table, const std::string& fieldList) {
   try {
@@ -150,6 +172,19 @@ void CloseAllDataSets(engine::Job& job) {
   CloseIfOpen(data.PSQLQuery1);
   CloseIfOpen(data.PSQLTable2);
   if (data.PSQLDatabase1) data.PSQLDatabase1->disconnect();
+}
+
+void CloseDataComponents(engine::Job& job) {
+  engine::OpenComponents& data = job.Data;
+  if (data.Table1) Quietly([&] { data.Table1->close(); });
+  if (data.Query1) Quietly([&] { data.Query1->close(); });
+  if (data.Hdbc1) Quietly([&] { data.Hdbc1->disconnect(); });
+  if (data.Table2) Quietly([&] { data.Table2->close(); });
+  if (data.Table4) Quietly([&] { data.Table4->close(); });
+  if (data.PSQLQuery1) Quietly([&] { data.PSQLQuery1->close(); });
+  if (data.Query2) Quietly([&] { data.Query2->close(); });
+  if (data.Hdbc2) Quietly([&] { data.Hdbc2->disconnect(); });
+  if (data.PSQLDatabase1) Quietly([&] { data.PSQLDatabase1->disconnect(); });
 }
 
 }  // namespace harvelo::opening

@@ -5,11 +5,12 @@
 #include "db/dbase/dbase_dataset.h"
 #include "db/odbc/odbc_query.h"
 #include "db/postgres/pg_query.h"
-#include "platform/turbodb/turbo_table.h"
+#include "db/turbodb/turbo_table.h"
 
 namespace harvelo::engine {
 class Job;
-}
+struct JobState;
+}  // namespace harvelo::engine
 
 namespace harvelo::opening {
 
@@ -32,6 +33,13 @@ db::OdbcQuery& PrepareQuery2(engine::Job& job);
 db::PgConnection& PreparePSQLDatabase1(engine::Job& job);
 db::PgQuery& PreparePSQLQuery1(engine::Job& job);
 
+// The source of table and ODBC runs: Query1 when FSourceOdbc is set, else Table1 (null when there is none).
+db::DataSet* TableOrOdbcSource(const engine::JobState& job);
+
+// The data sets the grids show (FSourceView, FDestinationView); null when there is none.
+db::DataSet* SourceGridDataSet(const engine::JobState& job);
+db::DataSet* DestinationGridDataSet(const engine::JobState& job);
+
 // Opens a table by its index name; when that fails (for instance because the name is a field list), once
 // more with the field list in place of the index name. The second failure is thrown.
 void OpenWithFieldListFallback(db::TableDataSet& table, const std::string& fieldList);
@@ -43,5 +51,9 @@ void DisconnectConnections(engine::Job& job);
 // Closes every data set (Table1, Table2, Table4, Query1, Query2, PSQLQuery1, PSQLTable2) and disconnects
 // Database1 and PSQLDatabase1; the closing events run for the tables that were open.
 void CloseAllDataSets(engine::Job& job);
+// The end of a scheduled or unattended run: closes the source and destination data sets and connections
+// (Table1, Query1, Hdbc1, Table2, Table4, PSQLQuery1, Query2, Hdbc2, PSQLDatabase1) without their events;
+// failures are ignored.
+void CloseDataComponents(engine::Job& job);
 
 }  // namespace harvelo::opening

@@ -57,19 +57,9 @@ inline constexpr const char* kLdapNotOpened = "Can not open LDAP source";
 // The destination by its kind (TurboDB, dBase, PostgreSQL with its table made sure of, ODBC).
 void OpenDestination(engine::Job& job);
 
-// (Re)opens the view of a PostgreSQL or ODBC destination ("select * from <table> order by <index>", or the
-// Wendrix template's table ordered by ini_name): Start is enabled when the source is usable; a failure is
-// reported with the statement. For the opening and for the refresh after a run. Names that break the
-// identifier rules are refused before any statement, with a message naming the key.
-void OpenDestinationView(engine::Job& job);
-
 // Opens Table2 (double-click on the destination caption) with its opening event; a failure is thrown to
 // the window's error handler.
 void OpenTable2(engine::Job& job);
-
-// [Ziel] TableName as the opening and the run of the job's source read it (default "ldap" for an LDAP
-// source, "outlook_shared" for an Outlook source, empty otherwise).
-std::string DestinationTableName(const engine::Job& job);
 
 // The phases the program wires into JobPhases.
 std::function<void(engine::Job&)> OpeningPhase(SourceOpeners openers);

@@ -28,7 +28,6 @@ constexpr const char* kLdapNotLoaded = "LDAP can not be loaded";
 void ClearKinds(engine::Job& job) {
   job.FSourceNotes = job.FSourceLdap = job.FSourceOutlook = job.FSourceTobit = job.FSourceGroupwise = false;
   job.FSourceOdbc = job.FTemplateMode = false;
-  job.FDestTurboDb = job.FDestPostgres = job.FDestOdbc = job.FDestDbase = false;
   job.FSourceView = engine::SourceView::None;
   job.FDestinationView = engine::DestinationView::None;
 }
@@ -47,17 +46,17 @@ void ReadDefinition(engine::Job& job) {
   const engine::KindSwitches switches = engine::ReadKindSwitches(ini);
   engine::DeriveSourceKind(switches, job);
   if (engine::IsTableOrOdbcJob(switches)) engine::ReadTableOrOdbcSource(ini, job.ProgramFolder(), job);
-  engine::DeriveDestinationKind(switches, job);
+  job.FDestinationKind = engine::DestinationKindOf(switches);
   engine::ReadRawTel1Rule(ini, job);
   engine::ReadDestinationSettings(ini, job.ProgramFolder(), job);
-  job.Log().addSecret(job.PSQLDatabase1.Password);
+  job.Log().addSecret(job.PSQLDatabase1.password);
 }
 
 // The combination checks as the reload makes them. Returns false when the reload must end at once (a
 // failing LDAP check); a failing Outlook, Tobit or GroupWise check requests the end of the program.
 bool CheckCombination(engine::Job& job, bool& endProgram) {
-  const bool postgres = job.FDestPostgres;
-  const bool postgresOrTurboDb = job.FDestPostgres || job.FDestTurboDb;
+  const bool postgres = job.FDestPostgres();
+  const bool postgresOrTurboDb = job.FDestPostgres() || job.FDestTurboDb();
   if (job.FSourceLdap) {
     std::string problem;
     if (job.FTemplateMode && !postgres) {

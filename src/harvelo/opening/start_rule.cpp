@@ -1,5 +1,9 @@
 #include "harvelo/opening/start_rule.h"
 
+#include "db/dataset/dataset.h"
+#include "db/odbc/odbc_query.h"
+#include "db/postgres/pg_query.h"
+#include "db/postgres/pg_table.h"
 #include "harvelo/engine/job.h"
 
 namespace harvelo::opening {
@@ -55,7 +59,7 @@ bool StartButtonEnabled(TDestinationKind destination, const OpenStates& states) 
 bool SourceUsable(const engine::JobState& job) { return SourceUsable(OpenStatesOf(job)); }
 
 bool DestinationUsable(const engine::JobState& job) {
-  return DestinationUsable(engine::DestinationKindOf(job), OpenStatesOf(job));
+  return DestinationUsable(job.FDestinationKind, OpenStatesOf(job));
 }
 
 void SetStart(engine::Job& job, bool enabled) { job.Ui().SetEnabled(engine::Control::BitBtn2, enabled); }

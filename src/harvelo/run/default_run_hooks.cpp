@@ -1,4 +1,3 @@
-#include "harvelo/run/destination_view.h"
 #include "harvelo/delete_phase/delete_phase.h"
 #include "harvelo/run/job_run.h"
 
@@ -6,7 +5,7 @@ namespace harvelo::run {
 
 RunHooks DefaultRunHooks() {
   RunHooks hooks;
-  hooks.deletePhase = [](engine::Job& job) { deletephase::DeletePhase(job, RefreshDestinationView); };
+  hooks.deletePhase = [](engine::Job& job) { deletephase::DeletePhase(job); };
   hooks.kpxCheckPass = [](engine::Job& job) { deletephase::KpxCheckPass(job); };
   return hooks;
 }

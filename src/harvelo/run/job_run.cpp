@@ -7,7 +7,6 @@
 
 #include "common/ini/job_file_keys.h"
 #include "common/registry/registry_store.h"
-#include "harvelo/run/destination_view.h"
 #include "harvelo/handoff/directory_export.h"
 #include "harvelo/handoff/process_waiter.h"
 #include "harvelo/namelist/name_list_row.h"
@@ -15,6 +14,8 @@
 #include "harvelo/numbers/tapi_location.h"
 #include "harvelo/phonebook_tables/phone_book_tables.h"
 #include "harvelo/engine/job.h"
+#include "harvelo/opening/destination_view.h"
+#include "harvelo/opening/live_components.h"
 #include "harvelo/run/table_record_loop.h"
 
 namespace harvelo::run {
@@ -28,13 +29,10 @@ std::string CountLine(int count, const std::string& singular, const std::string&
   return count == 1 ? singular : std::to_string(count) + plural;
 }
 
-bool IsTableOrOdbcSource(const engine::Job& job) {
-  return !job.FSourceNotes && !job.FSourceLdap && !job.FSourceOutlook && !job.FSourceTobit &&
-         !job.FSourceGroupwise;
-}
-
 // Table, ODBC and Notes runs: the runs that write count lines and know the delete phase.
-bool IsRecordLoopRun(const engine::Job& job) { return job.FSourceNotes || IsTableOrOdbcSource(job); }
+bool IsRecordLoopRun(const engine::Job& job) {
+  return job.FSourceNotes || !engine::HasDirectoryOrGroupwareSource(job);
+}
 
 void Require(const std::function<void(engine::Job&)>& phase, const char* what) {
   if (!phase) throw std::runtime_error(std::string(what) + " is not available in this build of harvelo");
@@ -106,8 +104,7 @@ class JobRun {
     Dispatch();
 
     const bool recordLoopRun = IsRecordLoopRun(job_);
-    const bool tableDestination = IsTurboDbDestination(job_) || IsDbaseDestination(job_);
-    const bool kpxPass = values_.kpxSwitch && tableDestination;
+    const bool kpxPass = values_.kpxSwitch && engine::IsFileTableDestination(job_.FDestinationKind);
     if (!kpxPass) SwitchBackOnce();
     ResetDestinationRange();
     if (recordLoopRun) {
@@ -116,14 +113,14 @@ class JobRun {
       job_.LogLine(CountLine(values_.addedCount, "1 record added", " records added"), "inf");
     }
     ui_.SetBusyCursor(false);
-    RefreshDestinationView(job_);
+    opening::RefreshDestinationView(job_);
     if (recordLoopRun) ui_.SetStatusPanel(1, "Processing records in the destination finished");
     ui_.ProcessPendingMessages();
     if (recordLoopRun && ui_.IsChecked(Control::CheckBox1)) RunDeletePhase();
     if (recordLoopRun) {
       job_.LogLine(CountLine(job_.FDeletedCount, "1 record deleted", " records  deleted"), "inf");
     }
-    ui_.SetText(Control::Label2, DestinationCaption(job_));
+    ui_.SetText(Control::Label2, opening::DestinationCaption(job_));
     if (recordLoopRun && job_.FErrorCount > 0) {
       job_.LogLine(CountLine(job_.FErrorCount, "1 record could not be processed", " records could not be processed"),
                    "inf");
@@ -142,7 +139,7 @@ class JobRun {
                    "inf");
     }
     Release();
-    if (job_.FAutomode) CloseDataComponents(job_);
+    if (job_.FAutomode) opening::CloseDataComponents(job_);
     WriteNames();
     return true;
   }
@@ -166,8 +163,7 @@ class JobRun {
     if (job_.FSourceGroupwise) {
       return job_.FGroupwiseReady || fail("Groupwise not initalized, operation canceled");
     }
-    const db::DataSet* source = job_.FSourceOdbc ? static_cast<const db::DataSet*>(job_.Data.Query1.get())
-                                                 : static_cast<const db::DataSet*>(job_.Data.Table1.get());
+    const db::DataSet* source = opening::TableOrOdbcSource(job_);
     const bool hasRecords = source != nullptr && source->isOpen() && source->recordCount() >= 1;
     return hasRecords || fail("No data in source, operation canceled");
   }
@@ -192,7 +188,7 @@ class JobRun {
       phonebook::PhoneBookTables tables(*job_.Data.PSQLDatabase1, log);
       return tables.EnsurePictureTable(table);
     };
-    namelist::PrepareNameList(job_.FNameList, *job_.FJobIni, job_.FDestPostgres, log, ensure);
+    namelist::PrepareNameList(job_.FNameList, *job_.FJobIni, job_.FDestPostgres(), log, ensure);
   }
 
   void SwitchLocation() {
@@ -286,8 +282,9 @@ class JobRun {
   }
 
   void ResetDestinationRange() {
-    if (IsTurboDbDestination(job_) && job_.Data.Table4) job_.Data.Table4->clearRange();
-    if (IsDbaseDestination(job_) && job_.Data.Table2) job_.Data.Table2->clearRange();
+    const engine::OpenComponents& data = job_.Data;
+    if (job_.FDestinationKind == engine::TDestinationKind::dkTurboDb && data.Table4) data.Table4->clearRange();
+    if (job_.FDestinationKind == engine::TDestinationKind::dkDbase && data.Table2) data.Table2->clearRange();
   }
 
   void RunDeletePhase() {
@@ -338,7 +335,7 @@ class JobRun {
     } catch (...) {
       // The program ends all the same.
     }
-    CloseDataComponents(job_);
+    opening::CloseDataComponents(job_);
     if (job_.FSourceLdap && hooks_.closeLdapConnection) {
       try {
         hooks_.closeLdapConnection(job_);

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "common/ini/job_file_keys.h"
+#include "db/odbc/odbc_query.h"
+#include "db/postgres/pg_query.h"
 #include "db/postgres/pg_table.h"
 #include "harvelo/run/record_fill.h"
 #include "harvelo/run/record_outcome.h"
@@ -19,18 +21,18 @@ namespace {
 // TurboDB (Table4) and dBase (Table2): a key range on the table's current index.
 class TableDestination : public RecordDestination {
  public:
-  TableDestination(db::TableDataSet& table, DestinationKind kind) : table_(table), kind_(kind) {}
-  DestinationKind Kind() const override { return kind_; }
+  TableDestination(db::TableDataSet& table, TDestinationKind kind) : table_(table), kind_(kind) {}
+  TDestinationKind Kind() const override { return kind_; }
   db::DataSet& Data() override { return table_; }
 
   int Lookup(std::string& key) override {
-    if (kind_ == DestinationKind::TurboDb) table_.clearRange();
+    if (kind_ == TDestinationKind::dkTurboDb) table_.clearRange();
     table_.setRange({key});
     return static_cast<int>(table_.recordCount());
   }
   void BeforeAppend() override { table_.clearRange(); }
   void AfterAppend() override {
-    if (kind_ == DestinationKind::TurboDb) table_.clearRange();
+    if (kind_ == TDestinationKind::dkTurboDb) table_.clearRange();
     table_.refresh();
   }
   void AfterReview() override { table_.clearRange(); }
@@ -38,7 +40,7 @@ class TableDestination : public RecordDestination {
 
  private:
   db::TableDataSet& table_;
-  DestinationKind kind_;
+  TDestinationKind kind_;
 };
 
 // The select by key of the ODBC and PostgreSQL destinations; table and key column are read from the job
@@ -52,16 +54,16 @@ std::string LookupStatement(const engine::Job& job) {
 }
 
 // ODBC (Query2) and PostgreSQL (PSQLQuery1): a select by key, the key a statement parameter.
-template <typename Query, DestinationKind kKind>
+template <typename Query, TDestinationKind kKind>
 class SqlDestination : public RecordDestination {
  public:
   SqlDestination(engine::Job& job, Query& query) : job_(job), query_(query) {}
-  DestinationKind Kind() const override { return kKind; }
+  TDestinationKind Kind() const override { return kKind; }
   db::DataSet& Data() override { return query_; }
 
   int Lookup(std::string& key) override {
     query_.close();
-    if constexpr (kKind == DestinationKind::Odbc) {
+    if constexpr (kKind == TDestinationKind::dkOdbc) {
       for (char& c : key) {
         if (c == '\'') c = '%';
       }
@@ -82,11 +84,11 @@ class SqlDestination : public RecordDestination {
   engine::Job& job_;
   Query& query_;
 };
-using OdbcDestination = SqlDestination<db::OdbcQuery, DestinationKind::Odbc>;
-using PostgresDestination = SqlDestination<db::PgQuery, DestinationKind::Postgres>;
+using OdbcDestination = SqlDestination<db::OdbcQuery, TDestinationKind::dkOdbc>;
+using PostgresDestination = SqlDestination<db::PgQuery, TDestinationKind::dkPostgres>;
 
 template <typename T>
-T& Required(const std::unique_ptr<T>& component, const char* name) {
+T& Required(const engine::OwnedComponent<T>& component, const char* name) {
   if (!component) throw std::runtime_error(std::string("The destination ") + name + " is not open");
   return *component;
 }
@@ -112,7 +114,7 @@ class PostgresLoopDestination : public RecordDestination {
     }
   }
 
-  DestinationKind Kind() const override { return DestinationKind::Postgres; }
+  TDestinationKind Kind() const override { return TDestinationKind::dkPostgres; }
   db::DataSet& Data() override { return *current_; }
 
   int Lookup(std::string& key) override {
@@ -228,7 +230,7 @@ bool KeyComparesAsText(engine::Job& job) {
 }
 
 std::unique_ptr<RecordDestination> MakeLoopDestination(engine::Job& job, RunValues& values, bool deleteOption) {
-  if (job.FDestPostgres && !job.FDestOdbc && FitsInMemory(job) && KeyComparesAsText(job)) {
+  if (job.FDestinationKind == TDestinationKind::dkPostgres && FitsInMemory(job) && KeyComparesAsText(job)) {
     return std::make_unique<PostgresLoopDestination>(job, values, deleteOption,
                                                      Required(job.Data.PSQLDatabase1, "PSQLDatabase1"),
                                                      Required(job.Data.PSQLQuery1, "PSQLQuery1"));
@@ -237,14 +239,15 @@ std::unique_ptr<RecordDestination> MakeLoopDestination(engine::Job& job, RunValu
 }
 
 std::unique_ptr<RecordDestination> MakeRecordDestination(engine::Job& job) {
-  if (job.FDestOdbc) return std::make_unique<OdbcDestination>(job, Required(job.Data.Query2, "Query2"));
-  if (job.FDestPostgres) {
-    return std::make_unique<PostgresDestination>(job, Required(job.Data.PSQLQuery1, "PSQLQuery1"));
+  switch (job.FDestinationKind) {
+    case TDestinationKind::dkOdbc: return std::make_unique<OdbcDestination>(job, Required(job.Data.Query2, "Query2"));
+    case TDestinationKind::dkPostgres:
+      return std::make_unique<PostgresDestination>(job, Required(job.Data.PSQLQuery1, "PSQLQuery1"));
+    case TDestinationKind::dkTurboDb:
+      return std::make_unique<TableDestination>(Required(job.Data.Table4, "Table4"), TDestinationKind::dkTurboDb);
+    case TDestinationKind::dkDbase: break;
   }
-  if (job.FDestTurboDb) {
-    return std::make_unique<TableDestination>(Required(job.Data.Table4, "Table4"), DestinationKind::TurboDb);
-  }
-  return std::make_unique<TableDestination>(Required(job.Data.Table2, "Table2"), DestinationKind::Dbase);
+  return std::make_unique<TableDestination>(Required(job.Data.Table2, "Table2"), TDestinationKind::dkDbase);
 }
 
 }  // namespace harvelo::run

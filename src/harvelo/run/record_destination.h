@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/dataset/dataset.h"
+#include "harvelo/engine/job_kinds.h"
 
 namespace harvelo::engine {
 class Job;
@@ -13,12 +14,12 @@ class Job;
 
 namespace harvelo::run {
 
-enum class DestinationKind { TurboDb, Dbase, Odbc, Postgres };
+using engine::TDestinationKind;
 
 class RecordDestination {
  public:
   virtual ~RecordDestination() = default;
-  virtual DestinationKind Kind() const = 0;
+  virtual TDestinationKind Kind() const = 0;
   // The data set that holds the records found and takes edits and appends.
   virtual db::DataSet& Data() = 0;
   // Looks the key up and returns the number of hits. An ODBC destination replaces every single quote of
@@ -40,11 +41,10 @@ class RecordDestination {
   // After the last record: every write has reached the destination and its failures are counted.
   virtual void Finish() {}
 
-  bool IsSql() const { return Kind() == DestinationKind::Odbc || Kind() == DestinationKind::Postgres; }
+  bool IsSql() const { return !engine::IsFileTableDestination(Kind()); }
 };
 
-// The destination of the job's kind: ODBC, then PostgreSQL; with neither, TurboDB when the job's
-// destination is TurboDB, else dBase. Throws when its data set is not open.
+// The destination of the job's kind. Throws when its data set is not open.
 std::unique_ptr<RecordDestination> MakeRecordDestination(engine::Job& job);
 
 struct RunValues;

@@ -76,7 +76,7 @@ void AppendNew(engine::Job& job, RunValues& values, RecordDestination& destinati
   FillRecord(job, data, key, readSource,
              {true, options.deleteOption, values.kpxSwitch && destination.IsSql(), options.extraFill});
   destination.BeforePost(key, true);
-  if (destination.Kind() != DestinationKind::Postgres || !options.guardPostgresAppendPost) {
+  if (destination.Kind() != TDestinationKind::dkPostgres || !options.guardPostgresAppendPost) {
     data.post();
     destination.AfterAppend();
     return;

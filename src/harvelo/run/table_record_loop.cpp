@@ -4,6 +4,7 @@
 
 #include "harvelo/namelist/name_list_entry.h"
 #include "harvelo/engine/job.h"
+#include "harvelo/opening/live_components.h"
 #include "harvelo/run/record_destination.h"
 #include "harvelo/run/record_key.h"
 #include "harvelo/run/record_outcome.h"
@@ -16,8 +17,7 @@ namespace {
 constexpr const char* kNoKey = "a source record without a usable key could not be matched in the destination";
 
 db::DataSet& SourceDataSet(engine::Job& job) {
-  db::DataSet* source = job.FSourceOdbc ? static_cast<db::DataSet*>(job.Data.Query1.get())
-                                        : static_cast<db::DataSet*>(job.Data.Table1.get());
+  db::DataSet* source = opening::TableOrOdbcSource(job);
   if (source == nullptr || !source->isOpen()) throw std::runtime_error("The source data set is not open");
   return *source;
 }

@@ -14,8 +14,8 @@
 #include "db/postgres/pg_query.h"
 #include "db/postgres/pg_table.h"
 #include "harvelo/phonebook_tables/phone_book_tables.h"
-#include "platform/turbodb/sqlite_handles.h"
-#include "platform/turbodb/turbo_table.h"
+#include "db/turbodb/sqlite_handles.h"
+#include "db/turbodb/turbo_table.h"
 
 using namespace harvelo;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../../platform/turbodb/sqlite_test_file.h"
+#include "../../db/turbodb/sqlite_test_file.h"
 
 #include "db/odbc/odbc_query.h"
 #include "pg_test_database.h"

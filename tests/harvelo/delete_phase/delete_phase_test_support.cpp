@@ -8,7 +8,7 @@
 #include "harvelo/engine/job.h"
 #include "platform/dbase/dbase_table.h"
 #include "platform/dbase/table_operations.h"
-#include "platform/turbodb/turbo_table.h"
+#include "db/turbodb/turbo_table.h"
 #include "sqlite_test_file.h"
 
 namespace harvelo::deletephase::test {

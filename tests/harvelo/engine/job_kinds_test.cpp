@@ -147,9 +147,9 @@ TEST(DeriveDestinationKind, PrecedenceLeavesExactlyOneFlag) {
     switches.destSql = c.sql;
     switches.destDbase = c.dbase;
     JobState job;
-    DeriveDestinationKind(switches, job);
-    EXPECT_EQ(DestinationKindOf(job), c.expected);
-    EXPECT_EQ(job.FDestTurboDb + job.FDestPostgres + job.FDestOdbc + job.FDestDbase, 1);
+    job.FDestinationKind = DestinationKindOf(switches);
+    EXPECT_EQ(job.FDestinationKind, c.expected);
+    EXPECT_EQ(job.FDestTurboDb() + job.FDestPostgres() + job.FDestOdbc() + job.FDestDbase(), 1);
   }
 }
 
@@ -198,18 +198,18 @@ TEST(DestinationSettings, PostgresFromDefaultsAndTemplateDatabase) {
       "[Defaults]\nLDAP=1\nDESTINATION_postgres_host=db.example\nDESTINATION_postgres_port=6543\n"
       "DESTINATION_DBUSER=sync\n[Ziel]\nDatabaseName=phonebook\n[WendrixTemplate]\naktiv=1\n"
       "dest_DatabaseName=templates\n");
-  const PostgresConnectionComponent& pg = started.job().PSQLDatabase1;
-  EXPECT_EQ(pg.Host, "db.example");
-  EXPECT_EQ(pg.Port, 6543);
-  EXPECT_EQ(pg.User, "sync");
-  EXPECT_EQ(pg.DatabaseName, "templates");
-  EXPECT_EQ(pg.Password, "");
+  const db::PgConnectionSettings& pg = started.job().PSQLDatabase1;
+  EXPECT_EQ(pg.host, "db.example");
+  EXPECT_EQ(pg.port, "6543");
+  EXPECT_EQ(pg.user, "sync");
+  EXPECT_EQ(pg.database, "templates");
+  EXPECT_EQ(pg.password, "");
   EXPECT_EQ(started.job().FDestinationView, DestinationView::PSQLQuery1);
 
   test::StartedJob plain("[Ziel]\nDatabaseName=phonebook\n");
-  EXPECT_EQ(plain.job().PSQLDatabase1.DatabaseName, "phonebook");
-  EXPECT_EQ(plain.job().PSQLDatabase1.Host, "localhost");
-  EXPECT_EQ(plain.job().PSQLDatabase1.User, "morvane");
+  EXPECT_EQ(plain.job().PSQLDatabase1.database, "phonebook");
+  EXPECT_EQ(plain.job().PSQLDatabase1.host, "localhost");
+  EXPECT_EQ(plain.job().PSQLDatabase1.user, "morvane");
 }
 
 TEST(DestinationSettings, TableFolderDefaultsToProgramFolderWithoutTrailingSeparator) {

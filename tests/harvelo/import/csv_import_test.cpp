@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/ini/ini_file.h"
+#include "db/dataset/dataset.h"
 #include "import_fixture.h"
 
 namespace harvelo::test {

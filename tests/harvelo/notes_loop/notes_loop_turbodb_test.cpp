@@ -5,7 +5,7 @@
 #include <sqlite3.h>
 
 #include "notes_loop_fixture.h"
-#include "platform/turbodb/turbo_table.h"
+#include "db/turbodb/turbo_table.h"
 
 namespace harvelo::test {
 namespace {

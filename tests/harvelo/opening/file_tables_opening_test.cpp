@@ -5,9 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "db/dbase/dbase_dataset.h"
 #include "opening_fixture.h"
-#include "platform/dbase/table_operations.h"
 #include "sqlite_test_file.h"
 #include "test_env.h"
 
@@ -22,22 +20,6 @@ void CreateTurboDbPhoneBook(const std::filesystem::path& folder) {
   const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(script.empty());
   sqliteExec(folder / "phonebook.tdb", script);
-}
-
-// PHONE.DBF with tags NAME and NAMEVOR (NAME+VORNAME) and three records.
-void CreateDbaseSource(const std::filesystem::path& folder, const std::string& file = "PHONE.DBF") {
-  dbase::createTable(folder / file, {{"NAME", 'C', 20, 0}, {"VORNAME", 'C', 15, 0}, {"BUERO", 'C', 20, 0}},
-                     {{"NAME", "NAME", "", false, false}, {"NAMEVOR", "NAME+VORNAME", "", false, false}});
-  db::DbaseDataSet table;
-  table.setDatabaseName(folder.string());
-  table.setTableName(file);
-  table.open();
-  for (const char* name : {"Berger", "Abel", "Zander"}) {
-    table.append();
-    table.setText("NAME", name);
-    table.setText("VORNAME", "Eva");
-    table.post();
-  }
 }
 
 JobText TableSourceToTurboDb(const std::filesystem::path& folder, const std::string& index) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "db/dbase/dbase_dataset.h"
+#include "platform/dbase/table_operations.h"
 #include "platform/notes/json_notes_session.h"
 #include "harvelo/opening/reload.h"
 #include "test_env.h"
@@ -57,6 +59,21 @@ JobText& PostgresDestination(JobText& job, const PgTestDatabase& database, const
 
 JobText& NotesSource(JobText& job, const std::string& view) {
   return job.set("Defaults", "notes", "1").set("QuelleNotes", "NotesDatabase", "names.nsf").set("QuelleNotes", "NotesView", view);
+}
+
+void CreateDbaseSource(const std::filesystem::path& folder, const std::string& file) {
+  dbase::createTable(folder / file, {{"NAME", 'C', 20, 0}, {"VORNAME", 'C', 15, 0}, {"BUERO", 'C', 20, 0}},
+                     {{"NAME", "NAME", "", false, false}, {"NAMEVOR", "NAME+VORNAME", "", false, false}});
+  db::DbaseDataSet table;
+  table.setDatabaseName(folder.string());
+  table.setTableName(file);
+  table.open();
+  for (const char* name : {"Berger", "Abel", "Zander"}) {
+    table.append();
+    table.setText("NAME", name);
+    table.setText("VORNAME", "Eva");
+    table.post();
+  }
 }
 
 OpeningJob::OpeningJob(const std::string& jobText, opening::SourceOpeners openers) {

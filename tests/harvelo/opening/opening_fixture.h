@@ -2,6 +2,7 @@
 // Jobs for the opening tests: a job started in a folder of its own (the engine tests' StartedJob) with the
 // opening and the reload wired in, job-file sections for the test services, and a server that never
 // answers.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "job_fixture.h"
 #include "silent_server.h"
+#include "harvelo/opening/live_components.h"  // the components tests look at
 #include "harvelo/opening/opening.h"
 #include "pg_test_database.h"
 
@@ -36,6 +38,9 @@ JobText& PostgresDestination(JobText& job, const PgTestDatabase& database, const
                              const std::string& index, const std::string& password = {});
 // A Notes source on names.nsf with the given view.
 JobText& NotesSource(JobText& job, const std::string& view = "People");
+
+// PHONE.DBF (or `file`) with tags NAME and NAMEVOR (NAME+VORNAME) and three records.
+void CreateDbaseSource(const std::filesystem::path& folder, const std::string& file = "PHONE.DBF");
 
 // A started job whose opening and reload are the real ones; Start begins disabled, as on the window.
 class OpeningJob {

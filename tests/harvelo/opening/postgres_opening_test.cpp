@@ -192,7 +192,7 @@ TEST(PostgresOpening, ServerThatDoesNotAnswerFailsWithinTheConnectTimeout) {
   PostgresDestination(NotesSource(text), database, "phone", "name");
   text.set("Defaults", "DESTINATION_postgres_port", std::to_string(silent.port()));
   OpeningJob opened(text);
-  opened.job().PSQLDatabase1.ConnectTimeoutSeconds = 2;  // libpq's shortest
+  opened.job().PSQLDatabase1.connectTimeoutSeconds = 2;  // libpq's shortest
   const auto started = std::chrono::steady_clock::now();
   opened.job().Opening();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -55,8 +55,8 @@ TEST_F(Reload, TurboDbDestinationEditedToPostgresIsOpenedAfterReload) {
   Rewrite(opened, edited);
   opened.job().BitBtn3Click();
 
-  EXPECT_TRUE(opened.job().FDestPostgres);
-  EXPECT_FALSE(opened.job().FDestTurboDb);
+  EXPECT_TRUE(opened.job().FDestPostgres());
+  EXPECT_FALSE(opened.job().FDestTurboDb());
   EXPECT_FALSE(opened.job().Data.Table4->isOpen());
   ASSERT_TRUE(opened.job().Data.PSQLQuery1);
   EXPECT_TRUE(opened.job().Data.PSQLQuery1->isOpen());

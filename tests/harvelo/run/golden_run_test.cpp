@@ -69,7 +69,7 @@ TEST(GoldenRun, OdbcSourceIntoPostgresWithDeletePhase) {
             "A=Anna=,B=Bert=,C=Cleo=");
   const auto& pg = fixture.job().PSQLDatabase1;
   EXPECT_EQ(fixture.ui().Text(engine::Control::Label2),
-            "Destination --> " + pg.Host + " " + pg.DatabaseName + "\\phone");
+            "Destination --> " + pg.host + " " + pg.database + "\\phone");
   for (engine::Control control : {engine::Control::Form, engine::Control::BitBtn1, engine::Control::BitBtn2,
                                   engine::Control::BitBtn3, engine::Control::Beenden1}) {
     EXPECT_TRUE(fixture.ui().IsEnabled(control));

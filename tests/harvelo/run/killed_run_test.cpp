@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "db/dbase/dbase_dataset.h"
-#include "platform/turbodb/turbo_table.h"
+#include "db/turbodb/turbo_table.h"
 #include "program_copy.h"
 #include "run_fixture.h"
 #include "test_env.h"

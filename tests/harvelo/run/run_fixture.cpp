@@ -12,10 +12,11 @@
 #include "db/postgres/pg_connection.h"
 #include "db/postgres/pg_query.h"
 #include "pg_test_connection.h"
+#include "sqlite_test_file.h"
 #include "test_env.h"
 #include "harvelo/log/program_log.h"
 #include "platform/dbase/table_operations.h"
-#include "platform/turbodb/turbo_table.h"
+#include "db/turbodb/turbo_table.h"
 
 namespace harvelo::test {
 
@@ -60,19 +61,7 @@ void UsePostgresDestination(engine::Job& job, const PgTestDatabase& database) {
   job.Data.PSQLQuery1 = std::make_unique<db::PgQuery>(*job.Data.PSQLDatabase1);
 }
 
-void SqliteExec(const std::filesystem::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
-    sqlite3_close(db);
-    throw std::runtime_error("cannot open " + file.string());
-  }
-  char* error = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  std::string message = error ? error : "";
-  sqlite3_free(error);
-  sqlite3_close(db);
-  if (rc != SQLITE_OK) throw std::runtime_error("SQLite: " + message);
-}
+void SqliteExec(const std::filesystem::path& file, const std::string& sql) { runSqliteScript(file, sql); }
 
 Rows SqliteRows(const std::filesystem::path& file, const std::string& sql) {
   sqlite3* db = nullptr;

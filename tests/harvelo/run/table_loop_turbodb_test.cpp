@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "db/dbase/dbase_dataset.h"
-#include "platform/turbodb/turbo_table.h"
+#include "db/turbodb/turbo_table.h"
 #include "run_fixture.h"
 
 namespace harvelo::test {

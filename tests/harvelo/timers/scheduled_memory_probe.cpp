@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 
+#include "db/dataset/dataset.h"
 #include "harvelo/import/import_phase.h"
 #include "harvelo/run/job_run.h"
 #include "harvelo/gui/main_form.h"

@@ -16,7 +16,7 @@
 
 #include "db/dataset/buffered_dataset.h"
 #include "db/dataset/key_range.h"
-#include "platform/turbodb/sqlite_handles.h"
+#include "db/turbodb/sqlite_handles.h"
 
 namespace harvelo::turbodb {
 

@@ -1,4 +1,4 @@
-#include "platform/turbodb/sqlite_handles.h"
+#include "db/turbodb/sqlite_handles.h"
 
 namespace harvelo::turbodb {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/turbodb/turbo_table.h"
+#include "db/turbodb/turbo_table.h"
 
 #include "db/dataset/field_list.h"
 #include "db/dataset/sql_identifiers.h"

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "db/dataset/sql_identifiers.h"
-#include "platform/turbodb/turbo_table.h"
+#include "db/turbodb/turbo_table.h"
 #include "sqlite_test_file.h"
 #include "temp_dir.h"
 #include "test_env.h"
