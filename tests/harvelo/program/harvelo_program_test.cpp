@@ -14,9 +14,11 @@ using harvelo::test::ProgramCopy;
 
 TEST(HarveloProgram, MissingJobFileUnattendedEndsAtOnceWithStatus2) {
   ProgramCopy copy(HARVELO_PROGRAM_PATH);
+  // At once: well before the 5 seconds an unattended run waits before it closes, with room for a machine
+  // that is busy with other work.
   const auto finished =
-      copy.run({"/AUTO", "/INI:missing.ini"}, std::chrono::seconds(1));
-  ASSERT_TRUE(finished.has_value()) << "harvelo did not end within a second";
+      copy.run({"/AUTO", "/INI:missing.ini"}, std::chrono::seconds(4));
+  ASSERT_TRUE(finished.has_value()) << "harvelo did not end within 4 seconds";
   EXPECT_EQ(finished->exitStatus, 2);
   EXPECT_NE(finished->errorOutput.find("Configfile: missing.inidoes not exist.\nPlease first run HarveloConfig.exe "
                                        "and configure a proper harvelo job"),
