@@ -4,6 +4,7 @@
 #include <cctype>
 #include <ctime>
 #include <set>
+#include <string_view>
 
 #include "common/text/ascii_case.h"
 #include "platform/dbase/dbase_error.h"
@@ -34,6 +35,45 @@ void stampToday(DbfHeader& h) {
   h.updateYear = tm.tm_year + 1900;
   h.updateMonth = tm.tm_mon + 1;
   h.updateDay = tm.tm_mday;
+}
+
+// Formats that share the .dbf extension but not the dBase layout, named in the refusal.
+void refuseOtherFormats(const std::string& what, std::uint8_t version) {
+  const char* format = nullptr;
+  if (version == 0x30 || version == 0x31 || version == 0x32)
+    format = "Visual FoxPro tables";
+  else if (version == 0xF5)
+    format = "FoxPro tables with .fpt memo files";
+  else if (version == 0xFB)
+    format = "FoxBASE tables";
+  else if (version == 0x02)
+    format = "dBase II tables";
+  else if (version == 0x04 || version == 0x8C)
+    format = "dBase 7 tables";
+  if (format) fail(ErrorCode::Unsupported, what + ": " + format + " are not supported");
+}
+
+bool isKnownType(char type) {
+  return std::string_view("CNFDLMBGP").find(type) != std::string_view::npos;
+}
+
+// A field type byte as the refusal shows it, with the meaning other programs give it.
+std::string typeName(char type) {
+  struct Known {
+    char type;
+    const char* meaning;
+  };
+  static constexpr Known kOthers[] = {
+      {'Y', "FoxPro currency"}, {'T', "FoxPro date and time"}, {'I', "FoxPro integer"},
+      {'V', "FoxPro varchar"},  {'Q', "FoxPro varbinary"},      {'W', "FoxPro blob"},
+      {'0', "FoxPro null flags"}, {'@', "dBase 7 timestamp"},   {'+', "dBase 7 autoincrement"},
+      {'O', "dBase 7 double"},
+  };
+  const bool printable = type > ' ' && type < 0x7F;
+  std::string name = printable ? "'" + std::string(1, type) + "'" : "byte " + std::to_string(static_cast<unsigned char>(type));
+  for (const auto& k : kOthers)
+    if (k.type == type) name += std::string(" (") + k.meaning + ")";
+  return name;
 }
 
 }  // namespace
@@ -74,6 +114,7 @@ DbfHeader readDbfHeader(const PosixFile& file) {
   const std::string what = file.path().string();
   std::uint64_t fileSize = file.size();
   unsigned char prefix[32];
+  if (fileSize >= 1 && file.readAt(0, prefix, 1)) refuseOtherFormats(what, prefix[0]);
   if (fileSize < 33 || !file.readAt(0, prefix, 32)) fail(ErrorCode::HeaderCorrupt, what + ": file shorter than a table header");
   DbfHeader h;
   h.version = prefix[0];
@@ -86,8 +127,6 @@ DbfHeader readDbfHeader(const PosixFile& file) {
   h.incompleteTransaction = prefix[14];
   h.productionIndex = prefix[28];
   h.languageDriver = prefix[29];
-  if (h.version == 0x04 || h.version == 0x8C)
-    fail(ErrorCode::Unsupported, what + ": dBase 7 tables are not supported");
   if ((h.version & 0x07) != 0x03 && (h.version & 0x07) != 0x04 && (h.version & 0x07) != 0x05)
     fail(ErrorCode::HeaderCorrupt, what + ": unknown version byte " + std::to_string(h.version));
   if (h.headerLength < 65 || h.headerLength > fileSize)
@@ -109,6 +148,9 @@ DbfHeader readDbfHeader(const PosixFile& file) {
     f.name.assign(reinterpret_cast<const char*>(d), static_cast<std::size_t>(nameLength));
     while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
     f.type = text::asciiUpper(static_cast<char>(d[11]));
+    if (!isKnownType(f.type))
+      fail(ErrorCode::Unsupported, what + ": field " + f.name + " has type " + typeName(f.type) +
+                                       "; dBase tables hold the types C, N, F, D, L, M, B, G and P");
     f.length = d[16];
     f.decimals = d[17];
     if (f.type == 'C' && f.decimals > 0 && h.version != 0x83) {

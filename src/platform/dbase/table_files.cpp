@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 
@@ -50,7 +51,16 @@ fs::path familyPath(const fs::path& dbf, const std::string& lowerExtension) {
   const fs::path& other = dbfUpper ? lower : upperPath;
   if (fs::exists(preferred, ec)) return preferred;
   if (fs::exists(other, ec)) return other;
-  return preferred;
+  // The programs that wrote these files ran on Windows, where file names compare without regard to case.
+  const std::string wanted = lower.filename().string();
+  const fs::path folder = dbf.parent_path();
+  std::vector<fs::path> matches;
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (text::equalsIgnoringAsciiCase(name, wanted)) matches.push_back(folder / name);
+  }
+  if (matches.empty()) return preferred;
+  return *std::min_element(matches.begin(), matches.end());
 }
 
 std::vector<fs::path> existingFamily(const fs::path& dbf) {

@@ -10,8 +10,9 @@ namespace harvelo::dbase {
 // The .dbf path for a folder and table name (".dbf" added when the name has no extension).
 std::filesystem::path tablePath(const std::filesystem::path& folder, const std::string& tableName);
 
-// A family member beside the .dbf: the existing file with that extension in either case, otherwise the
-// name with the extension in the case of the .dbf's own extension.
+// A family member beside the .dbf: the existing file whose name is the table's base name with that
+// extension, found without regard to case (the .dbf's own case first, then all upper or lower case
+// extensions, then any spelling); otherwise the name with the extension in the case of the .dbf's own.
 std::filesystem::path familyPath(const std::filesystem::path& dbf, const std::string& lowerExtension);
 
 // The family files that exist (the .dbf first).
