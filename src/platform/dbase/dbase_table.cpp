@@ -136,7 +136,9 @@ void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
     fail(ErrorCode::TableLockedExclusive, dbf.string());
   }
   try {
-    if (access != Access::Exclusive) dbf_.lock(kWriteLock, 1, access != Access::ReadOnly, true);
+    // While the files are read, no other cursor may be in the middle of a change.
+    RangeLock noWriter;
+    if (access != Access::Exclusive) noWriter = RangeLock(dbf_, kWriteLock, access != Access::ReadOnly, true);
     openFiles(useIndex);
     if (header_.incompleteTransaction && mdx_) {
       // A writer stopped in the middle of a change: its indexes may lack entries.
@@ -150,7 +152,6 @@ void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
     } else if (mdx_) {
       checkIndex();
     }
-    if (access != Access::Exclusive) dbf_.unlock(kWriteLock, 1);
   } catch (...) {
     open_ = false;
     mdx_.reset();
@@ -236,51 +237,52 @@ void DbaseTable::setIncomplete(bool on) {
   }
 }
 
-void DbaseTable::beginWrite() {
-  requireWritable();
-  if (writeDepth_++ > 0) return;
-  if (access_ == Access::Shared) {
-    dbf_.lock(kWriteLock, 1, true, true);
-    try {
-      refresh();
-    } catch (...) {
-      --writeDepth_;
-      dbf_.unlock(kWriteLock, 1);
-      throw;
+// One change of the table. The outermost scope takes the write lock of a shared open (waiting for other
+// writers) and reads the header again, and marks the table as in change while its indexes are updated.
+// finish() writes the index blocks and the header and lets the lock go; a scope left without finish()
+// keeps the table marked for repair, writes what it can and lets the lock go all the same.
+DbaseTable::WriteScope::WriteScope(DbaseTable& table) : table_(table) {
+  table.requireWritable();
+  if (table.writeDepth_ == 0) {
+    if (table.access_ == Access::Shared) {
+      writeLock_ = RangeLock(table.dbf_, kWriteLock, true, true);
+      table.refreshLocked();
     }
+    if (table.mdx_ && !table.incomplete_) table.setIncomplete(true);
   }
-  if (mdx_ && !incomplete_) setIncomplete(true);
+  ++table.writeDepth_;
 }
 
-void DbaseTable::endWrite() {
-  if (--writeDepth_ > 0) return;
-  if (access_ == Access::Shared) {
-    try {
-      if (mdx_) mdx_->flush();
-      if (incomplete_ && !damaged_)
-        setIncomplete(false);
-      else
-        writeDbfPrefix(dbf_, header_);
-    } catch (...) {
-      dbf_.unlock(kWriteLock, 1);
-      throw;
-    }
-    dbf_.unlock(kWriteLock, 1);
+DbaseTable::WriteScope::~WriteScope() {
+  if (finished_) return;
+  // The change broke off: its indexes may be half-way, so the mark stays for the next exclusive open.
+  table_.damaged_ = table_.mdx_ != nullptr;
+  try {
+    end();
+  } catch (...) {
   }
+}
+
+void DbaseTable::WriteScope::finish() {
+  finished_ = true;
+  end();
+}
+
+void DbaseTable::WriteScope::end() {
+  if (--table_.writeDepth_ > 0 || table_.access_ != Access::Shared) return;
+  if (table_.mdx_) table_.mdx_->flush();
+  if (table_.incomplete_ && !table_.damaged_)
+    table_.setIncomplete(false);
+  else
+    writeDbfPrefix(table_.dbf_, table_.header_);
 }
 
 void DbaseTable::refresh() {
   requireOpen();
   // Outside our own writes, wait until no other cursor is in the middle of one.
-  bool lockHere = writeDepth_ == 0 && access_ != Access::Exclusive;
-  if (lockHere) dbf_.lock(kWriteLock, 1, false, true);
-  try {
-    refreshLocked();
-  } catch (...) {
-    if (lockHere) dbf_.unlock(kWriteLock, 1);
-    throw;
-  }
-  if (lockHere) dbf_.unlock(kWriteLock, 1);
+  RangeLock noWriter;
+  if (writeDepth_ == 0 && access_ != Access::Exclusive) noWriter = RangeLock(dbf_, kWriteLock, false, true);
+  refreshLocked();
 }
 
 void DbaseTable::refreshLocked() {
@@ -754,8 +756,8 @@ void DbaseTable::updateIndexes(std::uint32_t recno, const std::string* before, c
 void DbaseTable::post() {
   requireWritable();
   if (state_ == CursorState::Browse) return;
-  beginWrite();
-  try {
+  {
+    WriteScope change(*this);
     for (const auto& [index, data] : pendingMemos_) {
       if (!memo_) fail(ErrorCode::MemoCorrupt, path_.string() + ": memo file missing");
       std::uint32_t block = data.empty() ? 0 : memo_->append(data);
@@ -787,12 +789,8 @@ void DbaseTable::post() {
       auto key = mdx_->keyFor(tag_, record_, false);
       currentKey_ = key ? *key : std::string();
     }
-  } catch (...) {
-    damaged_ = mdx_ != nullptr;
-    endWrite();
-    throw;
+    change.finish();
   }
-  endWrite();
   if (recordLocked_) dbf_.unlock(kRecordLockBase + current_, 1);
   recordLocked_ = false;
   state_ = CursorState::Browse;
@@ -808,21 +806,17 @@ void DbaseTable::deleteRecord() {
   }
   if (state_ == CursorState::Edit) cancel();
   if (current_ == 0) fail(ErrorCode::NoCurrentRecord, path_.string());
-  if (!dbf_.lock(kRecordLockBase + current_, 1, true))
-    fail(ErrorCode::RecordLocked, path_.filename().string() + " record " + std::to_string(current_));
-  beginWrite();
-  try {
+  {
+    RangeLock recordLock(dbf_, kRecordLockBase + current_, true, false);
+    if (!recordLock.held())
+      fail(ErrorCode::RecordLocked, path_.filename().string() + " record " + std::to_string(current_));
+    WriteScope change(*this);
     char flag = '*';
     std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(current_ - 1) * header_.recordLength;
     dbf_.writeAt(offset, &flag, 1);
     record_[0] = '*';
-  } catch (...) {
-    endWrite();
-    dbf_.unlock(kRecordLockBase + current_, 1);
-    throw;
+    change.finish();
   }
-  endWrite();
-  dbf_.unlock(kRecordLockBase + current_, 1);
   if (visibleCount_ && *visibleCount_ > 0) --*visibleCount_;
   bool found = tag_ >= 0 ? stepIndex(true) : stepPhysical(current_ + 1, true);
   if (!found) {

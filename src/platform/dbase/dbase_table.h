@@ -134,8 +134,23 @@ class DbaseTable {
   void checkIndex();
   void rebuildIndexFile(const std::vector<IndexDef>& defs, const ProgressCallback& progress);
   void scanRecords(const MdxFile::RecordVisitor& visit) const;
-  void beginWrite();
-  void endWrite();
+  // One change of the table, from the first write to the last (see the definition).
+  class WriteScope {
+   public:
+    explicit WriteScope(DbaseTable& table);
+    ~WriteScope();
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+    // Ends the change: index blocks and header written, the lock let go.
+    void finish();
+
+   private:
+    void end();
+    DbaseTable& table_;
+    RangeLock writeLock_;
+    bool finished_ = false;
+  };
+
   void setIncomplete(bool on);
   std::pair<std::string, int> encodeKey(const std::vector<std::string>& values) const;
   bool visible(std::uint32_t recno, const std::string& record) const;

@@ -118,4 +118,25 @@ void PosixFile::unlock(std::uint64_t offset, std::uint64_t length) {
   ::fcntl(fd_, F_OFD_SETLK, &fl);
 }
 
+RangeLock::RangeLock(PosixFile& file, std::uint64_t offset, bool exclusive, bool wait) : offset_(offset) {
+  if (file.lock(offset, 1, exclusive, wait)) file_ = &file;
+}
+
+RangeLock::RangeLock(RangeLock&& other) noexcept : file_(other.file_), offset_(other.offset_) { other.file_ = nullptr; }
+
+RangeLock& RangeLock::operator=(RangeLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    file_ = other.file_;
+    offset_ = other.offset_;
+    other.file_ = nullptr;
+  }
+  return *this;
+}
+
+void RangeLock::release() {
+  if (file_) file_->unlock(offset_, 1);
+  file_ = nullptr;
+}
+
 }  // namespace harvelo::dbase

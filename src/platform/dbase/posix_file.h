@@ -41,4 +41,24 @@ class PosixFile {
   std::filesystem::path path_;
 };
 
+// A lock on one byte of a file, held until the end of its scope or release().
+class RangeLock {
+ public:
+  RangeLock() = default;
+  // Takes the lock, waiting for it when `wait`; without waiting it may hold nothing (see held()).
+  RangeLock(PosixFile& file, std::uint64_t offset, bool exclusive, bool wait);
+  ~RangeLock() { release(); }
+  RangeLock(RangeLock&& other) noexcept;
+  RangeLock& operator=(RangeLock&& other) noexcept;
+  RangeLock(const RangeLock&) = delete;
+  RangeLock& operator=(const RangeLock&) = delete;
+
+  bool held() const { return file_ != nullptr; }
+  void release();
+
+ private:
+  PosixFile* file_ = nullptr;
+  std::uint64_t offset_ = 0;
+};
+
 }  // namespace harvelo::dbase
