@@ -501,84 +501,31 @@ bool DbaseTable::stepPhysical(std::uint32_t start, bool forward) {
   return false;
 }
 
-bool DbaseTable::seekIndex(bool fromEnd) {
+std::pair<std::string, int> DbaseTable::rangeBound(bool start) const {
   const auto& tag = mdx_->tags()[static_cast<std::size_t>(tag_)];
-  MdxFile::Position pos;
-  if (range_) {
-    std::string start = tag.def.descending ? range_->high : range_->low;
-    int prefix = tag.def.descending ? range_->highPrefix : range_->lowPrefix;
-    if (prefix >= 0 && tag.keyType == 'C')
-      std::fill(start.begin() + prefix, start.end(), tag.def.descending ? '\xFF' : '\0');
-    pos = mdx_->lowerBound(tag_, start);
-  } else {
-    pos = mdx_->first(tag_);
-  }
-  std::string record;
-  bool found = false;
-  std::uint32_t foundRecno = 0;
-  std::string foundKey, foundRecord;
-  while (pos.valid()) {
-    std::string key = mdx_->keyAt(tag_, pos);
-    if (range_ && !inRange(key)) break;
-    std::uint32_t recno = mdx_->recnoAt(tag_, pos);
-    if (recno <= header_.recordCount && readRecordIfPresent(recno, record) && visible(recno, record)) {
-      found = true;
-      foundRecno = recno;
-      foundKey = key;
-      foundRecord = record;
-      if (!fromEnd) break;
-    }
-    mdx_->next(tag_, pos);
-  }
-  if (!found) return false;
-  current_ = foundRecno;
-  currentKey_ = foundKey;
-  record_ = foundRecord;
-  return true;
+  // The tag's order runs from low to high, or from high to low in a descending tag.
+  bool low = start != tag.def.descending;
+  std::string bound = low ? range_->low : range_->high;
+  int prefix = low ? range_->lowPrefix : range_->highPrefix;
+  // A bound on the leading key fields takes in every key with that prefix.
+  if (prefix >= 0 && tag.keyType == 'C') std::fill(bound.begin() + prefix, bound.end(), low ? '\0' : '\xFF');
+  return {bound, prefix};
 }
 
-bool DbaseTable::stepIndex(bool forward) {
-  if (!forward) {
-    // Walk from the start of the range to the entry before the current one.
-    std::uint32_t target = current_;
-    std::string targetKey = currentKey_;
-    auto pos = range_ ? MdxFile::Position{} : mdx_->first(tag_);
-    if (range_) {
-      const auto& tag = mdx_->tags()[static_cast<std::size_t>(tag_)];
-      std::string start = tag.def.descending ? range_->high : range_->low;
-      int prefix = tag.def.descending ? range_->highPrefix : range_->lowPrefix;
-      if (prefix >= 0 && tag.keyType == 'C') std::fill(start.begin() + prefix, start.end(), tag.def.descending ? '\xFF' : '\0');
-      pos = mdx_->lowerBound(tag_, start);
-    }
-    std::string record;
-    bool found = false;
-    std::uint32_t prevRecno = 0;
-    std::string prevKey, prevRecord;
-    while (pos.valid()) {
-      std::uint32_t recno = mdx_->recnoAt(tag_, pos);
-      std::string key = mdx_->keyAt(tag_, pos);
-      if (recno == target && key == targetKey) break;
-      if (range_ && !inRange(key)) break;
-      if (recno <= header_.recordCount && readRecordIfPresent(recno, record) && visible(recno, record)) {
-        found = true;
-        prevRecno = recno;
-        prevKey = key;
-        prevRecord = record;
-      }
-      mdx_->next(tag_, pos);
-    }
-    if (!found) return false;
-    current_ = prevRecno;
-    currentKey_ = prevKey;
-    record_ = prevRecord;
-    return true;
-  }
-  auto pos = mdx_->lowerBound(tag_, currentKey_);
-  while (pos.valid()) {
-    std::string key = mdx_->keyAt(tag_, pos);
-    if (key != currentKey_ || mdx_->recnoAt(tag_, pos) > current_) break;
-    mdx_->next(tag_, pos);
-  }
+MdxFile::Position DbaseTable::rangeStart() {
+  if (!range_) return mdx_->first(tag_);
+  return mdx_->lowerBound(tag_, rangeBound(true).first);
+}
+
+MdxFile::Position DbaseTable::rangeEnd() {
+  if (!range_) return {};
+  auto [bound, prefix] = rangeBound(false);
+  auto pos = mdx_->lowerBound(tag_, bound);
+  while (pos.valid() && mdx_->compare(tag_, mdx_->keyAt(tag_, pos), bound, prefix) == 0) mdx_->next(tag_, pos);
+  return pos;
+}
+
+bool DbaseTable::settleOnVisible(MdxFile::Position pos, bool forward) {
   std::string record;
   while (pos.valid()) {
     std::string key = mdx_->keyAt(tag_, pos);
@@ -586,13 +533,40 @@ bool DbaseTable::stepIndex(bool forward) {
     std::uint32_t recno = mdx_->recnoAt(tag_, pos);
     if (recno <= header_.recordCount && readRecordIfPresent(recno, record) && visible(recno, record)) {
       current_ = recno;
-      currentKey_ = key;
-      record_ = record;
+      currentKey_ = std::move(key);
+      record_ = std::move(record);
       return true;
     }
-    mdx_->next(tag_, pos);
+    if (forward)
+      mdx_->next(tag_, pos);
+    else
+      mdx_->previous(tag_, pos);
   }
   return false;
+}
+
+bool DbaseTable::seekIndex(bool fromEnd) {
+  if (!fromEnd) return settleOnVisible(rangeStart(), true);
+  MdxFile::Position pos = rangeEnd();
+  if (pos.valid())
+    mdx_->previous(tag_, pos);
+  else
+    pos = mdx_->last(tag_);
+  return settleOnVisible(pos, false);
+}
+
+bool DbaseTable::stepIndex(bool forward) {
+  // The current record's place in the tag: its key (compared by value), then its record number.
+  auto pos = mdx_->lowerBound(tag_, currentKey_);
+  while (pos.valid() && mdx_->compare(tag_, mdx_->keyAt(tag_, pos), currentKey_) == 0 &&
+         mdx_->recnoAt(tag_, pos) < current_ + (forward ? 1u : 0u))
+    mdx_->next(tag_, pos);
+  if (forward) return settleOnVisible(pos, true);
+  if (pos.valid())
+    mdx_->previous(tag_, pos);
+  else
+    pos = mdx_->last(tag_);
+  return settleOnVisible(pos, false);
 }
 
 void DbaseTable::first() {
@@ -647,12 +621,7 @@ std::uint32_t DbaseTable::recordCount() {
   requireOpen();
   if (tag_ >= 0 && range_) {
     std::uint32_t count = 0;
-    std::string start = range_->low;
-    const auto& tag = mdx_->tags()[static_cast<std::size_t>(tag_)];
-    if (tag.def.descending) start = range_->high;
-    int prefix = tag.def.descending ? range_->highPrefix : range_->lowPrefix;
-    if (prefix >= 0 && tag.keyType == 'C') std::fill(start.begin() + prefix, start.end(), tag.def.descending ? '\xFF' : '\0');
-    auto pos = mdx_->lowerBound(tag_, start);
+    auto pos = rangeStart();
     std::string record;
     while (pos.valid()) {
       std::string key = mdx_->keyAt(tag_, pos);
@@ -730,7 +699,7 @@ void DbaseTable::updateIndexes(std::uint32_t recno, const std::string* before, c
     std::optional<std::string> oldKey, newKey;
     if (before) oldKey = mdx_->keyFor(t, *before);
     if (after) newKey = mdx_->keyFor(t, *after);
-    if (oldKey && newKey && *oldKey == *newKey) continue;
+    if (oldKey && newKey && mdx_->compare(t, *oldKey, *newKey) == 0) continue;
     if (oldKey) {
       bool removed = mdx_->remove(t, *oldKey, recno);
       if (!removed && !tag.def.unique)
@@ -741,7 +710,7 @@ void DbaseTable::updateIndexes(std::uint32_t recno, const std::string* before, c
         scanRecords([&](std::uint32_t r, std::string_view record) {
           if (replacement || r == recno) return;
           auto k = mdx_->keyFor(t, record);
-          if (k && *k == *oldKey) replacement = r;
+          if (k && mdx_->compare(t, *k, *oldKey) == 0) replacement = r;
         });
         if (replacement) mdx_->insert(t, *oldKey, replacement);
       }

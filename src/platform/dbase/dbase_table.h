@@ -155,6 +155,15 @@ class DbaseTable {
   std::pair<std::string, int> encodeKey(const std::vector<std::string>& values) const;
   bool visible(std::uint32_t recno, const std::string& record) const;
   bool inRange(const std::string& key) const;
+  // The bound of the key range where the tag's order starts (or ends) and its key prefix length.
+  std::pair<std::string, int> rangeBound(bool start) const;
+  // The first entry of the key range (or of the tag), and the first entry past the range (invalid when
+  // the range reaches the end of the tag).
+  MdxFile::Position rangeStart();
+  MdxFile::Position rangeEnd();
+  // From `pos` on, forward or backward, the first entry of a visible record within the range becomes
+  // current; false when the walk leaves the range or the tag first.
+  bool settleOnVisible(MdxFile::Position pos, bool forward);
   bool seekIndex(bool fromEnd);
   // next() or prior(): the neighbouring record, or eof/bof set on the current one when there is none.
   void step(bool forward);

@@ -12,6 +12,7 @@
 #include "platform/dbase/code_page.h"
 #include "platform/dbase/dbase_error.h"
 #include "platform/dbase/little_endian.h"
+#include "platform/dbase/number_key.h"
 
 namespace harvelo::dbase {
 
@@ -24,9 +25,19 @@ constexpr std::uint32_t kHeaderBytes = 2048;
 constexpr int kMaxTags = 47;
 constexpr std::size_t kTagTableOffset = 544;
 constexpr std::size_t kTagEntryLength = 32;
-constexpr std::size_t kExpressionOffset = 24;
-constexpr std::size_t kForOffset = 512;
 constexpr std::size_t kExpressionMax = 220;
+// File header.
+constexpr std::size_t kNextTagOffset = 30;         // tags in use + 1
+constexpr std::size_t kFileLanguageDriverOffset = 31;
+// Tag header.
+constexpr std::size_t kTagPagesOffset = 4;         // 512-byte units the tag's blocks take
+constexpr std::size_t kTagLanguageDriverOffset = 11;
+constexpr std::size_t kTagSerialOffset = 20;       // counts the changes of the tag
+constexpr std::size_t kExpressionOffset = 24;
+constexpr std::size_t kHasForOffset = 245;
+constexpr std::size_t kHasKeysOffset = 246;
+constexpr std::size_t kForOffset = 762;
+constexpr std::size_t kEarlierForOffset = 512;     // where earlier versions of this engine kept it
 constexpr std::size_t kCacheBlocks = 16384;  // 16 MiB of index blocks
 constexpr std::size_t kMaxDepth = 32;
 
@@ -63,6 +74,37 @@ void layoutTag(MdxFile::Tag& t) {
   t.maxKeys = static_cast<int>((kBlockBytes - 12) / static_cast<std::uint32_t>(t.itemLength));
 }
 
+// Keys of one tag in its order: character keys byte for byte (up to `prefix` bytes when that is not
+// negative), number keys by value, date keys (Julian day numbers) by value.
+int compareKeys(const MdxFile::Tag& t, const char* a, const char* b, int prefix = -1) {
+  int c;
+  if (t.keyType == 'C') {
+    std::size_t n = static_cast<std::size_t>(t.keyLength);
+    if (prefix >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(prefix));
+    c = std::memcmp(a, b, n);
+    c = c < 0 ? -1 : c > 0 ? 1 : 0;
+  } else if (t.keyType == 'N') {
+    c = compareNumberKeys(a, b);
+  } else {
+    double x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    c = x < y ? -1 : x > y ? 1 : 0;
+  }
+  return t.def.descending ? -c : c;
+}
+
+// The key of a record in a tag, or nothing when the tag's FOR condition leaves the record out.
+std::optional<std::string> keyOf(const MdxFile::Tag& t, std::string_view record, const CodePage& page, bool applyFilter) {
+  if (applyFilter && t.filter && !t.filter->evaluate(record, page).logical) return std::nullopt;
+  ExprValue v = t.key->evaluate(record, page);
+  if (t.keyType == 'C') return std::move(v.text);
+  if (t.keyType == 'N') return encodeNumberKey(v.number);
+  std::string key(8, '\0');
+  std::memcpy(key.data(), &v.number, 8);
+  return key;
+}
+
 // Node access on a raw block.
 struct NodeView {
   char* data;
@@ -87,52 +129,6 @@ void readBranch(const NodeView& node, std::size_t keyLength, std::vector<std::ui
 }
 
 }  // namespace
-
-std::string MdxFile::encodeNumber(double value) {
-  std::string key(12, '\0');
-  if (!std::isfinite(value) || value == 0) {
-    key[0] = 0x34;
-    return key;
-  }
-  bool negative = value < 0;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.10f", std::fabs(value));
-  std::string text = buffer;
-  std::size_t dot = text.find('.');
-  std::string digits = text.substr(0, dot) + text.substr(dot + 1);
-  int exponent = static_cast<int>(dot);
-  std::size_t firstNonZero = digits.find_first_not_of('0');
-  if (firstNonZero == std::string::npos) {
-    key[0] = 0x34;
-    return key;
-  }
-  exponent -= static_cast<int>(firstNonZero);
-  digits = digits.substr(firstNonZero);
-  while (!digits.empty() && digits.back() == '0') digits.pop_back();
-  if (digits.size() > 20) digits.resize(20);
-  key[0] = static_cast<char>(0x34 + exponent);
-  key[1] = static_cast<char>((digits.size() << 2) | (negative ? 0x80 : 0));
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    int d = digits[i] - '0';
-    char& b = key[2 + i / 2];
-    b = static_cast<char>(i % 2 == 0 ? (d << 4) : (static_cast<unsigned char>(b) | d));
-  }
-  return key;
-}
-
-double MdxFile::decodeNumber(const char* key) {
-  const auto* u = reinterpret_cast<const unsigned char*>(key);
-  int exponent = static_cast<int>(u[0]) - 0x34;
-  int count = std::min((u[1] & 0x7C) >> 2, 20);
-  bool negative = (u[1] & 0x80) != 0;
-  double value = 0;
-  for (int i = 0; i < count; ++i) {
-    int d = (i % 2 == 0) ? (u[2 + i / 2] >> 4) : (u[2 + i / 2] & 0x0F);
-    value = value * 10 + d;
-  }
-  value *= std::pow(10.0, exponent - count);
-  return negative ? -value : value;
-}
 
 std::vector<MdxFile::Tag> MdxFile::compileTags(const std::vector<IndexDef>& defs, const DbfHeader& header) {
   if (defs.size() > static_cast<std::size_t>(kMaxTags))
@@ -184,7 +180,7 @@ MdxFile::MdxFile(const std::filesystem::path& path, bool writable, const DbfHead
     std::vector<char> th(kBlockBytes);
     file_.readAt(static_cast<std::uint64_t>(t.headerPage) * kUnit, th.data(), kBlockBytes);
     t.def.expression = readCString(th.data() + kExpressionOffset, kExpressionMax);
-    t.def.forExpression = readCString(th.data() + kForOffset, kExpressionMax);
+    t.def.forExpression = readCString(th.data() + (th[kHasForOffset] ? kForOffset : kEarlierForOffset), kExpressionMax);
     t.def.descending = (static_cast<unsigned char>(th[8]) & 0x08) != 0;
     t.def.unique = th[23] != 0;
     char storedType = th[9];
@@ -227,14 +223,7 @@ int MdxFile::tagIndex(const std::string& name) const {
 }
 
 std::optional<std::string> MdxFile::keyFor(int tag, std::string_view record, bool applyFilter) const {
-  const Tag& t = tags_[static_cast<std::size_t>(tag)];
-  if (applyFilter && t.filter && !t.filter->evaluate(record, *page_).logical) return std::nullopt;
-  ExprValue v = t.key->evaluate(record, *page_);
-  if (t.keyType == 'C') return v.text;
-  if (t.keyType == 'N') return encodeNumber(v.number);
-  std::string key(8, '\0');
-  std::memcpy(key.data(), &v.number, 8);
-  return key;
+  return keyOf(tags_[static_cast<std::size_t>(tag)], record, *page_, applyFilter);
 }
 
 int MdxFile::compare(int tag, const std::string& a, const std::string& b, int prefix) const {
@@ -242,25 +231,7 @@ int MdxFile::compare(int tag, const std::string& a, const std::string& b, int pr
 }
 
 int MdxFile::compareRaw(int tag, const char* a, const char* b, int prefix) const {
-  const Tag& t = tags_[static_cast<std::size_t>(tag)];
-  int c;
-  if (t.keyType == 'C') {
-    std::size_t n = static_cast<std::size_t>(t.keyLength);
-    if (prefix >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(prefix));
-    c = std::memcmp(a, b, n);
-    c = c < 0 ? -1 : c > 0 ? 1 : 0;
-  } else {
-    double x, y;
-    if (t.keyType == 'N') {
-      x = decodeNumber(a);
-      y = decodeNumber(b);
-    } else {
-      std::memcpy(&x, a, 8);
-      std::memcpy(&y, b, 8);
-    }
-    c = x < y ? -1 : x > y ? 1 : 0;
-  }
-  return t.def.descending ? -c : c;
+  return compareKeys(tags_[static_cast<std::size_t>(tag)], a, b, prefix);
 }
 
 char* MdxFile::block(std::uint32_t page) {
@@ -313,7 +284,11 @@ void MdxFile::markDirty(std::uint32_t page) {
   cache_[page].dirty = true;
 }
 
-std::uint32_t MdxFile::allocate() {
+std::uint32_t MdxFile::allocate(int tag) {
+  std::uint32_t headerPage = tags_[static_cast<std::size_t>(tag)].headerPage;
+  markDirty(headerPage);
+  char* th = block(headerPage);
+  put32(th + kTagPagesOffset, get32(th + kTagPagesOffset) + kUnitsPerBlock);
   std::uint32_t page = pageCount_;
   pageCount_ += kUnitsPerBlock;
   headerDirty_ = true;
@@ -381,6 +356,43 @@ void MdxFile::next(int tag, Position& pos) {
   normalise(tag, pos);
 }
 
+MdxFile::Position MdxFile::last(int tag) {
+  Position pos;
+  std::uint32_t page = root(tag);
+  NodeView node{checkedBlock(tag, page), tags_[static_cast<std::size_t>(tag)].itemLength};
+  pos.path.push_back({page, node.count()});
+  descendToLast(tag, pos);
+  return pos;
+}
+
+void MdxFile::previous(int tag, Position& pos) {
+  if (!pos.valid()) return;
+  while (!pos.path.empty() && pos.path.back().second == 0) pos.path.pop_back();
+  if (pos.path.empty()) return;  // it was the first entry
+  pos.path.back().second -= 1;
+  descendToLast(tag, pos);
+}
+
+// From the slot at the end of the path down to the last entry of that subtree; on to the entry before it
+// when the subtree holds none (a leaf emptied by deletions).
+void MdxFile::descendToLast(int tag, Position& pos) {
+  const int item = tags_[static_cast<std::size_t>(tag)].itemLength;
+  for (;;) {
+    if (pos.path.size() > kMaxDepth) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": index tree too deep (cycle?)");
+    auto& [page, slot] = pos.path.back();
+    NodeView node{checkedBlock(tag, page), item};
+    if (node.leaf()) {
+      if (slot >= node.count()) slot = node.count() - 1;
+      if (slot >= 0) return;
+      slot = 0;
+      previous(tag, pos);
+      return;
+    }
+    NodeView child{checkedBlock(tag, node.pointer(slot)), item};
+    pos.path.push_back({node.pointer(slot), child.count()});
+  }
+}
+
 std::string MdxFile::keyAt(int tag, const Position& pos) {
   const Tag& t = tags_[static_cast<std::size_t>(tag)];
   NodeView node{checkedBlock(tag, pos.path.back().first), t.itemLength};
@@ -437,6 +449,7 @@ bool MdxFile::contains(int tag, const std::string& key) {
 
 void MdxFile::insert(int tag, const std::string& key, std::uint32_t recno) {
   ++generation_;
+  changedTags_.insert(tag);
   const Tag& t = tags_[static_cast<std::size_t>(tag)];
   Position pos = descend(tag, key);
   std::uint32_t descentLeaf = pos.path.back().first;
@@ -479,7 +492,7 @@ void MdxFile::insert(int tag, const std::string& key, std::uint32_t recno) {
   std::memcpy(all.data() + before + entry.size(), leaf.slot(slot), static_cast<std::size_t>(n - slot) * static_cast<std::size_t>(t.itemLength));
   int total = n + 1;
   int leftCount = total / 2;
-  std::uint32_t rightPage = allocate();
+  std::uint32_t rightPage = allocate(tag);
   NodeView right{checkedBlock(tag, rightPage), t.itemLength};
   NodeView left{checkedBlock(tag, leafPage), t.itemLength};
   std::memset(left.data, 0, kBlockBytes);
@@ -520,7 +533,7 @@ void MdxFile::replaceChild(int tag, Position& pos, std::size_t level, std::uint3
   const Tag& t = tags_[static_cast<std::size_t>(tag)];
   const std::size_t keyLength = static_cast<std::size_t>(t.keyLength);
   if (level == 0) {
-    std::uint32_t newRoot = allocate();
+    std::uint32_t newRoot = allocate(tag);
     NodeView node{checkedBlock(tag, newRoot), t.itemLength};
     put32(node.slot(0), leftPage);
     std::memcpy(node.slot(0) + 4, leftMax.data(), keyLength);
@@ -553,7 +566,7 @@ void MdxFile::replaceChild(int tag, Position& pos, std::size_t level, std::uint3
     return;
   }
   int m = keyCount / 2;  // keys[m] goes up as the left block's highest key
-  std::uint32_t newPage = allocate();
+  std::uint32_t newPage = allocate(tag);
   NodeView right{checkedBlock(tag, newPage), t.itemLength};
   NodeView left{checkedBlock(tag, parentPage), t.itemLength};
   std::string separator = keys[static_cast<std::size_t>(m)];
@@ -578,6 +591,7 @@ bool MdxFile::remove(int tag, const std::string& key, std::uint32_t recno) {
   Position pos = lowerBound(tag, key);
   while (pos.valid() && compareRaw(tag, keyPointer(tag, pos), key.data()) == 0) {
     if (recnoAt(tag, pos) == recno) {
+      changedTags_.insert(tag);
       auto [leafPage, slot] = pos.path.back();
       markDirty(leafPage);
       NodeView leaf{checkedBlock(tag, leafPage), t.itemLength};
@@ -643,6 +657,17 @@ std::pair<std::uint64_t, std::uint32_t> MdxFile::census(int tag) {
 
 void MdxFile::flush() {
   if (!writable_) return;
+  // Each changed tag counts the change in its header and says whether it holds keys, as dBase does.
+  for (int tag : changedTags_) {
+    const Tag& t = tags_[static_cast<std::size_t>(tag)];
+    NodeView rootNode{checkedBlock(tag, root(tag)), t.itemLength};
+    char hasKeys = (rootNode.count() > 0 || !rootNode.leaf()) ? 1 : 0;
+    markDirty(t.headerPage);
+    char* th = block(t.headerPage);
+    th[kTagSerialOffset] = static_cast<char>(static_cast<unsigned char>(th[kTagSerialOffset]) + 1);
+    th[kHasKeysOffset] = hasKeys;
+  }
+  changedTags_.clear();
   std::vector<std::uint32_t> dirty;
   for (auto& [page, b] : cache_)
     if (b.dirty) dirty.push_back(page);
@@ -686,6 +711,8 @@ void MdxFile::build(const std::filesystem::path& path, const std::string& tableB
     head[25] = 0x30;
     head[26] = static_cast<char>(kTagEntryLength);
     put16(head.data() + 28, static_cast<std::uint16_t>(tags.size()));
+    head[kNextTagOffset] = static_cast<char>(tags.size() + 1);
+    head[kFileLanguageDriverOffset] = static_cast<char>(header.languageDriver);
     std::uint32_t next = kHeaderBytes / kUnit;
     auto writeBlock = [&](std::uint32_t at, const std::vector<char>& data) {
       out.writeAt(static_cast<std::uint64_t>(at) * kUnit, data.data(), kBlockBytes);
@@ -708,19 +735,8 @@ void MdxFile::build(const std::filesystem::path& path, const std::string& tableB
     std::vector<std::vector<std::pair<std::string, std::uint32_t>>> perTag(tags.size());
     records([&](std::uint32_t recno, std::string_view record) {
       for (std::size_t ti = 0; ti < tags.size(); ++ti) {
-        const Tag& t = tags[ti];
-        if (t.filter && !t.filter->evaluate(record, page).logical) continue;
-        ExprValue v = t.key->evaluate(record, page);
-        std::string key;
-        if (t.keyType == 'C') {
-          key = std::move(v.text);
-        } else if (t.keyType == 'N') {
-          key = encodeNumber(v.number);
-        } else {
-          key.assign(8, '\0');
-          std::memcpy(key.data(), &v.number, 8);
-        }
-        perTag[ti].emplace_back(std::move(key), recno);
+        auto key = keyOf(tags[ti], record, page, true);
+        if (key) perTag[ti].emplace_back(std::move(*key), recno);
       }
     });
     for (std::size_t ti = 0; ti < tags.size(); ++ti) {
@@ -728,21 +744,7 @@ void MdxFile::build(const std::filesystem::path& path, const std::string& tableB
       if (progress) progress(static_cast<int>(ti), static_cast<int>(tags.size()));
       auto& entries = perTag[ti];
       auto cmp = [&](const std::pair<std::string, std::uint32_t>& a, const std::pair<std::string, std::uint32_t>& b) {
-        int c;
-        if (t.keyType == 'C') {
-          c = std::memcmp(a.first.data(), b.first.data(), static_cast<std::size_t>(t.keyLength));
-        } else {
-          double x, y;
-          if (t.keyType == 'N') {
-            x = decodeNumber(a.first.data());
-            y = decodeNumber(b.first.data());
-          } else {
-            std::memcpy(&x, a.first.data(), 8);
-            std::memcpy(&y, b.first.data(), 8);
-          }
-          c = x < y ? -1 : x > y ? 1 : 0;
-        }
-        if (t.def.descending) c = -c;
+        int c = compareKeys(t, a.first.data(), b.first.data());
         if (c != 0) return c < 0;
         return a.second < b.second;
       };
@@ -750,13 +752,12 @@ void MdxFile::build(const std::filesystem::path& path, const std::string& tableB
       if (t.def.unique) {
         std::vector<std::pair<std::string, std::uint32_t>> kept;
         for (auto& e : entries)
-          if (kept.empty() || std::memcmp(kept.back().first.data(), e.first.data(), static_cast<std::size_t>(t.keyLength)) != 0)
+          if (kept.empty() || compareKeys(t, kept.back().first.data(), e.first.data()) != 0)
             kept.push_back(std::move(e));
         entries.swap(kept);
       }
       t.headerPage = next;
       next += kUnitsPerBlock;
-      (void)0;
       // Leaves, filled to capacity.
       struct Built {
         std::uint32_t page;
@@ -802,14 +803,18 @@ void MdxFile::build(const std::filesystem::path& path, const std::string& tableB
       }
       std::vector<char> th(kBlockBytes, '\0');
       put32(th.data(), level.front().page);
-      put32(th.data() + 4, 0);
+      put32(th.data() + kTagPagesOffset, next - t.headerPage - kUnitsPerBlock);
       th[8] = static_cast<char>((t.def.descending ? 0x08 : 0) | (t.def.unique ? 0x40 : 0) | 0x10);
       th[9] = t.keyType;
+      th[kTagLanguageDriverOffset] = static_cast<char>(header.languageDriver);
       put16(th.data() + 12, static_cast<std::uint16_t>(t.keyLength));
       put16(th.data() + 14, static_cast<std::uint16_t>(t.maxKeys));
       put16(th.data() + 18, static_cast<std::uint16_t>(t.itemLength));
+      th[kTagSerialOffset] = 1;
       th[23] = static_cast<char>(t.def.unique ? 0x40 : 0);
       std::memcpy(th.data() + kExpressionOffset, t.def.expression.data(), t.def.expression.size());
+      th[kHasForOffset] = t.def.forExpression.empty() ? 0 : 1;
+      th[kHasKeysOffset] = entries.empty() ? 0 : 1;
       std::memcpy(th.data() + kForOffset, t.def.forExpression.data(), t.def.forExpression.size());
       writeBlock(t.headerPage, th);
       std::vector<std::pair<std::string, std::uint32_t>>().swap(entries);

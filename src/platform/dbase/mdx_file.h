@@ -2,14 +2,17 @@
 // Production index files (.mdx) of dBase IV/5: a 2048-byte header with up to 47 tags, 1024-byte blocks
 // addressed in 512-byte units, one B-tree per tag. Branch entries hold the highest key of their subtree and
 // a child block; the last child of a branch follows its last entry. Leaf entries hold key and record number.
-// Character keys compare bytewise, numeric keys are dBase's 12-byte BCD form, date keys 8-byte Julian-day
-// doubles. Blocks are kept in a bounded cache; writes go through flush().
+// Character keys compare bytewise; number keys (dBase's 12-byte BCD form, number_key.h) and date keys
+// (8-byte Julian-day doubles) compare by value. Headers carry what dBase fills in: the table's language
+// driver, the next tag number, per tag the blocks it takes, a change counter, whether it holds keys and the
+// FOR condition where dBase keeps it. Blocks are kept in a bounded cache; writes go through flush().
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -76,7 +79,10 @@ class MdxFile {
 
   Position lowerBound(int tag, const std::string& key);
   Position first(int tag);
+  Position last(int tag);
+  // The following or preceding entry; the position becomes invalid past either end.
   void next(int tag, Position& pos);
+  void previous(int tag, Position& pos);
   std::string keyAt(int tag, const Position& pos);
   std::uint32_t recnoAt(int tag, const Position& pos);
   // The key bytes at a position (valid until the next change of the index).
@@ -95,9 +101,6 @@ class MdxFile {
   // Forgets cached blocks (another process may have written the file).
   void invalidate();
 
-  static std::string encodeNumber(double value);
-  static double decodeNumber(const char* key);
-
  private:
   struct Block {
     std::vector<char> data;
@@ -110,10 +113,11 @@ class MdxFile {
   char* checkedBlock(int tag, std::uint32_t page);
   void markDirty(std::uint32_t page);
   void writeBlock(std::uint32_t page, const char* data);
-  std::uint32_t allocate();
+  std::uint32_t allocate(int tag);
   std::uint32_t root(int tag);
   void setRoot(int tag, std::uint32_t page);
   void descendToLeaf(int tag, Position& pos);
+  void descendToLast(int tag, Position& pos);
   void normalise(int tag, Position& pos);
   Position descend(int tag, const std::string& key);
   void moveToPreviousLeafEnd(int tag, Position& pos);
@@ -132,6 +136,7 @@ class MdxFile {
   std::uint32_t pageCount_ = 0;  // in 512-byte units
   std::uint64_t fileSize_ = 0;
   bool headerDirty_ = false;
+  std::set<int> changedTags_;
   std::uint64_t generation_ = 0;
 };
 

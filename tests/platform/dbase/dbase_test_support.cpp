@@ -63,11 +63,13 @@ std::string dbfreadRows(const std::filesystem::path& table, const std::string& f
   return runPython(script, table);
 }
 
-std::vector<std::pair<std::string, int>> perlTagEntries(const std::filesystem::path& mdx, const std::string& tag) {
+std::vector<std::pair<std::string, int>> perlTagEntries(const std::filesystem::path& mdx, const std::string& tag,
+                                                         bool trimKeys) {
   std::string script =
       "use XBase::Index; my $i = XBase::Index->new($ARGV[0], 'tag' => '" + tag +
       "') or die XBase::Index->errstr; $i->prepare_select;"
-      " while (my ($k, $v) = $i->fetch) { $k =~ s/\\s+$//; print unpack('H*', $k), \"\\t$v\\n\"; }";
+      " while (my ($k, $v) = $i->fetch) { " + std::string(trimKeys ? "$k =~ s/\\s+$//; " : "") +
+      "print unpack('H*', $k), \"\\t$v\\n\"; }";
   std::string out = runPerl(script, mdx);
   std::vector<std::pair<std::string, int>> entries;
   std::istringstream in(out);
@@ -79,6 +81,23 @@ std::vector<std::pair<std::string, int>> perlTagEntries(const std::filesystem::p
     entries.emplace_back(key, std::stoi(line.substr(tab + 1)));
   }
   return entries;
+}
+
+std::vector<std::vector<std::string>> writeForeignTable(const std::filesystem::path& dbf, int seed, int count,
+                                                        const std::string& layout) {
+  std::string out = runProgram({"/usr/bin/python3", DBASE_FOREIGN_WRITER, dbf.string(), std::to_string(seed),
+                                std::to_string(count), layout});
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    for (std::string part; std::getline(parts, part, '|');) fields.push_back(part);
+    if (line.back() == '|') fields.emplace_back();
+    rows.push_back(std::move(fields));
+  }
+  EXPECT_EQ(rows.size(), static_cast<std::size_t>(count));
+  return rows;
 }
 
 std::string readFile(const std::filesystem::path& path) {

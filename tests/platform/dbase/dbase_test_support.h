@@ -21,8 +21,16 @@ std::string runPerl(const std::string& script, const std::filesystem::path& file
 
 // Every row of a table as dbfread sees it: one line per record, values joined by '|'.
 std::string dbfreadRows(const std::filesystem::path& table, const std::string& fields);
-// Keys and record numbers of one .mdx tag as perl XBase reads them, one "key<TAB>recno" per line.
-std::vector<std::pair<std::string, int>> perlTagEntries(const std::filesystem::path& mdx, const std::string& tag);
+// Keys and record numbers of one .mdx tag in the order perl XBase walks them; trailing white space is cut
+// from each key unless `trimKeys` is false (number and date keys are binary).
+std::vector<std::pair<std::string, int>> perlTagEntries(const std::filesystem::path& mdx, const std::string& tag,
+                                                         bool trimKeys = true);
+
+// Writes a table and its production index with the independent writer (foreign_writer.py, which writes
+// them as dBase IV and the Borland Database Engine do; `layout` "mixed" or "phonebook"). Returns the
+// records: record number, then the field values in field order.
+std::vector<std::vector<std::string>> writeForeignTable(const std::filesystem::path& dbf, int seed, int count,
+                                                        const std::string& layout = "mixed");
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);

@@ -8,6 +8,7 @@
 #include "dbase_test_support.h"
 #include "platform/dbase/dbase_error.h"
 #include "platform/dbase/mdx_file.h"
+#include "platform/dbase/number_key.h"
 #include "temp_dir.h"
 
 namespace harvelo::dbase {
@@ -100,12 +101,13 @@ TEST(Mdx, ThousandsOfRandomChangesKeepTheTreeEqualToAModel) {
 
 TEST(Mdx, NumericKeysEncodeInOrder) {
   std::vector<double> values = {-1000.5, -3, -0.25, 0, 0.001, 0.5, 1, 2, 10, 99.99, 100, 123456789};
-  for (double v : values) EXPECT_DOUBLE_EQ(MdxFile::decodeNumber(MdxFile::encodeNumber(v).data()), v);
-  std::string key = MdxFile::encodeNumber(12.5);
-  EXPECT_EQ(static_cast<unsigned char>(key[0]), 0x34 + 2);
-  EXPECT_EQ(static_cast<unsigned char>(key[1]), 3 << 2);
-  EXPECT_EQ(static_cast<unsigned char>(key[2]), 0x12);
-  EXPECT_EQ(static_cast<unsigned char>(key[3]), 0x50);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::string key = encodeNumberKey(values[i]);
+    EXPECT_DOUBLE_EQ(decodeNumberKey(key.data()), values[i]);
+    if (i > 0) {
+      EXPECT_LT(compareNumberKeys(encodeNumberKey(values[i - 1]).data(), key.data()), 0) << values[i];
+    }
+  }
 }
 
 TEST(Mdx, ExpressionTagsAsPerlReadsThem) {
@@ -266,6 +268,51 @@ TEST(Mdx, TagsAreAddedAndDroppedWithTheirDefinitionsKept) {
   EXPECT_FALSE(t.hasIndexFile());
   EXPECT_FALSE(std::filesystem::exists(dir / "tags.mdx"));
   EXPECT_EQ(static_cast<int>(readFile(path)[28]), 0);
+}
+
+TEST(Mdx, HeadersCarryTheLanguageDriverAndTheCountersDbaseFillsIn) {
+  TempDir dir;
+  auto path = dir / "kopf.dbf";
+  CreateOptions options;
+  options.codePage = "CP850";
+  createTable(path, phoneBookFields(), {{"NAME", "NAME", "", false, false}, {"PLZ", "PLZ", "PLZ > 1", false, false}},
+              options);
+  auto u8 = [](const std::string& s, std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(s[at])); };
+  auto u32 = [&](const std::string& s, std::size_t at) { return u8(s, at) | u8(s, at + 1) << 8 | u8(s, at + 2) << 16 | u8(s, at + 3) << 24; };
+  auto tagHeader = [&](const std::string& mdx, int tag) { return mdx.substr(u32(mdx, 544 + 32 * tag) * 512, 1024); };
+  std::string mdx = readFile(dir / "kopf.mdx");
+  const unsigned driver = u8(readFile(path), 29);
+  ASSERT_NE(driver, 0u);
+  EXPECT_EQ(u8(mdx, 30), 3u);  // the next tag number
+  EXPECT_EQ(u8(mdx, 31), driver);
+  for (int tag = 0; tag < 2; ++tag) {
+    std::string th = tagHeader(mdx, tag);
+    EXPECT_EQ(u8(th, 11), driver);
+    EXPECT_EQ(u32(th, 4), 2u);  // the empty root block
+    EXPECT_EQ(u8(th, 20), 1u);
+    EXPECT_EQ(u8(th, 246), 0u);
+  }
+  std::string plz = tagHeader(mdx, 1);
+  EXPECT_EQ(u8(plz, 245), 1u);
+  EXPECT_EQ(plz.substr(762, 8), std::string("PLZ > 1") + '\0');
+  {
+    DbaseTable t;
+    t.open(path, Access::Shared);
+    for (int i = 0; i < 300; ++i) {
+      t.append();
+      t.setText("NAME", "n" + std::to_string(i));
+      t.post();
+    }
+  }
+  mdx = readFile(dir / "kopf.mdx");
+  std::string name = tagHeader(mdx, 0);
+  EXPECT_EQ(u8(name, 246), 1u);
+  EXPECT_GT(u8(name, 20), 1u) << "every change counts";
+  EXPECT_GE(u32(name, 4), 2u * (300 / 63 + 1)) << "the tag's blocks are counted";
+  EXPECT_EQ(u8(tagHeader(mdx, 1), 246), 0u) << "PLZ > 1 holds no record yet";
+  DbaseTable again;
+  again.open(path, Access::Exclusive);
+  EXPECT_EQ(again.indexDefs()[1].forExpression, "PLZ > 1");
 }
 
 }  // namespace
