@@ -1,0 +1,141 @@
+// Reading tables that pxlib wrote: every field type, blank values, code pages, access and locks.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "paradox_test_support.h"
+#include "platform/dbase/code_page.h"
+#include "platform/dbase/dbase_error.h"
+#include "platform/paradox/paradox_table.h"
+#include "temp_dir.h"
+
+namespace harvelo::paradox::test {
+namespace {
+
+using dbase::Access;
+using dbase::DbaseError;
+using dbase::ErrorCode;
+
+TableSpec everyType() {
+  return {{{"Name", 'A', 20},
+           {"Anzahl", 'S'},
+           {"Nummer", 'I'},
+           {"Betrag", 'N'},
+           {"Preis", '$'},
+           {"Datum", 'D'},
+           {"Zeit", 'T'},
+           {"Stempel", '@'},
+           {"Aktiv", 'L'}},
+          1};
+}
+
+TEST(ParadoxRead, ReadsTheValuesPxlibWroteAndBlankFieldsAsNull) {
+  harvelo::test::TempDir dir;
+  auto db = dir / "kunden.db";
+  writePxlibTable(db, everyType(),
+                  {{"Adler", "-12", "70000", "3.25", "-1234.5", "1998-05-12", "08:30:15", "2001-02-03 04:05:06", "T"},
+                   {"Blank", "", "", "", "", "", "", "", ""},
+                   {"Null", "0", "0", "0", "0", "0001-01-01", "00:00:00", "", "F"}});
+  ParadoxTable table;
+  table.open(db, Access::Shared);
+  ASSERT_EQ(table.recordCount(), 3u);
+  EXPECT_EQ(table.keyFieldCount(), 1);
+  EXPECT_EQ(table.level(), 7);
+  std::vector<std::string> names;
+  for (const auto& f : table.fields()) names.push_back(f.name + ":" + typeLetter(f.type));
+  EXPECT_EQ(names, (std::vector<std::string>{"Name:A", "Anzahl:S", "Nummer:I", "Betrag:N", "Preis:$", "Datum:D",
+                                             "Zeit:T", "Stempel:@", "Aktiv:L"}));
+
+  auto row = [&] {
+    std::vector<std::string> out;
+    for (const auto& f : table.fields()) out.push_back(table.value(f.name).value_or("<null>"));
+    return out;
+  };
+  EXPECT_EQ(row(), (std::vector<std::string>{"Adler", "-12", "70000", "3.25", "-1234.5", "1998-05-12", "08:30:15",
+                                             "2001-02-03 04:05:06", "T"}));
+  table.next();
+  // Blank Long, Date and Time fields are NULL here; pxlib reads them as -2147483648 or a year-0 date.
+  std::vector<std::string> blank(9, "<null>");
+  blank[0] = "Blank";
+  EXPECT_EQ(row(), blank);
+  table.next();
+  // Zero is a value, not a blank.
+  EXPECT_EQ(row(), (std::vector<std::string>{"Null", "0", "0", "0", "0", "0001-01-01", "00:00:00", "<null>", "F"}));
+
+  // pxlib's own reading of the set values agrees.
+  auto pxlib = pxlibRows(db);
+  ASSERT_EQ(pxlib.size(), 3u);
+  EXPECT_EQ(pxlib[0][0], "Adler");
+  EXPECT_EQ(pxlib[0][2], "70000");
+  EXPECT_EQ(pxlib[0][5], "1998-05-12");
+  EXPECT_EQ(pxlib[0][6], "08:30:15");
+  EXPECT_EQ(pxlib[0][7], "2001-02-03 04:05:06");
+}
+
+TEST(ParadoxRead, TextAndFieldNamesComeFromTheTablesCodePage) {
+  harvelo::test::TempDir dir;
+  auto db = dir / "orte.db";
+  TableSpec spec{{{"Stra\xE1" "e", 'A', 30}, {"Ort", 'A', 20}}, 0, 850};  // "Straße" in code page 850
+  writePxlibTable(db, spec, {{"M\x81hlenweg 3", "K\x94ln"}});
+  ParadoxTable table;
+  table.open(db, Access::ReadOnly);
+  EXPECT_EQ(table.codePage().name(), "CP850");
+  EXPECT_EQ(table.fields()[0].name, "Straße");
+  EXPECT_EQ(table.text("straße"), "Mühlenweg 3");
+  EXPECT_EQ(table.text("ORT"), "Köln");
+}
+
+TEST(ParadoxRead, ReadOnlyFileOpensForReading) {
+  harvelo::test::TempDir dir;
+  auto db = dir / "fest.db";
+  writePxlibTable(db, {{{"Name", 'A', 10}}, 0}, {{"Eins"}, {"Zwei"}});
+  ::chmod(db.c_str(), 0444);
+  ParadoxTable table;
+  table.open(db, Access::ReadOnly);
+  EXPECT_EQ(table.text("Name"), "Eins");
+  table.next();
+  EXPECT_EQ(table.text("Name"), "Zwei");
+  table.next();
+  EXPECT_TRUE(table.eof());
+  EXPECT_THROW(table.append(), DbaseError);
+  if (::geteuid() != 0) {
+    ParadoxTable writable;
+    EXPECT_EQ(errorOf([&] { writable.open(db, Access::Shared); }).first, ErrorCode::FileAccessDenied);
+  }
+}
+
+TEST(ParadoxRead, ExclusiveOpenIsRefusedWhileTheTableIsOpen) {
+  harvelo::test::TempDir dir;
+  auto db = dir / "t.db";
+  writePxlibTable(db, {{{"Name", 'A', 10}}, 0}, {{"Eins"}});
+  ParadoxTable shared, second, exclusive;
+  shared.open(db, Access::Shared);
+  second.open(db, Access::ReadOnly);
+  EXPECT_EQ(errorOf([&] { exclusive.open(db, Access::Exclusive); }).first, ErrorCode::TableBusy);
+  shared.close();
+  second.close();
+  exclusive.open(db, Access::Exclusive);
+  EXPECT_EQ(errorOf([&] { shared.open(db, Access::Shared); }).first, ErrorCode::TableLockedExclusive);
+}
+
+TEST(ParadoxRead, NavigationAndSequenceNumbers) {
+  harvelo::test::TempDir dir;
+  auto db = dir / "n.db";
+  std::vector<Row> rows;
+  for (int i = 0; i < 50; ++i) rows.push_back({std::to_string(1000 + i)});
+  writePxlibTable(db, {{{"Nr", 'A', 8}}, 1, 1252, 1}, rows);
+  ParadoxTable table;
+  table.open(db, Access::ReadOnly);
+  EXPECT_EQ(table.recNo(), 1u);
+  table.moveBy(30);
+  EXPECT_EQ(table.text("Nr"), "1030");
+  EXPECT_EQ(table.recNo(), 31u);
+  table.last();
+  EXPECT_EQ(table.text("Nr"), "1049");
+  table.prior();
+  EXPECT_EQ(table.text("Nr"), "1048");
+  EXPECT_EQ(table.recordBytes().substr(0, 4), "1048");
+}
+
+}  // namespace
+}  // namespace harvelo::paradox::test
