@@ -1,6 +1,7 @@
 #include "platform/dbase/field_codec.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,14 +83,18 @@ std::string encodeField(const FieldDef& field, std::string_view text, const Code
       if (t.empty()) return std::string(width, ' ');
       for (auto& c : t)
         if (c == ',') c = '.';
-      char* end = nullptr;
-      double value = std::strtod(t.c_str(), &end);
-      if (end == t.c_str() || *end != '\0' || !std::isfinite(value)) invalid(field, text, "is not a number");
-      char buffer[64];
-      std::snprintf(buffer, sizeof buffer, "%*.*f", field.length, field.decimals, value);
-      std::string out = buffer;
-      if (out.size() > width) invalid(field, text, "does not fit " + std::to_string(field.length) + " digits");
-      return out;
+      // from_chars and to_chars: "." whatever the process locale says (Qt programs set the user's locale).
+      std::string_view digits(t);
+      if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-') digits.remove_prefix(1);
+      double value = 0;
+      auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+      if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() || !std::isfinite(value))
+        invalid(field, text, "is not a number");
+      char buffer[400];
+      auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, field.decimals);
+      std::string out(buffer, written.ec == std::errc() ? written.ptr : buffer);
+      if (out.empty() || out.size() > width) invalid(field, text, "does not fit " + std::to_string(field.length) + " digits");
+      return std::string(width - out.size(), ' ') + out;
     }
     case 'D': {
       std::string t = trim(text);

@@ -1,0 +1,34 @@
+#pragma once
+// Cutting a line of a delimited text file into fields, as the delimiter page of the ASCII import wizard
+// sets it up. Lines are UTF-8; delimiters and the text qualifier are single characters.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace harvelo::tablekeeper {
+
+struct DelimiterSettings {
+  bool tab = false;
+  bool semicolon = false;
+  bool comma = false;
+  bool blank = false;
+  bool other = false;
+  std::string otherChar;          // one character (UTF-8); only used when `other` is set
+  bool ignoreConsecutive = false;
+  std::string qualifier = "\"";   // "\"", "'" or "" for {none}
+  bool firstRowNames = false;     // "Erste Zeile enthält Feldnamen."
+};
+
+// The chosen delimiters in the order TAB, ";", ",", blank, the other character.
+std::string DelimiterChars(const DelimiterSettings& settings);
+
+// Cuts the next field off the front of `line` (the field and the delimiter that ended it). With
+// ignoreConsecutive, delimiters in front of the field are dropped first. A qualifier character toggles
+// "inside quotes" and is dropped; delimiters inside quotes belong to the field.
+void TakeDelimitedField(const DelimiterSettings& settings, std::string_view& line, std::string& field);
+
+// The fields of a line: TakeDelimitedField until the line is used up, at least once (an empty line gives
+// one empty field; a delimiter at the end of the line gives no further field).
+std::vector<std::string> SplitDelimitedLine(const DelimiterSettings& settings, std::string_view line);
+
+}  // namespace harvelo::tablekeeper

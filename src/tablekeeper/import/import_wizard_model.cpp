@@ -1,0 +1,120 @@
+#include "tablekeeper/import/import_wizard_model.h"
+
+#include <algorithm>
+
+#include "platform/dbase/dbase_error.h"
+#include "tablekeeper/import/text_lines.h"
+
+namespace harvelo::tablekeeper {
+
+namespace type_choice {
+
+std::string date(const std::string& order) { return "Date (" + order + ")"; }
+
+std::string dateOrder(const std::string& choice) {
+  if (choice.rfind("Date (", 0) != 0 || choice.size() < 7) return {};
+  return choice.substr(6, choice.size() - 7);
+}
+
+}  // namespace type_choice
+
+void ImportWizardModel::loadFile(const std::filesystem::path& file) {
+  TextLines text = readTextLines(file);
+  loadLines(std::move(text.lines), std::filesystem::absolute(file).string());
+}
+
+void ImportWizardModel::loadLines(std::vector<std::string> lines, std::string fileName) {
+  lines_ = std::move(lines);
+  fileName_ = std::move(fileName);
+  proposed_ = FileFormat::FixedWidth;
+  for (const auto& line : lines_)
+    if (line.find_first_of(",; \t") != std::string::npos) {
+      proposed_ = FileFormat::Delimited;
+      break;
+    }
+  format_ = proposed_;
+  startLine_ = 1;
+  breaks_.clear();
+  grid_.clear();
+  choices_.clear();
+  columns_ = 0;
+}
+
+std::string ImportWizardModel::proposalText(const std::string& applicationTitle) const {
+  return applicationTitle + " schlägt folgendes Format vor: " +
+         (proposed_ == FileFormat::Delimited ? "Getrennt" : "Feste Breite");
+}
+
+void ImportWizardModel::setStartLine(int line) {
+  startLine_ = std::clamp(line, 0, static_cast<int>(std::max<std::size_t>(lines_.size(), 1)));
+}
+
+std::size_t ImportWizardModel::firstShownLine() const {
+  return std::min(static_cast<std::size_t>(std::max(startLine_, 1) - 1), lines_.size());
+}
+
+std::size_t ImportWizardModel::shownLineCount() const { return lines_.size() - firstShownLine(); }
+
+void ImportWizardModel::applyOptions(TImportOptions options, const std::string& otherChar,
+                                     const std::string& textQualifier) {
+  auto on = [&](TImportOption o) { return (options & optionBit(o)) != 0; };
+  delimiters_.tab = on(TImportOption::ioTab);
+  delimiters_.semicolon = on(TImportOption::ioSemiColon);
+  delimiters_.comma = on(TImportOption::ioComma);
+  delimiters_.blank = on(TImportOption::ioSpace);
+  delimiters_.other = on(TImportOption::ioOther);
+  delimiters_.ignoreConsecutive = on(TImportOption::ioIgnoreConsDels);
+  if (delimiters_.other) delimiters_.otherChar = otherChar;
+  delimiters_.qualifier = textQualifier == "\"" || textQualifier == "'" ? textQualifier : std::string();
+}
+
+std::vector<std::string> ImportWizardModel::splitLine(std::string_view line) const {
+  return format_ == FileFormat::Delimited ? SplitDelimitedLine(delimiters_, line) : SplitFixedLine(breaks_, line);
+}
+
+std::vector<std::vector<std::string>> ImportWizardModel::delimitedPreview() const {
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(shownLineCount());
+  for (std::size_t i = firstShownLine(); i < lines_.size(); ++i) rows.push_back(SplitDelimitedLine(delimiters_, lines_[i]));
+  return rows;
+}
+
+void ImportWizardModel::BuildTypeGrid() {
+  grid_.clear();
+  grid_.reserve(shownLineCount());
+  std::size_t columns = format_ == FileFormat::FixedWidth ? breaks_.count() + 1 : 0;
+  for (std::size_t i = firstShownLine(); i < lines_.size(); ++i) {
+    grid_.push_back(splitLine(lines_[i]));
+    columns = std::max(columns, grid_.back().size());
+  }
+  for (auto& row : grid_) row.resize(columns);
+  columns_ = static_cast<int>(columns);
+  choices_.assign(columns, type_choice::kAuto);
+}
+
+const std::string& ImportWizardModel::typeChoice(int column) const {
+  if (column < 1 || column > columns_) dbase::fail(dbase::ErrorCode::InvalidParameter, "no field column " + std::to_string(column));
+  return choices_[static_cast<std::size_t>(column - 1)];
+}
+
+void ImportWizardModel::setTypeChoice(int column, const std::string& choice) {
+  if (column < 1 || column > columns_) dbase::fail(dbase::ErrorCode::InvalidParameter, "no field column " + std::to_string(column));
+  choices_[static_cast<std::size_t>(column - 1)] = choice;
+}
+
+std::size_t ImportWizardModel::firstDataRow() const {
+  return format_ == FileFormat::Delimited && delimiters_.firstRowNames ? 1 : 0;
+}
+
+std::size_t ImportWizardModel::dataRowCount() const {
+  return grid_.size() > firstDataRow() ? grid_.size() - firstDataRow() : 0;
+}
+
+std::optional<ClassifiedValue> ImportWizardModel::DetectColumnType(int column) const {
+  std::optional<ClassifiedValue> result;
+  for (std::size_t r = firstDataRow(); r < grid_.size(); ++r)
+    MergeClass(result, ClassifyValue(grid_[r][static_cast<std::size_t>(column - 1)]));
+  return result;
+}
+
+}  // namespace harvelo::tablekeeper
