@@ -1,5 +1,7 @@
 #include "tablekeeper/import/delimited_fields.h"
 
+#include <array>
+
 #include "common/text/utf8.h"
 
 namespace harvelo::tablekeeper {
@@ -29,14 +31,47 @@ std::string DelimiterChars(const DelimiterSettings& s) {
   return chars;
 }
 
-void TakeDelimitedField(const DelimiterSettings& settings, std::string_view& line, std::string& field) {
+DelimiterScanner::DelimiterScanner(const DelimiterSettings& settings)
+    : settings_(settings), delimiters_(DelimiterChars(settings)) {
+  ascii_ = true;
+  for (char c : delimiters_ + settings.qualifier) ascii_ = ascii_ && static_cast<unsigned char>(c) < 0x80;
+  for (char c : delimiters_) delimiter_[static_cast<unsigned char>(c)] = true;
+  if (!settings.qualifier.empty()) qualifier_[static_cast<unsigned char>(settings.qualifier[0])] = true;
+}
+
+void DelimiterScanner::take(std::string_view& line, std::string& field) const {
   field.clear();
-  const std::string delimiters = DelimiterChars(settings);
-  const std::string_view qualifier = settings.qualifier;
-  if (settings.ignoreConsecutive) {
+  if (!ascii_) {
+    takeCharacters(line, field);
+    return;
+  }
+  // ASCII delimiters and qualifier never occur inside a UTF-8 sequence: the bytes can be scanned.
+  std::size_t i = 0;
+  const std::size_t size = line.size();
+  if (settings_.ignoreConsecutive)
+    while (i < size && delimiter_[static_cast<unsigned char>(line[i])]) ++i;
+  bool inQuotes = false;
+  std::size_t start = i;
+  for (; i < size; ++i) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    if (qualifier_[c]) {
+      field.append(line.substr(start, i - start));
+      inQuotes = !inQuotes;
+      start = i + 1;
+    } else if (!inQuotes && delimiter_[c]) {
+      break;
+    }
+  }
+  field.append(line.substr(start, i - start));
+  line.remove_prefix(i < size ? i + 1 : size);
+}
+
+void DelimiterScanner::takeCharacters(std::string_view& line, std::string& field) const {
+  const std::string_view qualifier = settings_.qualifier;
+  if (settings_.ignoreConsecutive) {
     while (!line.empty()) {
       std::size_t n = frontLength(line);
-      if (!isDelimiter(delimiters, line.substr(0, n))) break;
+      if (!isDelimiter(delimiters_, line.substr(0, n))) break;
       line.remove_prefix(n);
     }
   }
@@ -44,7 +79,7 @@ void TakeDelimitedField(const DelimiterSettings& settings, std::string_view& lin
   while (!line.empty()) {
     std::size_t n = frontLength(line);
     std::string_view c = line.substr(0, n);
-    if (!inQuotes && isDelimiter(delimiters, c)) break;
+    if (!inQuotes && isDelimiter(delimiters_, c)) break;
     if (!qualifier.empty() && c == qualifier)
       inQuotes = !inQuotes;
     else
@@ -54,13 +89,22 @@ void TakeDelimitedField(const DelimiterSettings& settings, std::string_view& lin
   if (!line.empty()) line.remove_prefix(frontLength(line));
 }
 
-std::vector<std::string> SplitDelimitedLine(const DelimiterSettings& settings, std::string_view line) {
-  std::vector<std::string> fields;
+void DelimiterScanner::split(std::string_view line, GridRow& row) const {
+  std::string field;
   do {
-    fields.emplace_back();
-    TakeDelimitedField(settings, line, fields.back());
+    take(line, field);
+    row.add(field);
   } while (!line.empty());
-  return fields;
+}
+
+void TakeDelimitedField(const DelimiterSettings& settings, std::string_view& line, std::string& field) {
+  DelimiterScanner(settings).take(line, field);
+}
+
+std::vector<std::string> SplitDelimitedLine(const DelimiterSettings& settings, std::string_view line) {
+  GridRow row;
+  DelimiterScanner(settings).split(line, row);
+  return row.fields();
 }
 
 }  // namespace harvelo::tablekeeper

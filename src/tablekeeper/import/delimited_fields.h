@@ -1,9 +1,12 @@
 #pragma once
 // Cutting a line of a delimited text file into fields, as the delimiter page of the ASCII import wizard
 // sets it up. Lines are UTF-8; delimiters and the text qualifier are single characters.
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tablekeeper/import/grid_row.h"
 
 namespace harvelo::tablekeeper {
 
@@ -30,5 +33,23 @@ void TakeDelimitedField(const DelimiterSettings& settings, std::string_view& lin
 // The fields of a line: TakeDelimitedField until the line is used up, at least once (an empty line gives
 // one empty field; a delimiter at the end of the line gives no further field).
 std::vector<std::string> SplitDelimitedLine(const DelimiterSettings& settings, std::string_view line);
+
+// The settings worked out once for cutting many lines: take() is TakeDelimitedField, split() is
+// SplitDelimitedLine into a row.
+class DelimiterScanner {
+ public:
+  explicit DelimiterScanner(const DelimiterSettings& settings);
+  void take(std::string_view& line, std::string& field) const;
+  void split(std::string_view line, GridRow& row) const;
+
+ private:
+  void takeCharacters(std::string_view& line, std::string& field) const;
+
+  DelimiterSettings settings_;
+  std::string delimiters_;
+  bool ascii_ = true;
+  std::array<bool, 256> delimiter_{};
+  std::array<bool, 256> qualifier_{};
+};
 
 }  // namespace harvelo::tablekeeper

@@ -35,14 +35,6 @@ bool FieldBreaks::move(int from, int to) {
 
 namespace {
 
-// The sorted break positions.
-std::vector<int> positions(const FieldBreaks& breaks) {
-  std::vector<int> columns;
-  for (const auto& b : breaks.breaks()) columns.push_back(b.column);
-  std::sort(columns.begin(), columns.end());
-  return columns;
-}
-
 std::vector<std::string> split(const std::vector<int>& columns, std::string_view line, int wanted) {
   std::vector<std::string> fields(1);
   std::size_t next = 0;  // the next break not passed yet
@@ -64,13 +56,24 @@ std::vector<std::string> split(const std::vector<int>& columns, std::string_view
 
 }  // namespace
 
+std::vector<int> SortedBreaks(const FieldBreaks& breaks) {
+  std::vector<int> columns;
+  for (const auto& b : breaks.breaks()) columns.push_back(b.column);
+  std::sort(columns.begin(), columns.end());
+  return columns;
+}
+
 std::string TakeFixedField(const FieldBreaks& breaks, std::string_view line, int n) {
-  std::vector<std::string> fields = split(positions(breaks), line, n);
+  std::vector<std::string> fields = split(SortedBreaks(breaks), line, n);
   return n >= 1 && n <= static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(n - 1)] : std::string();
 }
 
 std::vector<std::string> SplitFixedLine(const FieldBreaks& breaks, std::string_view line) {
-  return split(positions(breaks), line, -1);
+  return split(SortedBreaks(breaks), line, -1);
+}
+
+void SplitFixedLine(const std::vector<int>& columns, std::string_view line, GridRow& row) {
+  for (const auto& field : split(columns, line, -1)) row.add(field);
 }
 
 }  // namespace harvelo::tablekeeper

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tablekeeper/import/grid_row.h"
+
 namespace harvelo::tablekeeper {
 
 struct TFieldBreak {
@@ -36,5 +38,8 @@ std::string TakeFixedField(const FieldBreaks& breaks, std::string_view line, int
 
 // All fields of a line (breaks + 1 of them).
 std::vector<std::string> SplitFixedLine(const FieldBreaks& breaks, std::string_view line);
+// The same into a row; `columns` are the sorted break positions (SortedBreaks).
+std::vector<int> SortedBreaks(const FieldBreaks& breaks);
+void SplitFixedLine(const std::vector<int>& columns, std::string_view line, GridRow& row);
 
 }  // namespace harvelo::tablekeeper

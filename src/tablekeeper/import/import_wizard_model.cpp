@@ -19,16 +19,19 @@ std::string dateOrder(const std::string& choice) {
 }  // namespace type_choice
 
 void ImportWizardModel::loadFile(const std::filesystem::path& file) {
-  TextLines text = readTextLines(file);
-  loadLines(std::move(text.lines), std::filesystem::absolute(file).string());
+  loadLines(readTextLines(file), std::filesystem::absolute(file).string());
 }
 
-void ImportWizardModel::loadLines(std::vector<std::string> lines, std::string fileName) {
+void ImportWizardModel::loadLines(const std::vector<std::string>& lines, std::string fileName) {
+  loadLines(TextLines(lines), std::move(fileName));
+}
+
+void ImportWizardModel::loadLines(TextLines lines, std::string fileName) {
   lines_ = std::move(lines);
   fileName_ = std::move(fileName);
   proposed_ = FileFormat::FixedWidth;
-  for (const auto& line : lines_)
-    if (line.find_first_of(",; \t") != std::string::npos) {
+  for (std::size_t i = 0; i < lines_.size(); ++i)
+    if (lines_[i].find_first_of(",; \t") != std::string_view::npos) {
       proposed_ = FileFormat::Delimited;
       break;
     }
@@ -72,22 +75,30 @@ std::vector<std::string> ImportWizardModel::splitLine(std::string_view line) con
   return format_ == FileFormat::Delimited ? SplitDelimitedLine(delimiters_, line) : SplitFixedLine(breaks_, line);
 }
 
-std::vector<std::vector<std::string>> ImportWizardModel::delimitedPreview() const {
-  std::vector<std::vector<std::string>> rows;
-  rows.reserve(shownLineCount());
-  for (std::size_t i = firstShownLine(); i < lines_.size(); ++i) rows.push_back(SplitDelimitedLine(delimiters_, lines_[i]));
+std::vector<GridRow> ImportWizardModel::splitShownLines(FileFormat format) const {
+  std::vector<GridRow> rows(shownLineCount());
+  const DelimiterScanner scanner(delimiters_);
+  const std::vector<int> columns = SortedBreaks(breaks_);
+  std::size_t widest = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::string_view line = lines_[firstShownLine() + i];
+    rows[i].reserve(line.size(), widest);
+    if (format == FileFormat::Delimited)
+      scanner.split(line, rows[i]);
+    else
+      SplitFixedLine(columns, line, rows[i]);
+    widest = std::max(widest, rows[i].size());
+  }
   return rows;
 }
 
+std::vector<GridRow> ImportWizardModel::delimitedPreview() const { return splitShownLines(FileFormat::Delimited); }
+
 void ImportWizardModel::BuildTypeGrid() {
-  grid_.clear();
-  grid_.reserve(shownLineCount());
+  grid_ = splitShownLines(format_);
   std::size_t columns = format_ == FileFormat::FixedWidth ? breaks_.count() + 1 : 0;
-  for (std::size_t i = firstShownLine(); i < lines_.size(); ++i) {
-    grid_.push_back(splitLine(lines_[i]));
-    columns = std::max(columns, grid_.back().size());
-  }
-  for (auto& row : grid_) row.resize(columns);
+  for (const auto& row : grid_) columns = std::max(columns, row.size());
+  for (auto& row : grid_) row.padTo(columns);
   columns_ = static_cast<int>(columns);
   choices_.assign(columns, type_choice::kAuto);
 }

@@ -11,6 +11,8 @@
 
 #include "tablekeeper/import/delimited_fields.h"
 #include "tablekeeper/import/fixed_width_fields.h"
+#include "tablekeeper/import/grid_row.h"
+#include "tablekeeper/import/text_lines.h"
 #include "tablekeeper/import/value_classes.h"
 
 namespace harvelo::tablekeeper {
@@ -40,9 +42,10 @@ class ImportWizardModel {
   // Reads the file (UTF-8 when valid, otherwise Windows-1252) and guesses its format.
   void loadFile(const std::filesystem::path& file);
   // The same for lines already read (tests); `fileName` is shown in the preview label.
-  void loadLines(std::vector<std::string> lines, std::string fileName);
+  void loadLines(const std::vector<std::string>& lines, std::string fileName);
+  void loadLines(TextLines lines, std::string fileName);
 
-  const std::vector<std::string>& lines() const { return lines_; }
+  const TextLines& lines() const { return lines_; }
   const std::string& fileName() const { return fileName_; }
   // The guess: delimited when any line holds a comma, a semicolon, a blank or a TAB.
   FileFormat proposedFormat() const { return proposed_; }
@@ -67,16 +70,16 @@ class ImportWizardModel {
   // character, and the qualifier ("" when it is neither '"' nor "'").
   void applyOptions(TImportOptions options, const std::string& otherChar, const std::string& textQualifier);
 
-  // The fields of one shown line under the current format.
+  // The fields of one line under the current format.
   std::vector<std::string> splitLine(std::string_view line) const;
   // The delimited preview: the fields of lines S..N.
-  std::vector<std::vector<std::string>> delimitedPreview() const;
+  std::vector<GridRow> delimitedPreview() const;
 
   // Builds the type grid (lines S..N cut into fields) and resets every choice to "Auto".
   void BuildTypeGrid();
   int fieldColumns() const { return columns_; }
   // Rows S..N, each with fieldColumns() fields (missing fields empty).
-  const std::vector<std::vector<std::string>>& typeGrid() const { return grid_; }
+  const std::vector<GridRow>& typeGrid() const { return grid_; }
   // Choices of field columns 1..fieldColumns().
   const std::string& typeChoice(int column) const;
   void setTypeChoice(int column, const std::string& choice);
@@ -87,7 +90,9 @@ class ImportWizardModel {
   std::optional<ClassifiedValue> DetectColumnType(int column) const;
 
  private:
-  std::vector<std::string> lines_;
+  std::vector<GridRow> splitShownLines(FileFormat format) const;
+
+  TextLines lines_;
   std::string fileName_;
   FileFormat proposed_ = FileFormat::FixedWidth;
   FileFormat format_ = FileFormat::FixedWidth;
@@ -95,7 +100,7 @@ class ImportWizardModel {
   DelimiterSettings delimiters_;
   FieldBreaks breaks_;
   int columns_ = 0;
-  std::vector<std::vector<std::string>> grid_;
+  std::vector<GridRow> grid_;
   std::vector<std::string> choices_;
 };
 

@@ -6,6 +6,8 @@
 #include "platform/dbase/code_page.h"
 #include "platform/dbase/dbase_error.h"
 #include "platform/dbase/dbase_table.h"
+#include "platform/dbase/field_codec.h"
+#include "platform/dbase/posix_file.h"
 #include "platform/dbase/table_operations.h"
 
 namespace harvelo::tablekeeper {
@@ -21,13 +23,13 @@ constexpr int kMaxDecimals = 15;
 constexpr std::size_t kMaxCharacters = 254;
 
 // Digits after the decimal point of a number text.
-int fractionDigits(const std::string& value) {
+int fractionDigits(std::string_view value) {
   auto point = value.find('.');
   return point == std::string::npos ? 0 : static_cast<int>(value.size() - point - 1);
 }
 
 // A number as the detection accepts it: an optional "-", digits, optionally "." and digits.
-bool isImportNumber(const std::string& value) {
+bool isImportNumber(std::string_view value) {
   std::size_t i = value[0] == '-' ? 1 : 0;
   std::size_t digits = 0;
   bool point = false;
@@ -128,7 +130,7 @@ std::optional<ResultTablePlan> PlanResultTable(const ImportWizardModel& model, I
     field.column = c;
     field.definition.name = "Field" + std::to_string(k);
     if (model.format() == FileFormat::Delimited && model.delimiters().firstRowNames && !grid.empty())
-      field.definition.name = grid[0][static_cast<std::size_t>(c - 1)];
+      field.definition.name = std::string(grid[0][static_cast<std::size_t>(c - 1)]);
     switch (type) {
       case ValueClass::Text: {
         std::size_t longest = std::max<std::size_t>(detected->length, 1);
@@ -175,6 +177,62 @@ bool CreateResultTable(const ImportWizardModel& model, ImportQuestions& question
   return true;
 }
 
+namespace {
+
+// Writes the records of a table that CreateResultTable has just made, in large pieces instead of one
+// write per record. The engine's cursor holds the table exclusively meanwhile; the record count in the
+// header is brought up to date at the end, also when a value stops the filling.
+class NewTableWriter {
+ public:
+  explicit NewTableWriter(const fs::path& table)
+      : file_(table, dbase::PosixFile::Mode::ReadWrite), header_(dbase::readDbfHeader(file_)),
+        page_(dbase::CodePage::forLanguageDriver(header_.languageDriver)) {
+    if (header_.recordCount != 0) fail(ErrorCode::InvalidParameter, table.string() + " is not empty");
+  }
+
+  const std::vector<dbase::FieldDef>& fields() const { return header_.fields; }
+
+  // Starts a record (all blank); set() fills its fields, end() keeps it.
+  void begin() { record_.assign(header_.recordLength, ' '); }
+  void set(std::size_t field, std::string_view text) {
+    const auto& def = header_.fields[field];
+    std::string raw = dbase::encodeField(def, text, page_);
+    record_.replace(static_cast<std::size_t>(header_.offsets[field]), raw.size(), raw);
+  }
+  void end() {
+    buffer_ += record_;
+    ++buffered_;
+    if (buffer_.size() >= kChunk) write();
+  }
+  // Writes what is kept and the record count.
+  void finish() {
+    write();
+    file_.writeAt(header_.headerLength + static_cast<std::uint64_t>(header_.recordCount) * header_.recordLength, "\x1A", 1);
+    dbase::writeDbfPrefix(file_, header_);
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 20;
+
+  void write() {
+    if (buffer_.empty()) return;
+    file_.writeAt(header_.headerLength + static_cast<std::uint64_t>(header_.recordCount) * header_.recordLength,
+                  buffer_.data(), buffer_.size());
+    header_.recordCount += buffered_;
+    buffer_.clear();
+    buffered_ = 0;
+  }
+
+  dbase::PosixFile file_;
+  dbase::DbfHeader header_;
+  const dbase::CodePage& page_;
+  std::string record_;
+  std::string buffer_;
+  std::uint32_t buffered_ = 0;
+};
+
+}  // namespace
+
 void FillResultTable(const ImportWizardModel& model, const ResultTablePlan& plan, ImportQuestions& questions) {
   const auto& grid = model.typeGrid();
   std::size_t first = model.firstDataRow();
@@ -185,46 +243,50 @@ void FillResultTable(const ImportWizardModel& model, const ResultTablePlan& plan
     ImportQuestions& q;
     ~HideProgress() { q.showProgress(-1); }
   } hide{questions};
-  dbase::DbaseTable out;
-  out.open(plan.table, dbase::Access::Exclusive);
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < plan.fields.size(); ++i) names.push_back(out.fields()[i].name);
+  dbase::DbaseTable holder;  // keeps the table to itself while the writer fills it
+  holder.open(plan.table, dbase::Access::Exclusive);
+  NewTableWriter out(plan.table);
   int shown = 0;
-  for (std::size_t r = first; r < grid.size(); ++r) {
-    int percent = static_cast<int>((r - first) * 100 / std::max<std::size_t>(rows, 1));
-    if (percent != shown) questions.showProgress(shown = percent);
-    const auto& row = grid[r];
-    // The line of the text file this row came from.
-    std::size_t line = model.firstShownLine() + r + 1;
-    out.append();
-    try {
-    for (std::size_t i = 0; i < plan.fields.size(); ++i) {
-      const ImportedField& f = plan.fields[i];
-      const std::string& value = row[static_cast<std::size_t>(f.column - 1)];
-      if (value.empty()) continue;
-      std::string stored = value;
-      auto refuse = [&](const std::string& why) {
-        fail(ErrorCode::ValueInvalid, "line " + std::to_string(line) + ", field " + names[i] + ": \"" + value + "\" " + why);
-      };
-      if (f.definition.type == 'N' && !isImportNumber(value)) refuse("is not a number (with \".\" as decimal point)");
-      if (f.definition.type == 'D') {
-        auto date = ImportDate(value, f.dateOrder, year);
-        if (!date) refuse("is not a date in the order " + f.dateOrder);
-        stored = *date;
+  try {
+    for (std::size_t r = first; r < grid.size(); ++r) {
+      int percent = static_cast<int>((r - first) * 100 / std::max<std::size_t>(rows, 1));
+      if (percent != shown) questions.showProgress(shown = percent);
+      const auto& row = grid[r];
+      // The line of the text file this row came from.
+      std::size_t line = model.firstShownLine() + r + 1;
+      out.begin();
+      for (std::size_t i = 0; i < plan.fields.size(); ++i) {
+        const ImportedField& f = plan.fields[i];
+        const std::string_view value = row[static_cast<std::size_t>(f.column - 1)];
+        if (value.empty()) continue;
+        const std::string& name = out.fields()[i].name;
+        auto refuse = [&](const std::string& why) {
+          fail(ErrorCode::ValueInvalid,
+               "line " + std::to_string(line) + ", field " + name + ": \"" + std::string(value) + "\" " + why);
+        };
+        std::string date;
+        std::string_view stored = value;
+        if (f.definition.type == 'N' && !isImportNumber(value)) refuse("is not a number (with \".\" as decimal point)");
+        if (f.definition.type == 'D') {
+          auto parsed = ImportDate(std::string(value), f.dateOrder, year);
+          if (!parsed) refuse("is not a date in the order " + f.dateOrder);
+          date = *parsed;
+          stored = date;
+        }
+        try {
+          out.set(i, stored);
+        } catch (const dbase::DbaseError& e) {
+          fail(e.code(), "line " + std::to_string(line) + ": " + detailOf(e));
+        }
       }
-      try {
-        out.setText(names[i], stored);
-      } catch (const dbase::DbaseError& e) {
-        fail(e.code(), "line " + std::to_string(line) + ": " + detailOf(e));
-      }
+      out.end();
     }
-    } catch (...) {
-      out.cancel();  // the records posted so far stay
-      throw;
-    }
-    out.post();
+  } catch (...) {
+    out.finish();  // the records before the failing one stay
+    throw;
   }
-  out.close();
+  out.finish();
+  holder.close();
 }
 
 }  // namespace harvelo::tablekeeper

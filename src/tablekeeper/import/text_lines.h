@@ -4,13 +4,31 @@
 // dropped), otherwise Windows-1252; the lines are UTF-8.
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace harvelo::tablekeeper {
 
-struct TextLines {
-  std::vector<std::string> lines;
+// The lines, kept in one piece of text.
+class TextLines {
+ public:
+  TextLines() = default;
+  explicit TextLines(const std::vector<std::string>& lines);
+
+  std::size_t size() const { return bounds_.size(); }
+  bool empty() const { return bounds_.empty(); }
+  std::string_view operator[](std::size_t i) const {
+    return std::string_view(text_).substr(bounds_[i].first, bounds_[i].second);
+  }
+  std::vector<std::string> toVector() const;
+
   bool windows1252 = false;  // the file was not UTF-8
+
+ private:
+  friend TextLines readTextLines(const std::filesystem::path& file);
+  std::string text_;
+  std::vector<std::pair<std::size_t, std::size_t>> bounds_;  // start and length of each line
 };
 
 // Throws dbase::DbaseError (FileNotFound, ReadError) naming the file when it cannot be read.

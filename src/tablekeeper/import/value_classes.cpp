@@ -8,8 +8,11 @@
 namespace harvelo::tablekeeper {
 
 ClassifiedValue ClassifyValue(std::string_view value) {
-  bool digit = false, blankOrLetter = false, repeated = false;
-  std::vector<std::string_view> seen;
+  bool digit = false, blankOrLetter = false;
+  std::string_view first;       // the first separator
+  std::size_t separators = 0;   // separator characters
+  bool oneKind = true;          // every separator equals the first
+  bool minus = false, point = false;
   std::size_t length = 0;
   for (std::size_t i = 0; i < value.size();) {
     unsigned char c = static_cast<unsigned char>(value[i]);
@@ -21,10 +24,10 @@ ClassifiedValue ClassifyValue(std::string_view value) {
       blankOrLetter = true;
     } else {
       std::string_view sep = value.substr(i, n);
-      if (std::find(seen.begin(), seen.end(), sep) != seen.end())
-        repeated = true;
-      else
-        seen.push_back(sep);
+      if (separators++ == 0) first = sep;
+      oneKind = oneKind && sep == first;
+      minus = minus || sep == "-";
+      point = point || sep == ".";
     }
     i += n;
   }
@@ -32,23 +35,20 @@ ClassifiedValue ClassifyValue(std::string_view value) {
   result.length = static_cast<std::uint16_t>(std::min<std::size_t>(length, 0xFFFF));
   if (!digit || blankOrLetter) {
     result.valueClass = ValueClass::Text;
-  } else if (seen.empty()) {
+  } else if (separators == 0) {
     result.valueClass = ValueClass::Integer;
-  } else if (seen.size() == 1) {
-    std::string_view sep = seen[0];
-    if (repeated && sep != "/")
+  } else if (oneKind) {
+    if (separators > 1 && first != "/")
       result.valueClass = ValueClass::Text;
-    else if (sep == "-")
+    else if (first == "-")
       result.valueClass = ValueClass::Integer;
-    else if (sep == ".")
+    else if (first == ".")
       result.valueClass = ValueClass::Float;
-    else if (sep == "/")
+    else if (first == "/")
       result.valueClass = ValueClass::Date;
     else
       result.valueClass = ValueClass::Text;
   } else {
-    bool minus = std::find(seen.begin(), seen.end(), "-") != seen.end();
-    bool point = std::find(seen.begin(), seen.end(), ".") != seen.end();
     result.valueClass = minus && point ? ValueClass::Float : ValueClass::Text;
   }
   return result;

@@ -13,6 +13,12 @@ namespace {
 
 using Fields = std::vector<std::string>;
 
+std::vector<Fields> asFields(const std::vector<GridRow>& rows) {
+  std::vector<Fields> out;
+  for (const auto& r : rows) out.push_back(r.fields());
+  return out;
+}
+
 DelimiterSettings commas(bool ignore = false, std::string qualifier = "\"") {
   DelimiterSettings s;
   s.comma = true;
@@ -27,16 +33,17 @@ TEST(TextImportLines, LineEndsAndEncodings) {
     std::ofstream(dir / name, std::ios::binary) << bytes;
     return readTextLines(dir / name);
   };
-  auto mixed = write("mixed.txt", "eins\r\nzwei\rdrei\nvier\r\n");
-  EXPECT_EQ(mixed.lines, (Fields{"eins", "zwei", "drei", "vier"}));
-  EXPECT_EQ(write("last.txt", "a\n\nb").lines, (Fields{"a", "", "b"}));
+  auto lines = [&](const std::string& name, const std::string& bytes) { return write(name, bytes).toVector();
+  };
+  EXPECT_EQ(lines("mixed.txt", "eins\r\nzwei\rdrei\nvier\r\n"), (Fields{"eins", "zwei", "drei", "vier"}));
+  EXPECT_EQ(lines("last.txt", "a\n\nb"), (Fields{"a", "", "b"}));
   auto utf8 = write("utf8.txt", "\xEF\xBB\xBFM\xC3\xBCller;K\xC3\xB6ln\n");
-  EXPECT_EQ(utf8.lines, (Fields{"Müller;Köln"}));
+  EXPECT_EQ(utf8.toVector(), (Fields{"Müller;Köln"}));
   EXPECT_FALSE(utf8.windows1252);
   auto ansi = write("ansi.txt", "M\xFCller;K\xF6ln;Stra\xDF" "e\n");
-  EXPECT_EQ(ansi.lines, (Fields{"Müller;Köln;Straße"}));
+  EXPECT_EQ(ansi.toVector(), (Fields{"Müller;Köln;Straße"}));
   EXPECT_TRUE(ansi.windows1252);
-  EXPECT_TRUE(write("empty.txt", "").lines.empty());
+  EXPECT_TRUE(write("empty.txt", "").empty());
 }
 
 TEST(TextImportLines, FormatGuess) {
@@ -109,10 +116,10 @@ TEST(TextImportModel, StartLineLimitsTheTypeGrid) {
   model.loadLines({"Kopf", "----", "a,1", "b,2,x", "c"}, "/tmp/t.csv");
   model.delimiters() = commas();
   model.setStartLine(3);
-  EXPECT_EQ(model.delimitedPreview(), (std::vector<Fields>{{"a", "1"}, {"b", "2", "x"}, {"c"}}));
+  EXPECT_EQ(asFields(model.delimitedPreview()), (std::vector<Fields>{{"a", "1"}, {"b", "2", "x"}, {"c"}}));
   model.BuildTypeGrid();
   EXPECT_EQ(model.fieldColumns(), 3);
-  EXPECT_EQ(model.typeGrid(), (std::vector<Fields>{{"a", "1", ""}, {"b", "2", "x"}, {"c", "", ""}}));
+  EXPECT_EQ(asFields(model.typeGrid()), (std::vector<Fields>{{"a", "1", ""}, {"b", "2", "x"}, {"c", "", ""}}));
   EXPECT_EQ(model.typeChoice(2), "Auto");
   model.setStartLine(0);
   EXPECT_EQ(model.firstShownLine(), 0u);

@@ -21,7 +21,8 @@ TEST(ImportValueClasses, ClassOfSingleValues) {
                         Case{" 12", ValueClass::Text},         Case{"abc", ValueClass::Text},
                         Case{"", ValueClass::Text},            Case{"12€", ValueClass::Text},
                         Case{"0711-12-13", ValueClass::Text},  Case{"1-2.3", ValueClass::Float},
-                        Case{"1:2", ValueClass::Text}}) {
+                        Case{"1:2", ValueClass::Text},          Case{"1-2.3/4", ValueClass::Float},
+                        Case{"1/2:3", ValueClass::Text}}) {
     EXPECT_EQ(ClassifyValue(c.value).valueClass, c.expected) << '"' << c.value << '"';
   }
   EXPECT_EQ(ClassifyValue("Müller").length, 6);
