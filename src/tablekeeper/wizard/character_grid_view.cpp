@@ -1,0 +1,74 @@
+#include "tablekeeper/wizard/character_grid_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
+
+namespace harvelo::tablekeeper::wizard {
+
+CharacterGridView::CharacterGridView(QWidget* parent) : QTableView(parent) {
+  setObjectName("CharacterGrid");
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setMouseTracking(false);
+}
+
+void CharacterGridView::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  if (!breaks_) return;
+  QPainter painter(viewport());
+  painter.setPen(Qt::black);
+  painter.setBrush(Qt::black);
+  int bottom = viewport()->height();
+  for (const auto& b : breaks_->breaks()) {
+    if (b.column >= model()->columnCount()) continue;
+    int x = columnViewportPosition(b.column);
+    if (x < 0 || x > viewport()->width()) continue;
+    painter.drawLine(x, 0, x, bottom);
+    QPolygon triangle;
+    triangle << QPoint(x - 1, 0) << QPoint(x - 4, 4) << QPoint(x + 2, 4);
+    painter.drawPolygon(triangle);
+  }
+}
+
+void CharacterGridView::mousePressEvent(QMouseEvent* event) {
+  QTableView::mousePressEvent(event);
+  if (!breaks_ || event->button() != Qt::LeftButton) return;
+  int column = columnAt(static_cast<int>(event->position().x()));
+  if (column < 1) return;
+  if (breaks_->has(column)) {
+    dragging_ = column;
+  } else if (breaks_->add(column)) {
+    emit breaksChanged();
+  }
+  viewport()->update();
+}
+
+void CharacterGridView::mouseMoveEvent(QMouseEvent* event) {
+  QTableView::mouseMoveEvent(event);
+  if (!breaks_ || dragging_ < 0) return;
+  int target = columnAt(static_cast<int>(event->position().x()));
+  if (target >= 2 && target != dragging_ && breaks_->move(dragging_, target)) {
+    dragging_ = target;
+    emit breaksChanged();
+    viewport()->update();
+  }
+}
+
+void CharacterGridView::mouseReleaseEvent(QMouseEvent* event) {
+  QTableView::mouseReleaseEvent(event);
+  dragging_ = -1;
+  viewport()->update();
+}
+
+void CharacterGridView::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTableView::mouseDoubleClickEvent(event);
+  if (!breaks_) return;
+  int column = columnAt(static_cast<int>(event->position().x()));
+  if (column >= 1 && breaks_->remove(column)) emit breaksChanged();
+  dragging_ = -1;
+  viewport()->update();
+}
+
+}  // namespace harvelo::tablekeeper::wizard
