@@ -301,6 +301,15 @@ void ParadoxTable::prior() {
   loadRecord(--current_);
 }
 
+bool ParadoxTable::moveTo(std::uint32_t position) {
+  requireOpen();
+  if (position >= count_) return false;
+  current_ = position;
+  bof_ = eof_ = false;
+  loadRecord(current_);
+  return true;
+}
+
 void ParadoxTable::moveBy(int distance) {
   for (; distance > 0 && !eof_; --distance) next();
   for (; distance < 0 && !bof_; ++distance) prior();
@@ -454,17 +463,7 @@ void ParadoxTable::flush(const dbase::ProgressCallback& progress) {
       for (auto& p : pending_) accepted.push_back(&p);
     }
 
-    TableLayout layout;
-    layout.fields = fields_;
-    layout.keyFields = keyFields_;
-    layout.blockSizeCode = blockSizeCode_;
-    layout.indexBlockSizeCode = blockSizeCode_;
-    layout.fileVersion = fileVersion_;
-    layout.codePage = codePageNumber_;
-    layout.sortOrder = sortOrder_;
-    layout.autoIncrement = nextAuto;
-    // pxlib cannot write an empty table name; Paradox stores the file name there.
-    layout.tableName = tableName_.empty() ? path_.filename().string() : tableName_;
+    TableLayout layout = layoutFor(nextAuto);
     checkCapacity(layout, records.size() + accepted.size());
 
     // Memos and blobs go into the .mb first; the new records point to them.
@@ -530,6 +529,72 @@ void ParadoxTable::flush(const dbase::ProgressCallback& progress) {
     fs::remove(dbase::replacementPath(px), ec);
     pending_.clear();
     if (upgraded) file_.lock(kPresenceLock, 1, false);
+    throw;
+  }
+  reopenAfterWrite();
+  if (progress) progress(100, "");
+}
+
+TableLayout ParadoxTable::layoutFor(std::int32_t autoIncrement) const {
+  TableLayout layout;
+  layout.fields = fields_;
+  layout.keyFields = keyFields_;
+  layout.blockSizeCode = blockSizeCode_;
+  layout.indexBlockSizeCode = blockSizeCode_;
+  layout.fileVersion = fileVersion_;
+  layout.codePage = codePageNumber_;
+  layout.sortOrder = sortOrder_;
+  layout.autoIncrement = autoIncrement;
+  // pxlib cannot write an empty table name; Paradox stores the file name there.
+  layout.tableName = tableName_.empty() ? path_.filename().string() : tableName_;
+  return layout;
+}
+
+void ParadoxTable::requireExclusive(const char* what) const {
+  requireOpen();
+  if (access_ != Access::Exclusive)
+    fail(ErrorCode::TableBusy, std::string(what) + ": " + path_.string() + " must be open exclusively");
+}
+
+void ParadoxTable::regeneratePrimaryIndex(const dbase::ProgressCallback& progress) {
+  requireExclusive("rebuilding the primary index");
+  if (!keyFields_) return;
+  if (!consistent_)
+    fail(ErrorCode::FileCorrupt, path_.string() + ": the record count of the header does not match its blocks");
+  if (progress && !progress(0, "")) fail(ErrorCode::Aborted, path_.string());
+  fs::path px = memberPath(path_, "px");
+  try {
+    writePrimaryIndex(layoutFor(autoIncrement_), path_, dbase::replacementPath(px));
+    dbase::commitReplacement(path_, {px}, {});
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(dbase::replacementPath(px), ec);
+    throw;
+  }
+  if (progress) progress(100, "");
+}
+
+void ParadoxTable::emptyTable(const dbase::ProgressCallback& progress) {
+  requireExclusive("emptying the table");
+  requireWritable("emptying the table");
+  if (progress && !progress(0, "")) fail(ErrorCode::Aborted, path_.string());
+  fs::path px = memberPath(path_, "px");
+  fs::path mb = memberPath(path_, "mb");
+  std::error_code ec;
+  bool hasMb = fs::exists(mb, ec);
+  pending_.clear();
+  inserting_ = false;
+  mb_.reset();
+  try {
+    writeParadoxTable(layoutFor(autoIncrement_), {}, dbase::replacementPath(path_),
+                      keyFields_ ? dbase::replacementPath(px) : fs::path());
+    if (hasMb) MbFile::create(dbase::replacementPath(mb));
+    std::vector<fs::path> members{path_};
+    if (keyFields_) members.push_back(px);
+    if (hasMb) members.push_back(mb);
+    dbase::commitReplacement(path_, members, {});
+  } catch (...) {
+    for (const auto& m : {path_, px, mb}) fs::remove(dbase::replacementPath(m), ec);
     throw;
   }
   reopenAfterWrite();

@@ -33,6 +33,7 @@ class CodePage;
 namespace harvelo::paradox {
 
 class MbFile;
+struct TableLayout;
 
 struct AppendResult {
   std::uint32_t appended = 0;
@@ -73,6 +74,8 @@ class ParadoxTable {
   void prior();
   void last();
   void moveBy(int distance);
+  // Makes the record at a 0-based position current; false (cursor unchanged) when there is none.
+  bool moveTo(std::uint32_t position);
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
   // The sequence number of the current record (1-based), 0 when there is none.
@@ -100,6 +103,12 @@ class ParadoxTable {
   void flush(const dbase::ProgressCallback& progress = {});
   AppendResult takeAppendResult();
 
+  // Table operations (exclusive access). regeneratePrimaryIndex writes the .px anew from the records;
+  // emptyTable writes the table anew without records (and an empty .mb). Unsupported for a table with
+  // secondary indexes (emptying would leave them stale).
+  void regeneratePrimaryIndex(const dbase::ProgressCallback& progress = {});
+  void emptyTable(const dbase::ProgressCallback& progress = {});
+
  private:
   struct Block {
     std::uint32_t number;     // block number in the file (1-based)
@@ -122,6 +131,8 @@ class ParadoxTable {
   void lockTable();
   void reopenAfterWrite();
   std::vector<std::string> readAllRecords() const;
+  TableLayout layoutFor(std::int32_t autoIncrement) const;
+  void requireExclusive(const char* what) const;
   MbFile& blobFile(bool writable) const;
 
   bool open_ = false;

@@ -1,5 +1,7 @@
 #include "platform/paradox/paradox_writer.h"
 
+#include <algorithm>
+
 #include "platform/dbase/dbase_error.h"
 #include "platform/paradox/px_document.h"
 
@@ -31,7 +33,34 @@ void fillFields(PxDocument& doc, pxfield_t* out, const std::vector<ParadoxField>
   }
 }
 
+// Writes the primary index of the table `doc` (open in pxlib) into `px`.
+void writeIndexFor(const TableLayout& layout, PxDocument& doc, const std::filesystem::path& px) {
+  StdioFile pxFile(px, "w+b");
+  PxDocument index;
+  pxfield_t* keys = index.allocateFields(layout.keyFields);
+  fillFields(index, keys, layout.fields, static_cast<std::size_t>(layout.keyFields));
+  index.check(PX_create_fp(index.get(), keys, layout.keyFields, pxFile.get(), pxfFileTypPrimIndex), ErrorCode::WriteError,
+              "creating " + px.string());
+  pxhead_t* head = index.head();
+  head->px_maxtablesize = layout.indexBlockSizeCode;
+  head->px_sortorder = static_cast<char>(layout.sortOrder);
+  head->px_fileversion = layout.fileVersion >= 70 ? 70 : 50;
+  index.check(PX_write_primary_index(doc.get(), index.get()), ErrorCode::WriteError, "writing " + px.string());
+  // pxlib writes its header with every record; this writes it also when there was none.
+  index.check(PX_set_tablename(index.get(), layout.tableName.c_str()), ErrorCode::WriteError, "writing " + px.string());
+  index.reset();
+  pxFile.commit();
+}
+
 }  // namespace
+
+void writePrimaryIndex(const TableLayout& layout, const std::filesystem::path& db, const std::filesystem::path& px) {
+  StdioFile dbFile(db, "rb");
+  PxDocument doc;
+  doc.check(PX_open_fp(doc.get(), dbFile.get()), ErrorCode::HeaderCorrupt, db.string() + " is not a Paradox table");
+  checkCapacity(layout, static_cast<std::size_t>(std::max(0, doc.head()->px_numrecords)));
+  writeIndexFor(layout, doc, px);
+}
 
 int TableLayout::recordSize() const {
   int size = 0;
@@ -80,23 +109,7 @@ void writeParadoxTable(const TableLayout& layout, const std::vector<std::string>
               "writing a record to " + db.string());
   }
   doc.check(PX_set_tablename(doc.get(), layout.tableName.c_str()), ErrorCode::WriteError, "writing " + db.string());
-  if (layout.keyFields) {
-    StdioFile pxFile(px, "w+b");
-    PxDocument index;
-    pxfield_t* keys = index.allocateFields(layout.keyFields);
-    fillFields(index, keys, layout.fields, static_cast<std::size_t>(layout.keyFields));
-    index.check(PX_create_fp(index.get(), keys, layout.keyFields, pxFile.get(), pxfFileTypPrimIndex),
-                ErrorCode::WriteError, "creating " + px.string());
-    pxhead_t* ihead = index.head();
-    ihead->px_maxtablesize = layout.indexBlockSizeCode;
-    ihead->px_sortorder = static_cast<char>(layout.sortOrder);
-    ihead->px_fileversion = head->px_fileversion;
-    index.check(PX_write_primary_index(doc.get(), index.get()), ErrorCode::WriteError, "writing " + px.string());
-    // pxlib writes its header with every record; this writes it also when there was none.
-    index.check(PX_set_tablename(index.get(), layout.tableName.c_str()), ErrorCode::WriteError, "writing " + px.string());
-    index.reset();
-    pxFile.commit();
-  }
+  if (layout.keyFields) writeIndexFor(layout, doc, px);
   doc.reset();
   dbFile.commit();
 }

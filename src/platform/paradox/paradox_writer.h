@@ -29,6 +29,10 @@ struct TableLayout {
 // InvalidParameter naming the limit when not. Also checks the 65535-block limit of the file format.
 void checkCapacity(const TableLayout& layout, std::size_t records);
 
+// Writes the primary index `px` of the table `db` (written before by writeParadoxTable or by Paradox: its
+// records must be in key order).
+void writePrimaryIndex(const TableLayout& layout, const std::filesystem::path& db, const std::filesystem::path& px);
+
 // Writes `db` (and `px` when the layout has key fields) anew. Records are raw, recordSize() bytes each.
 void writeParadoxTable(const TableLayout& layout, const std::vector<std::string>& records,
                        const std::filesystem::path& db, const std::filesystem::path& px);

@@ -176,3 +176,45 @@ TEST(ParadoxAppend, AppendingNeedsTheTableAlone) {
 
 }  // namespace
 }  // namespace harvelo::paradox::test
+
+namespace harvelo::paradox::test {
+namespace {
+
+TEST(ParadoxTableOperations, PrimaryIndexRebuiltAndTableEmptied) {
+  harvelo::test::TempDir dir;
+  auto db = dir / "ops.db";
+  std::vector<Row> rows;
+  for (int i = 0; i < 300; ++i) rows.push_back({"K" + std::to_string(1000 + i), std::string(600, 'm')});
+  writePxlibTable(db, {{{"Name", 'A', 40}, {"Notiz", 'M', 11}}, 1, 1252, 1}, rows);
+  writeFile(dir / "ops.px", std::string(4096, '\x07'));  // a broken index
+  ASSERT_NE(pxlibAttachIndex(db, dir / "ops.px"), "");
+  ParadoxTable table;
+  table.open(db, Access::Shared);
+  EXPECT_EQ(errorOf([&] { table.regeneratePrimaryIndex(); }).first, ErrorCode::TableBusy);
+  table.close();
+  table.open(db, Access::Exclusive);
+  table.regeneratePrimaryIndex();
+  EXPECT_EQ(pxlibAttachIndex(db, dir / "ops.px"), "");
+  EXPECT_EQ(checkPrimaryIndex(db, dir / "ops.px"), "");
+  EXPECT_TRUE(table.moveTo(250));
+  EXPECT_EQ(table.text("Name"), "K1250");
+  EXPECT_EQ(table.text("Notiz"), std::string(600, 'm'));
+  EXPECT_FALSE(table.moveTo(300));
+
+  table.emptyTable();
+  EXPECT_EQ(table.recordCount(), 0u);
+  EXPECT_TRUE(table.eof());
+  EXPECT_EQ(std::filesystem::file_size(dir / "ops.mb"), 4096u);
+  table.append();
+  table.setText("Name", "neu");
+  table.setText("Notiz", std::string(3000, 'n'));
+  table.post();
+  table.close();
+  table.open(db, Access::ReadOnly);
+  EXPECT_EQ(table.recordCount(), 1u);
+  EXPECT_EQ(table.text("Notiz"), std::string(3000, 'n'));
+  EXPECT_EQ(checkPrimaryIndex(db, dir / "ops.px"), "");
+}
+
+}  // namespace
+}  // namespace harvelo::paradox::test
