@@ -88,6 +88,8 @@ void ParadoxTable::close() {
   if (!open_) return;
   if (!pending_.empty()) flush();
   open_ = false;
+  keysLoaded_ = false;
+  keys_.clear();
   inserting_ = false;
   pending_.clear();
   mb_.reset();
@@ -401,6 +403,26 @@ void ParadoxTable::setValue(const std::string& name, const std::optional<std::st
 void ParadoxTable::post() {
   requireOpen();
   if (!inserting_) return;
+  bool numbered = false;  // an auto-increment key gets its number (a new key) when written
+  for (int i = 0; i < keyFields_; ++i) numbered = numbered || isAutoIncrement(fields_[static_cast<std::size_t>(i)]);
+  if (keyFields_ && !numbered) {
+    KeyOrder order(fields_, keyFields_, sortOrder_, *page_);
+    if (!keysLoaded_) {
+      keys_.clear();
+      for (std::uint32_t i = 0; i < count_; ++i) {
+        loadRecord(i);
+        keys_.emplace(order.key(record_));
+      }
+      if (count_ && !eof_) loadRecord(current_);
+      for (const auto& p : pending_) keys_.emplace(order.key(p.raw));
+      keysLoaded_ = true;
+    }
+    if (!keys_.emplace(order.key(insert_.raw)).second) {
+      inserting_ = false;
+      std::string key = fieldValue(0, insert_.raw, &insert_.blobs).value_or("");
+      fail(ErrorCode::KeyViolation, "the key " + key + " is already in " + path_.string());
+    }
+  }
   pending_.push_back(std::move(insert_));
   inserting_ = false;
 }
@@ -604,6 +626,7 @@ void ParadoxTable::emptyTable(const dbase::ProgressCallback& progress) {
 void ParadoxTable::reopenAfterWrite() {
   std::uint32_t position = current_;
   mb_.reset();
+  keysLoaded_ = false;
   file_ = dbase::PosixFile(path_, access_ == Access::ReadOnly ? dbase::PosixFile::Mode::ReadOnly
                                                                : dbase::PosixFile::Mode::ReadWrite);
   try {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/dbase/dbase_table.h"
@@ -90,8 +91,9 @@ class ParadoxTable {
   std::string_view recordBytes() const;
 
   // Appending: append() starts a blank record, setValue() fills it (text, memo text or blob bytes as
-  // value() gives them), post() keeps it for flush(), cancel() drops it. Unsupported when the table has
-  // secondary indexes; ReadOnly for a read-only table. Auto-increment fields are numbered by flush().
+  // value() gives them), post() keeps it for flush(), cancel() drops it. post() refuses a record whose
+  // primary key the table or a kept record holds (KeyViolation; the record is dropped). Unsupported when the
+  // table has secondary indexes; ReadOnly for a read-only table. Auto-increment fields are numbered by flush().
   void append();
   void setValue(const std::string& field, const std::optional<std::string>& value);
   void setText(const std::string& field, const std::string& text) { setValue(field, text); }
@@ -170,6 +172,9 @@ class ParadoxTable {
   PendingRecord insert_;
   std::vector<PendingRecord> pending_;
   AppendResult appendResult_;
+  // The keys of the table and of the records kept by post(), read at the first post() that needs them.
+  std::unordered_set<std::string> keys_;
+  bool keysLoaded_ = false;
 };
 
 }  // namespace harvelo::paradox

@@ -23,10 +23,18 @@ std::vector<std::string> column(ParadoxTable& table, const std::string& field) {
   return values;
 }
 
-void appendRow(ParadoxTable& table, const std::vector<std::pair<std::string, std::string>>& values) {
+// Appends a record; false when post() refused its key.
+bool appendRow(ParadoxTable& table, const std::vector<std::pair<std::string, std::string>>& values) {
   table.append();
   for (const auto& [field, value] : values) table.setText(field, value);
-  table.post();
+  try {
+    table.post();
+  } catch (const DbaseError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::KeyViolation) << e.what();
+    EXPECT_EQ(table.state(), dbase::CursorState::Browse);
+    return false;
+  }
+  return true;
 }
 
 TEST(ParadoxAppend, DuplicateKeysAreSkippedAndCountedAndTheTableStaysInKeyOrder) {
@@ -37,11 +45,14 @@ TEST(ParadoxAppend, DuplicateKeysAreSkippedAndCountedAndTheTableStaysInKeyOrder)
   {
     ParadoxTable table;
     table.open(db, Access::Shared);
-    for (auto name : {"Becker", "Meier", "Ahrens", "Becker", "Yilmaz"}) appendRow(table, {{"Name", name}, {"Ort", "Neu"}});
+    std::vector<bool> kept;
+    for (auto name : {"Becker", "Meier", "Ahrens", "Becker", "Yilmaz"})
+      kept.push_back(appendRow(table, {{"Name", name}, {"Ort", "Neu"}}));
+    EXPECT_EQ(kept, (std::vector<bool>{true, false, true, false, true}));
     table.flush();
     auto result = table.takeAppendResult();
     EXPECT_EQ(result.appended, 3u);
-    EXPECT_EQ(result.skipped, 2u);
+    EXPECT_EQ(result.skipped, 0u);
     EXPECT_EQ(column(table, "Name"),
               (std::vector<std::string>{"Adler", "Ahrens", "Becker", "Meier", "Yilmaz", "Zander"}));
     EXPECT_EQ(column(table, "Ort"), (std::vector<std::string>{"Bonn", "Neu", "Neu", "Ulm", "Neu", "Kiel"}));
@@ -65,15 +76,15 @@ TEST(ParadoxAppend, LargeAppendsKeepATwoLevelPrimaryIndexValid) {
   std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
   ParadoxTable table;
   table.open(db, Access::Exclusive);
+  int refused = 0;
   for (int n : numbers) {
     char key[16];
     std::snprintf(key, sizeof key, "K%04d", n);
-    appendRow(table, {{"Schluessel", key}, {"Rest", std::to_string(n)}});
+    if (!appendRow(table, {{"Schluessel", key}, {"Rest", std::to_string(n)}})) ++refused;
   }
+  EXPECT_EQ(refused, 1);  // K0500 was there
   table.flush();
-  auto result = table.takeAppendResult();
-  EXPECT_EQ(result.appended, 599u);
-  EXPECT_EQ(result.skipped, 1u);
+  EXPECT_EQ(table.takeAppendResult().appended, 599u);
   auto keys = column(table, "Schluessel");
   ASSERT_EQ(keys.size(), 600u);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
