@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text/ascii_case.h"
+#include "platform/dbase/dbase_error.h"
 #include "platform/dbase/table_files.h"
 
 namespace harvelo::paradox {
@@ -50,6 +51,59 @@ std::vector<fs::path> existingParadoxFamily(const fs::path& db) {
   }
   for (auto& p : secondaryIndexFiles(db)) files.push_back(p);
   return files;
+}
+
+namespace {
+
+// The target of one member: the target's folder and name with the member's own extension.
+fs::path memberTarget(const fs::path& member, const fs::path& target) {
+  fs::path out = target;
+  out.replace_extension(member.extension());
+  return out;
+}
+
+void checkPair(const fs::path& source, const fs::path& target, bool overwrite) {
+  std::error_code ec;
+  if (!fs::exists(source, ec)) dbase::fail(dbase::ErrorCode::FileNotFound, source.string());
+  if (text::asciiUpper(source.extension().string()) != text::asciiUpper(target.extension().string()))
+    dbase::fail(dbase::ErrorCode::ExtensionMismatch, target.string());
+  if (!overwrite && fs::exists(target, ec)) dbase::fail(dbase::ErrorCode::TargetExists, target.string());
+  if (fs::equivalent(source, target, ec)) dbase::fail(dbase::ErrorCode::TargetExists, target.string());
+}
+
+}  // namespace
+
+void copyParadoxTable(const fs::path& source, const fs::path& target, bool overwrite) {
+  checkPair(source, target, overwrite);
+  if (overwrite) deleteParadoxTable(target);
+  for (const auto& member : existingParadoxFamily(source)) {
+    std::error_code ec;
+    fs::copy_file(member, memberTarget(member, target), fs::copy_options::overwrite_existing, ec);
+    if (ec) dbase::fail(dbase::ErrorCode::WriteError, "copying " + member.string() + ": " + ec.message());
+  }
+}
+
+void renameParadoxTable(const fs::path& source, const fs::path& target) {
+  checkPair(source, target, false);
+  // The .db last: until it moves, the table is still found under its old name.
+  auto members = existingParadoxFamily(source);
+  std::rotate(members.begin(), members.begin() + 1, members.end());
+  for (const auto& member : members) {
+    std::error_code ec;
+    fs::rename(member, memberTarget(member, target), ec);
+    if (ec) dbase::fail(dbase::ErrorCode::WriteError, "renaming " + member.string() + ": " + ec.message());
+  }
+}
+
+void deleteParadoxTable(const fs::path& db) {
+  std::error_code ec;
+  if (!fs::exists(db, ec)) return;
+  auto members = existingParadoxFamily(db);
+  std::rotate(members.begin(), members.begin() + 1, members.end());
+  for (const auto& member : members) {
+    fs::remove(member, ec);
+    if (ec) dbase::fail(dbase::ErrorCode::WriteError, "deleting " + member.string() + ": " + ec.message());
+  }
 }
 
 }  // namespace harvelo::paradox

@@ -21,4 +21,11 @@ std::vector<std::filesystem::path> secondaryIndexFiles(const std::filesystem::pa
 // Every file of the table that exists, the .db first.
 std::vector<std::filesystem::path> existingParadoxFamily(const std::filesystem::path& db);
 
+// Whole-family operations on a closed table. The members keep their extensions and take the target's name.
+// TargetExists when the target .db exists (copy without overwrite, rename); FileNotFound when the source
+// .db does not; a target extension other than the source's: ExtensionMismatch.
+void copyParadoxTable(const std::filesystem::path& source, const std::filesystem::path& target, bool overwrite);
+void renameParadoxTable(const std::filesystem::path& source, const std::filesystem::path& target);
+void deleteParadoxTable(const std::filesystem::path& db);
+
 }  // namespace harvelo::paradox

@@ -63,7 +63,7 @@ void ParadoxTable::open(const fs::path& db, Access access) {
   try {
     lockTable();
     readStructure();
-    secondary_ = listSecondaryIndexes(path_, fields_, *page_);
+    secondary_ = listSecondaryIndexes(path_, fields_, keyFields_, *page_);
   } catch (...) {
     file_.close();
     throw;
@@ -555,6 +555,15 @@ void ParadoxTable::flush(const dbase::ProgressCallback& progress) {
   }
   reopenAfterWrite();
   if (progress) progress(100, "");
+}
+
+void ParadoxTable::refresh() {
+  requireOpen();
+  std::uint32_t position = current_;
+  auto pending = std::move(pending_);
+  reopenAfterWrite();
+  pending_ = std::move(pending);
+  if (count_) moveTo(std::min(position, count_ - 1));
 }
 
 TableLayout ParadoxTable::layoutFor(std::int32_t autoIncrement) const {

@@ -51,6 +51,8 @@ class ParadoxTable {
   // Opens the .db. FileNotFound, FileAccessDenied, HeaderCorrupt/FileCorrupt (naming the fault),
   // Unsupported for encrypted tables, TableBusy/TableLockedExclusive when the lock is refused.
   void open(const std::filesystem::path& db, dbase::Access access);
+  // Reads the table again (another process's changes); keeps the position. Records kept by post() stay.
+  void refresh();
   // Writes appended records first (see flush), then closes.
   void close();
   bool isOpen() const { return open_; }

@@ -15,9 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The label of a secondary index, read from its .Xnn/.XGn header (after the field names, the field
-// numbers and the sort-order name); "" when the header holds none or cannot be read.
-std::string readLabel(const fs::path& file) {
+struct IndexHeader {
+  std::string label;
+  std::vector<int> fields;  // 0-based field positions in the table
+};
+
+// The label and the fields of a secondary index, read from its .Xnn/.XGn header: after the field names come
+// one number per field (the first ones the table's field numbers of the indexed fields), the sort-order
+// name and the label. Empty when the header cannot be read.
+IndexHeader readIndexHeader(const fs::path& file, int keyFields) {
   try {
     dbase::PosixFile in(file, dbase::PosixFile::Mode::ReadOnly);
     std::string head(0x78, '\0');
@@ -39,12 +45,16 @@ std::string readLabel(const fs::path& file) {
     };
     for (int i = 0; i < fields; ++i)
       if (!skipText(nullptr)) return {};
+    IndexHeader result;
+    if (pos + 2 * static_cast<std::size_t>(fields) > all.size()) return {};
+    int indexed = fields - keyFields - 1;  // the index's own fields; then the key fields and "Hint"
+    for (int i = 0; i < indexed; ++i)
+      result.fields.push_back(dbase::get16(all.data() + pos + 2 * static_cast<std::size_t>(i)) - 1);
     pos += 2 * static_cast<std::size_t>(fields);
-    std::string label;
-    if (pos >= all.size() || !skipText(nullptr) || pos >= all.size() || !skipText(&label)) return {};
-    for (char c : label)
-      if (static_cast<unsigned char>(c) < 0x20) return {};
-    return label;
+    if (pos >= all.size() || !skipText(nullptr) || pos >= all.size() || !skipText(&result.label)) return result;
+    for (char c : result.label)
+      if (static_cast<unsigned char>(c) < 0x20) result.label.clear();
+    return result;
   } catch (const dbase::DbaseError&) {
     return {};
   }
@@ -53,7 +63,7 @@ std::string readLabel(const fs::path& file) {
 }  // namespace
 
 std::vector<SecondaryIndex> listSecondaryIndexes(const fs::path& db, const std::vector<ParadoxField>& fields,
-                                                 const dbase::CodePage& page) {
+                                                 int keyFields, const dbase::CodePage& page) {
   // One entry per index: its .X file, or its .Y file when the .X file is missing.
   std::map<std::string, fs::path> byCode;
   for (const auto& file : secondaryIndexFiles(db)) {
@@ -63,14 +73,21 @@ std::vector<SecondaryIndex> listSecondaryIndexes(const fs::path& db, const std::
   }
   std::vector<SecondaryIndex> result;
   for (const auto& [code, file] : byCode) {
-    std::string name;
-    if (text::asciiUpper(file.extension().string())[1] == 'X') name = page.toUtf8(readLabel(file));
-    if (name.empty() && code[0] != 'G') {
+    IndexHeader header;
+    if (text::asciiUpper(file.extension().string())[1] == 'X') header = readIndexHeader(file, keyFields);
+    std::string name = page.toUtf8(header.label);
+    std::vector<int> indexed;
+    for (int f : header.fields)
+      if (f >= 0 && f < static_cast<int>(fields.size())) indexed.push_back(f);
+    if (code[0] != 'G') {
       std::size_t number = std::stoul(code, nullptr, 16);
-      if (number >= 1 && number <= fields.size()) name = fields[number - 1].name;
+      if (number >= 1 && number <= fields.size()) {
+        if (name.empty()) name = fields[number - 1].name;
+        indexed = {static_cast<int>(number - 1)};
+      }
     }
     if (name.empty()) name = file.filename().string();
-    result.push_back({name, file});
+    result.push_back({name, file, indexed});
   }
   return result;
 }

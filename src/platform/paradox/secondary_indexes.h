@@ -17,10 +17,12 @@ namespace harvelo::paradox {
 struct SecondaryIndex {
   std::string name;                     // UTF-8
   std::filesystem::path file;           // the .Xnn or .XGn file (or the .Ynn/.YGn when it stands alone)
+  std::vector<int> fields;              // the indexed fields (0-based positions in the table), when known
 };
 
+// `keyFields` is the table's number of primary key fields (the .X file holds them after the index's own).
 std::vector<SecondaryIndex> listSecondaryIndexes(const std::filesystem::path& db,
-                                                 const std::vector<ParadoxField>& fields,
+                                                 const std::vector<ParadoxField>& fields, int keyFields,
                                                  const dbase::CodePage& page);
 
 }  // namespace harvelo::paradox
