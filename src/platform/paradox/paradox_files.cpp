@@ -55,8 +55,10 @@ std::vector<fs::path> existingParadoxFamily(const fs::path& db) {
 
 namespace {
 
-// The target of one member: the target's folder and name with the member's own extension.
-fs::path memberTarget(const fs::path& member, const fs::path& target) {
+// The target of one member: the table itself goes to the target as named; the other members to the
+// target's folder and name with their own extensions.
+fs::path memberTarget(const fs::path& member, const fs::path& source, const fs::path& target) {
+  if (member == source) return target;
   fs::path out = target;
   out.replace_extension(member.extension());
   return out;
@@ -78,7 +80,7 @@ void copyParadoxTable(const fs::path& source, const fs::path& target, bool overw
   if (overwrite) deleteParadoxTable(target);
   for (const auto& member : existingParadoxFamily(source)) {
     std::error_code ec;
-    fs::copy_file(member, memberTarget(member, target), fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(member, memberTarget(member, source, target), fs::copy_options::overwrite_existing, ec);
     if (ec) dbase::fail(dbase::ErrorCode::WriteError, "copying " + member.string() + ": " + ec.message());
   }
 }
@@ -90,7 +92,7 @@ void renameParadoxTable(const fs::path& source, const fs::path& target) {
   std::rotate(members.begin(), members.begin() + 1, members.end());
   for (const auto& member : members) {
     std::error_code ec;
-    fs::rename(member, memberTarget(member, target), ec);
+    fs::rename(member, memberTarget(member, source, target), ec);
     if (ec) dbase::fail(dbase::ErrorCode::WriteError, "renaming " + member.string() + ": " + ec.message());
   }
 }

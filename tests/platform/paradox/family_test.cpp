@@ -33,6 +33,11 @@ TEST(ParadoxFamily, CopyRenameAndDeleteMoveEveryFile) {
   EXPECT_EQ(table.secondaryIndexes().size(), 1u);
   table.close();
 
+  // The table keeps the name as given, whatever the case of the source's extension.
+  copyParadoxTable(dir / "neu.DB", dir / "klein.db", false);
+  EXPECT_TRUE(fs::exists(dir / "klein.db"));
+  EXPECT_EQ(errorOf([&] { copyParadoxTable(dir / "neu.DB", dir / "klein.db", false); }).first, ErrorCode::TargetExists);
+
   deleteParadoxTable(dir / "neu.DB");
   EXPECT_TRUE(existingParadoxFamily(dir / "neu.DB").empty());
   EXPECT_TRUE(fs::exists(db));
