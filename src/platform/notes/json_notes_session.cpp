@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <fstream>
 #include <optional>
 
 #include "common/text/ascii_case.h"
@@ -21,34 +19,7 @@ class StoredAttachment : public NotesAttachment {
   StoredAttachment(std::shared_ptr<const StoredDatabase> database, fs::path source)
       : database_(std::move(database)), source_(std::move(source)) {}
 
-  void extractFile(const fs::path& path) const override {
-    std::error_code ec;
-    if (!fs::is_regular_file(source_, ec)) {
-      throw NotesError("attachment file " + source_.string() + " is missing from the Notes store");
-    }
-    if (path.empty()) throw NotesError("no file name given to extract the attachment to");
-    // Written beside the target under a temporary name and renamed, so a reader never sees half a file.
-    const fs::path partial = path.string() + ".part";
-    {
-      std::ifstream in(source_, std::ios::binary);
-      if (!in) throw NotesError("attachment file " + source_.string() + " cannot be opened");
-      std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-      if (!out) throw NotesError("cannot write the attachment to " + path.string());
-      out << in.rdbuf();
-      out.flush();
-      if (!out || in.bad()) {
-        out.close();
-        fs::remove(partial, ec);
-        throw NotesError("copying the attachment " + source_.string() + " to " + path.string() + " failed");
-      }
-    }
-    fs::rename(partial, path, ec);
-    if (ec) {
-      std::error_code ignored;
-      fs::remove(partial, ignored);
-      throw NotesError("cannot write the attachment to " + path.string() + ": " + ec.message());
-    }
-  }
+  void extractFile(const fs::path& path) const override { automation::copyStoreFile(source_, path, "attachment file"); }
 
  private:
   std::shared_ptr<const StoredDatabase> database_;

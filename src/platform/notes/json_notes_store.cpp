@@ -4,16 +4,17 @@
 #include <cctype>
 #include <fstream>
 #include <map>
-
 #include <nlohmann/json.hpp>
 
 #include "common/text/ascii_case.h"
+#include "platform/automation/store_files.h"
 #include "platform/notes/notes_error.h"
 #include "platform/notes/safe_names.h"
 
 namespace harvelo::notes {
 
 namespace fs = std::filesystem;
+using automation::member;
 using nlohmann::json;
 
 namespace {
@@ -26,27 +27,6 @@ std::string foldName(std::string_view text, bool slashesAlike) {
     folded.push_back(harvelo::text::asciiLower(static_cast<char>(c)));
   }
   return folded;
-}
-
-json readJsonFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw NotesError("Notes store file " + path.string() + " cannot be opened");
-  try {
-    return json::parse(in);
-  } catch (const json::exception& e) {
-    throw NotesError("Notes store file " + path.string() + " is not valid JSON: " + e.what());
-  }
-}
-
-// Member of a JSON object that must be of the given kind; `where` names the file and the place in it.
-const json& member(const json& object, const char* name, json::value_t kind, const std::string& where) {
-  const auto it = object.find(name);
-  if (it == object.end() || it->type() != kind) {
-    const char* kindText = kind == json::value_t::array ? "an array" : kind == json::value_t::object ? "an object"
-                                                                                                      : "a text";
-    throw NotesError(where + ": \"" + name + "\" must be " + kindText);
-  }
-  return *it;
 }
 
 NotesValue itemElement(const json& value, const std::string& where) {
@@ -95,10 +75,9 @@ StoredDocument readDocument(const json& node, const std::string& where) {
 }  // namespace
 
 JsonNotesStore::JsonNotesStore(fs::path root) : root_(std::move(root)) {
-  std::error_code ec;
-  if (!fs::is_directory(root_, ec)) throw NotesError("Notes store folder " + root_.string() + " does not exist");
+  automation::requireStoreFolder(root_, "Notes store");
   const fs::path catalogPath = root_ / "store.json";
-  const json catalog = readJsonFile(catalogPath);
+  const json catalog = automation::readJsonFile(catalogPath, "Notes store");
   const std::string where = catalogPath.string();
   if (!catalog.is_object()) throw NotesError(where + " must hold a JSON object");
   std::size_t index = 0;
@@ -127,7 +106,7 @@ std::optional<CatalogEntry> JsonNotesStore::find(const std::string& server, cons
 std::shared_ptr<const StoredDatabase> JsonNotesStore::load(const CatalogEntry& entry) const {
   const fs::path folder = pathInside(root_, entry.folder, "Notes database folder");
   const fs::path path = folder / "database.json";
-  const json node = readJsonFile(path);
+  const json node = automation::readJsonFile(path, "Notes store");
   const std::string where = path.string();
   if (!node.is_object()) throw NotesError(where + " must hold a JSON object");
 

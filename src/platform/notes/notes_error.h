@@ -1,13 +1,9 @@
 #pragma once
-#include <stdexcept>
-#include <string>
+#include "platform/automation/automation_error.h"
 
 namespace harvelo::notes {
 
 // Failure of a Notes session call or of the store behind it; the message names what was wrong.
-class NotesError : public std::runtime_error {
- public:
-  explicit NotesError(const std::string& message) : std::runtime_error(message) {}
-};
+using NotesError = automation::AutomationError;
 
 }  // namespace harvelo::notes

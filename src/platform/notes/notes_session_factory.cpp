@@ -2,19 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <string>
 
 #include "common/text/ascii_case.h"
+#include "platform/automation/store_files.h"
 #include "platform/notes/json_notes_session.h"
 #include "platform/notes/notes_error.h"
 
 namespace harvelo::notes {
 
 std::optional<std::filesystem::path> configuredNotesStore() {
-  const char* value = std::getenv(kNotesStoreVariable);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::filesystem::path(value);
+  return automation::storeFromEnvironment(kNotesStoreVariable);
 }
 
 std::shared_ptr<NotesSession> createNotesSession(std::string_view programId,

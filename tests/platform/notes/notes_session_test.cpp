@@ -8,9 +8,12 @@
 #include "platform/notes/notes_error.h"
 #include "platform/notes/notes_session_factory.h"
 #include "temp_dir.h"
+#include "test_files.h"
 #include "test_env.h"
 
 namespace {
+
+using harvelo::test::readFile;
 
 using harvelo::notes::NotesError;
 using harvelo::notes::NotesObjectPtr;
@@ -20,12 +23,6 @@ NotesValue call(const NotesObjectPtr& object, const char* member, std::vector<No
   return object->invoke(member, args);
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class NotesSessionTest : public ::testing::Test {
  protected:

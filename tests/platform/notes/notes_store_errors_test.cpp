@@ -7,18 +7,17 @@
 #include "platform/notes/notes_session_factory.h"
 #include "platform/notes/safe_names.h"
 #include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
+
+using harvelo::test::writeFile;
 
 namespace fs = std::filesystem;
 using harvelo::notes::NotesError;
 
 constexpr const char* kId = "00112233445566778899AABBCCDDEEFF";
 
-void writeFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string catalogue(const std::string& folder) {
   return R"({"databases": [{"server": "", "file": "names.nsf", "folder": ")" + folder + R"("}]})";

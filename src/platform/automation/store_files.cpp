@@ -1,0 +1,195 @@
+#include "platform/automation/store_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/automation/automation_error.h"
+#include "platform/automation/store_snapshot.h"
+
+namespace harvelo::automation {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const char* kindText(json::value_t kind) {
+  switch (kind) {
+    case json::value_t::array:
+      return "an array";
+    case json::value_t::object:
+      return "an object";
+    case json::value_t::boolean:
+      return "true or false";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+      return "a whole number";
+    default:
+      return "a text";
+  }
+}
+
+bool hasKind(const json& value, json::value_t kind) {
+  if (kind == json::value_t::number_integer || kind == json::value_t::number_unsigned) return value.is_number_integer();
+  return value.type() == kind;
+}
+
+}  // namespace
+
+json readJsonFile(const fs::path& path, std::string_view store) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw AutomationError(std::string(store) + " file " + path.string() + " cannot be opened");
+  try {
+    return json::parse(in);
+  } catch (const json::exception& e) {
+    throw AutomationError(std::string(store) + " file " + path.string() + " is not valid JSON: " + e.what());
+  }
+}
+
+void requireStoreFolder(const fs::path& root, std::string_view store) {
+  std::error_code ec;
+  if (!fs::is_directory(root, ec))
+    throw AutomationError(std::string(store) + " folder " + root.string() + " does not exist");
+}
+
+json readStoreObject(const fs::path& path, std::string_view store, FileStamps& stamps) {
+  stamps.add(path);
+  json node = readJsonFile(path, store);
+  if (!node.is_object()) throw AutomationError(path.string() + " must hold a JSON object");
+  return node;
+}
+
+json readStoreTop(const fs::path& root, const char* name, std::string_view store, FileStamps& stamps) {
+  requireStoreFolder(root, store);
+  return readStoreObject(root / name, store, stamps);
+}
+
+std::optional<fs::path> storeFromEnvironment(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return fs::path(value);
+}
+
+const json& member(const json& object, const char* name, json::value_t kind, const std::string& where) {
+  const auto it = object.find(name);
+  if (it == object.end() || !hasKind(*it, kind)) {
+    throw AutomationError(where + ": \"" + name + "\" must be " + kindText(kind));
+  }
+  return *it;
+}
+
+const json* optionalMember(const json& object, const char* name, json::value_t kind, const std::string& where) {
+  const auto it = object.find(name);
+  if (it == object.end() || it->is_null()) return nullptr;
+  return &member(object, name, kind, where);
+}
+
+std::string optionalText(const json& object, const char* name, const std::string& where, std::string fallback) {
+  const json* value = optionalMember(object, name, json::value_t::string, where);
+  return value ? value->get<std::string>() : std::move(fallback);
+}
+
+long long optionalInteger(const json& object, const char* name, const std::string& where, long long fallback) {
+  const json* value = optionalMember(object, name, json::value_t::number_integer, where);
+  if (!value) return fallback;
+  if (value->is_number_unsigned() && value->get<unsigned long long>() > 0x7FFFFFFFULL) {
+    throw AutomationError(where + ": \"" + name + "\" is too large");
+  }
+  return value->get<long long>();
+}
+
+bool optionalFlag(const json& object, const char* name, const std::string& where, bool fallback) {
+  const json* value = optionalMember(object, name, json::value_t::boolean, where);
+  return value ? value->get<bool>() : fallback;
+}
+
+bool isHexText(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+std::string safeBaseName(std::string_view name) {
+  const auto slash = name.find_last_of("/\\");
+  std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  std::string base;
+  for (unsigned char c : last) {
+    if (c >= 0x20 && c != 0x7F) base.push_back(static_cast<char>(c));
+  }
+  if (base.empty() || base == "." || base == "..") {
+    std::string shown;
+    for (unsigned char c : name) shown += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    throw AutomationError("\"" + shown + "\" gives no usable file name");
+  }
+  return base;
+}
+
+fs::path pathInside(const fs::path& root, const fs::path& relative, std::string_view what) {
+  if (relative.empty() || relative.is_absolute() || relative.has_root_name()) {
+    throw AutomationError(std::string(what) + " \"" + relative.string() + "\" must be a relative path inside " +
+                          root.string());
+  }
+  for (const auto& part : relative) {
+    if (part == "..") {
+      throw AutomationError(std::string(what) + " \"" + relative.string() + "\" leaves the folder " + root.string());
+    }
+  }
+  std::error_code ec;
+  const fs::path canonicalRoot = fs::canonical(root, ec);
+  if (ec) throw AutomationError("Store folder " + root.string() + " cannot be read: " + ec.message());
+  const fs::path resolved = fs::weakly_canonical(canonicalRoot / relative, ec);
+  if (ec) {
+    throw AutomationError(std::string(what) + " \"" + relative.string() + "\" cannot be resolved: " + ec.message());
+  }
+  const auto [rootEnd, unused] =
+      std::mismatch(canonicalRoot.begin(), canonicalRoot.end(), resolved.begin(), resolved.end());
+  if (rootEnd != canonicalRoot.end() || resolved == canonicalRoot) {
+    throw AutomationError(std::string(what) + " \"" + relative.string() + "\" leads out of the folder " +
+                          root.string());
+  }
+  return resolved;
+}
+
+void copyStoreFile(const fs::path& source, const fs::path& target, std::string_view what) {
+  std::error_code ec;
+  if (!fs::is_regular_file(source, ec)) {
+    throw AutomationError(std::string(what) + " " + source.string() + " is missing from the store");
+  }
+  if (target.empty()) throw AutomationError(std::string("no file name given to save the ") + std::string(what) + " to");
+  const fs::path partial = target.string() + ".part";
+  fs::copy_file(source, partial, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+    throw AutomationError("copying the " + std::string(what) + " " + source.string() + " to " + target.string() +
+                          " failed: " + ec.message());
+  }
+  fs::rename(partial, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+    throw AutomationError("cannot write the " + std::string(what) + " to " + target.string() + ": " + ec.message());
+  }
+}
+
+void FileStamps::add(const fs::path& file) {
+  std::error_code ec;
+  Stamp stamp{file, fs::last_write_time(file, ec), 0};
+  if (ec) stamp.time = {};
+  stamp.size = fs::file_size(file, ec);
+  if (ec) stamp.size = 0;
+  stamps_.push_back(std::move(stamp));
+}
+
+bool FileStamps::changed() const {
+  for (const auto& stamp : stamps_) {
+    std::error_code ec;
+    const auto time = fs::last_write_time(stamp.file, ec);
+    if (ec || time != stamp.time) return true;
+    const auto size = fs::file_size(stamp.file, ec);
+    if (ec || size != stamp.size) return true;
+  }
+  return false;
+}
+
+}  // namespace harvelo::automation

@@ -1,0 +1,63 @@
+#pragma once
+// Reading the folders of JSON files that stand in for the groupware servers: JSON files with the place of
+// every fault in the message, members of a required kind, and names from the data that must not steer a
+// file path out of the store.
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace harvelo::automation {
+
+class FileStamps;
+
+// Reads and parses a JSON file. `store` names the kind of store in messages ("Notes store"). Throws
+// AutomationError for a file that cannot be opened or is not valid JSON (with the parser's position).
+nlohmann::json readJsonFile(const std::filesystem::path& path, std::string_view store);
+
+// Throws "<store> folder <root> does not exist" unless root is a folder.
+void requireStoreFolder(const std::filesystem::path& root, std::string_view store);
+
+// Reads a JSON file of a store that must hold an object, after recording it in `stamps`.
+nlohmann::json readStoreObject(const std::filesystem::path& path, std::string_view store, FileStamps& stamps);
+// The same for the store's top file `name` in the store folder `root`, which must exist.
+nlohmann::json readStoreTop(const std::filesystem::path& root, const char* name, std::string_view store,
+                            FileStamps& stamps);
+
+// Environment variable naming a store folder: its value, or nothing when it is unset or empty.
+std::optional<std::filesystem::path> storeFromEnvironment(const char* variable);
+
+// The member `name` of a JSON object, which must be of the given kind; `where` names the file and the
+// place in it. Throws AutomationError ("<where>: "<name>" must be an array") when it is missing or of
+// another kind.
+const nlohmann::json& member(const nlohmann::json& object, const char* name, nlohmann::json::value_t kind,
+                             const std::string& where);
+// The same for a member that may be left out: nullptr when absent (null counts as absent).
+const nlohmann::json* optionalMember(const nlohmann::json& object, const char* name, nlohmann::json::value_t kind,
+                                     const std::string& where);
+// A text member; `fallback` when it is left out.
+std::string optionalText(const nlohmann::json& object, const char* name, const std::string& where,
+                         std::string fallback = {});
+// An integer member; `fallback` when it is left out. Throws for a number with a fraction.
+long long optionalInteger(const nlohmann::json& object, const char* name, const std::string& where, long long fallback);
+// A Boolean member; `fallback` when it is left out.
+bool optionalFlag(const nlohmann::json& object, const char* name, const std::string& where, bool fallback);
+
+// True for a non-empty text of hexadecimal digits only (the identifiers that may become part of a path).
+bool isHexText(std::string_view text);
+
+// The last component of a file name, after any "/" or "\", with control characters removed. Throws
+// AutomationError when nothing usable is left ("", ".", "..").
+std::string safeBaseName(std::string_view name);
+
+// root / relative, after making sure that the result (symbolic links resolved) lies inside root. Throws
+// AutomationError naming what tried to leave the folder.
+std::filesystem::path pathInside(const std::filesystem::path& root, const std::filesystem::path& relative,
+                                 std::string_view what);
+
+// Copies a file of the store to `target`, written under a temporary name beside it and then renamed, so a
+// reader never sees half a file. The target's folder must exist. `what` names the file in messages.
+void copyStoreFile(const std::filesystem::path& source, const std::filesystem::path& target, std::string_view what);
+
+}  // namespace harvelo::automation

@@ -1,0 +1,131 @@
+#include "platform/tobit/json_tobit_store.h"
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "common/text/ascii_case.h"
+#include "platform/automation/automation_error.h"
+#include "platform/automation/json_variant.h"
+#include "platform/automation/store_files.h"
+
+namespace harvelo::tobit {
+
+namespace fs = std::filesystem;
+using automation::AutomationError;
+using automation::member;
+using automation::optionalMember;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kStoreKind = "Tobit store";
+
+StoredEntry readEntry(const json& node, std::set<std::int32_t>& ids, const std::string& where) {
+  if (!node.is_object()) throw AutomationError(where + " must be an object");
+  StoredEntry entry;
+  const long long id = member(node, "id", json::value_t::number_integer, where).get<long long>();
+  if (id < 0 || id > 0x7FFFFFFF) throw AutomationError(where + ": id " + std::to_string(id) + " is out of range");
+  entry.id = static_cast<std::int32_t>(id);
+  if (!ids.insert(entry.id).second) throw AutomationError(where + ": id " + std::to_string(id) + " is used twice");
+  if (const json* fields = optionalMember(node, "fields", json::value_t::object, where)) {
+    std::set<std::string> names;
+    for (const auto& [name, value] : fields->items()) {
+      if (!names.insert(text::asciiLower(name)).second) {
+        throw AutomationError(where + ": field \"" + name + "\" appears twice (field names ignore case)");
+      }
+      entry.fields.emplace_back(name, automation::variantFromJson(value, where + ", field \"" + name + "\""));
+    }
+  }
+  if (const json* list = optionalMember(node, "attachments", json::value_t::array, where)) {
+    for (const auto& name : *list) {
+      if (!name.is_string()) throw AutomationError(where + ": \"attachments\" must list file names as texts");
+      entry.attachments.push_back(name.get<std::string>());
+    }
+  }
+  return entry;
+}
+
+class TreeReader {
+ public:
+  TreeReader(const fs::path& root, const std::string& where, automation::FileStamps& stamps)
+      : root_(root), where_(where), stamps_(stamps) {}
+
+  StoredArchive read(const json& node, const std::string& parentPath) {
+    const std::string where = where_ + ", archive " + std::to_string(++count_);
+    if (!node.is_object()) throw AutomationError(where + " must be an object");
+    StoredArchive archive;
+    const json& id = node.contains("id") ? node["id"] : json();
+    if (id.is_string() && !id.get<std::string>().empty()) {
+      archive.id = Variant::string(id.get<std::string>());
+      archive.idText = id.get<std::string>();
+    } else if (id.is_number_integer()) {
+      archive.id = automation::variantFromJson(id, where);
+      archive.idText = id.dump();
+    } else {
+      throw AutomationError(where + ": \"id\" must be a text or a whole number");
+    }
+    if (!ids_.insert(text::asciiLower(archive.idText)).second) {
+      throw AutomationError(where + ": the archive id \"" + archive.idText + "\" is used twice");
+    }
+    archive.name = member(node, "name", json::value_t::string, where).get<std::string>();
+    archive.fullPath = automation::optionalText(node, "fullPath", where,
+                                                parentPath.empty() ? archive.name : parentPath + "\\" + archive.name);
+    const std::string folder = automation::optionalText(node, "folder", where);
+    if (!folder.empty()) {
+      archive.folder = folder;
+      const fs::path path = automation::pathInside(root_, archive.folder, where + ": folder") / "archive.json";
+      const json entries = automation::readStoreObject(path, kStoreKind, stamps_);
+      std::set<std::int32_t> entryIds;
+      for (const auto& entry : member(entries, "entries", json::value_t::array, path.string())) {
+        archive.entries.push_back(
+            readEntry(entry, entryIds, path.string() + ", entry " + std::to_string(archive.entries.size() + 1)));
+      }
+    }
+    if (const json* children = optionalMember(node, "archives", json::value_t::array, where)) {
+      for (const auto& child : *children) archive.archives.push_back(read(child, archive.fullPath));
+    }
+    return archive;
+  }
+
+ private:
+  const fs::path& root_;
+  std::string where_;
+  int count_ = 0;
+  std::set<std::string> ids_;
+  automation::FileStamps& stamps_;
+};
+
+const StoredArchive* findIn(const std::vector<StoredArchive>& archives, const std::string& id) {
+  for (const auto& archive : archives) {
+    if (text::equalsIgnoringAsciiCase(archive.idText, id)) return &archive;
+    if (const StoredArchive* found = findIn(archive.archives, id)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<const StoredTobit> loadTobitStore(const fs::path& root, automation::FileStamps& stamps) {
+  const json node = automation::readStoreTop(root, "tobit.json", kStoreKind, stamps);
+  const std::string where = (root / "tobit.json").string();
+  auto store = std::make_shared<StoredTobit>();
+  store->root = root;
+  store->user = automation::optionalText(node, "user", where);
+  store->personalId = automation::optionalText(node, "personal", where);
+  store->globalId = automation::optionalText(node, "global", where);
+  TreeReader reader(root, where, stamps);
+  for (const auto& archive : member(node, "archives", json::value_t::array, where)) {
+    store->archives.push_back(reader.read(archive, ""));
+  }
+  for (const auto& [key, id] :
+       {std::pair<const char*, const std::string&>{"personal", store->personalId}, {"global", store->globalId}}) {
+    if (!id.empty() && !findIn(store->archives, id)) {
+      throw AutomationError(where + ": \"" + key + "\" names the archive \"" + id + "\", which the tree does not hold");
+    }
+  }
+  return store;
+}
+
+const StoredArchive* findArchive(const StoredTobit& store, const std::string& id) { return findIn(store.archives, id); }
+
+}  // namespace harvelo::tobit
