@@ -74,26 +74,36 @@ TMPL
   export HARVELO_TEST_ODBC_SQLITE_FILE="$dir/odbc/harvelo.sqlite"
 }
 
+_services_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+_services_ldap_size_limit=50
+
 services_start_slapd() {
   local dir=$1
   local port; port=$(_services_free_port)
   mkdir -p "$dir/ldap/db"
+  cp "$_services_root/tests/fixtures/ldap/harvelo-test.schema" "$dir/ldap/"
   cat > "$dir/ldap/slapd.conf" <<CONF
 include /etc/ldap/schema/core.schema
 include /etc/ldap/schema/cosine.schema
 include /etc/ldap/schema/nis.schema
 include /etc/ldap/schema/inetorgperson.schema
-include /etc/ldap/schema/msuser.schema
+include $dir/ldap/harvelo-test.schema
 modulepath /usr/lib/ldap
 moduleload back_mdb
 pidfile $dir/ldap/slapd.pid
 argsfile $dir/ldap/slapd.args
 database mdb
-maxsize 104857600
+maxsize 1073741824
 suffix "dc=harvelo,dc=test"
 rootdn "cn=admin,dc=harvelo,dc=test"
 rootpw harvelo-ldap-pw
 directory $dir/ldap/db
+index objectClass eq
+access to attrs=userPassword by anonymous auth by * none
+access to * by * read
+# The reader may fetch only $_services_ldap_size_limit entries per search (the rootdn ignores limits), like a
+# directory's page limit; a paged search returns every entry.
+limits dn.exact="cn=reader,dc=harvelo,dc=test" size.soft=$_services_ldap_size_limit size.hard=$_services_ldap_size_limit size.prtotal=unlimited
 CONF
   [ "$(id -u)" -eq 0 ] && chown -R openldap:openldap "$dir/ldap"
   if [ "$(id -u)" -eq 0 ]; then
@@ -108,12 +118,20 @@ CONF
   done
   export HARVELO_TEST_LDAP_URI="ldap://127.0.0.1:$port/" HARVELO_TEST_LDAP_BASE="dc=harvelo,dc=test"
   export HARVELO_TEST_LDAP_BIND_DN="cn=admin,dc=harvelo,dc=test" HARVELO_TEST_LDAP_PASSWORD=harvelo-ldap-pw
+  export HARVELO_TEST_LDAP_READER_DN="cn=reader,dc=harvelo,dc=test" HARVELO_TEST_LDAP_READER_PASSWORD=harvelo-reader-pw
+  export HARVELO_TEST_LDAP_SIZE_LIMIT=$_services_ldap_size_limit
   ldapadd -x -H "$HARVELO_TEST_LDAP_URI" -D "$HARVELO_TEST_LDAP_BIND_DN" -w "$HARVELO_TEST_LDAP_PASSWORD" >/dev/null <<LDIF
 dn: dc=harvelo,dc=test
 objectClass: dcObject
 objectClass: organization
 o: Harvelo Test
 dc: harvelo
+
+dn: cn=reader,dc=harvelo,dc=test
+objectClass: organizationalRole
+objectClass: simpleSecurityObject
+cn: reader
+userPassword: $HARVELO_TEST_LDAP_READER_PASSWORD
 LDIF
 }
 

@@ -9,6 +9,7 @@
 #include "harvelo/notes_loop/notes_record_loop.h"
 #include "platform/notes/notes_objects.h"
 #include "platform/notes/notes_session_factory.h"
+#include "log_lines.h"
 #include "sample_pictures.h"
 
 namespace harvelo::test {
@@ -125,27 +126,12 @@ void NotesLoopFixture::Run() {
   run::RunHooks hooks = run::DefaultRunHooks();
   notesloop::AddNotesRunHooks(hooks);
   hooks.closingWait = [](engine::Job&) {};
-  std::error_code ignored;
-  const auto path = job_->Log().filePath();
-  logStart_ = path.empty() ? 0 : std::filesystem::file_size(path, ignored);
-  if (ignored) logStart_ = 0;
+  logStart_ = logMark(job_->Log().filePath());
   ui_.yesNoAnswers.push_back(true);
   run::BitBtn2Click(*job_, hooks);
 }
 
-std::vector<std::string> NotesLoopFixture::RunLog() const {
-  const auto path = job_->Log().filePath();
-  if (path.empty()) throw std::runtime_error("the job has no log file");
-  std::ifstream in(path, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(logStart_));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto at = line.find(" (");
-    lines.push_back(at == std::string::npos ? line : line.substr(at + 1));
-  }
-  return lines;
-}
+std::vector<std::string> NotesLoopFixture::RunLog() const { return logLinesSince(job_->Log().filePath(), logStart_); }
 
 bool NotesLoopFixture::Logged(const std::string& line) const {
   const auto lines = RunLog();

@@ -1,0 +1,28 @@
+#include "log_lines.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace harvelo::test {
+
+std::uintmax_t logMark(const std::filesystem::path& logFile) {
+  std::error_code ignored;
+  const std::uintmax_t size = logFile.empty() ? 0 : std::filesystem::file_size(logFile, ignored);
+  return ignored ? 0 : size;
+}
+
+std::vector<std::string> logLinesSince(const std::filesystem::path& logFile, std::uintmax_t mark) {
+  if (logFile.empty()) throw std::runtime_error("the job has no log file");
+  std::ifstream in(logFile, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + logFile.string());
+  in.seekg(static_cast<std::streamoff>(mark));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto at = line.find(" (");
+    lines.push_back(at == std::string::npos ? line : line.substr(at + 1));
+  }
+  return lines;
+}
+
+}  // namespace harvelo::test

@@ -1,0 +1,16 @@
+#pragma once
+// The lines a program's log file got after a mark, without their date and time: "(<category>): <text>".
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace harvelo::test {
+
+// The size of the log file now (0 when it does not exist yet): the mark for logLinesSince.
+std::uintmax_t logMark(const std::filesystem::path& logFile);
+
+// The lines written after the mark. Throws when the file cannot be read.
+std::vector<std::string> logLinesSince(const std::filesystem::path& logFile, std::uintmax_t mark);
+
+}  // namespace harvelo::test

@@ -1,0 +1,97 @@
+#include "private_slapd.h"
+
+#include <ldap.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "test_env.h"
+
+namespace harvelo::test {
+namespace {
+
+int freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("no free port");
+  }
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool answers(const std::string& uri) {
+  LDAP* handle = nullptr;
+  if (ldap_initialize(&handle, uri.c_str()) != LDAP_SUCCESS) return false;
+  const int version = LDAP_VERSION3;
+  ldap_set_option(handle, LDAP_OPT_PROTOCOL_VERSION, &version);
+  berval anonymous{0, nullptr};
+  const int rc = ldap_sasl_bind_s(handle, nullptr, LDAP_SASL_SIMPLE, &anonymous, nullptr, nullptr, nullptr);
+  ldap_unbind_ext_s(handle, nullptr, nullptr);
+  return rc == LDAP_SUCCESS;
+}
+
+}  // namespace
+
+PrivateSlapd::PrivateSlapd() {
+  const int port = freePort();
+  server_ = {"ldap://127.0.0.1:" + std::to_string(port) + "/", "cn=admin,dc=private,dc=test", "private-pw",
+             "dc=private,dc=test"};
+  std::filesystem::create_directories(dir_ / "db");
+  std::filesystem::copy_file(fixturePath("ldap/harvelo-test.schema"), dir_ / "harvelo-test.schema");
+  std::ofstream(dir_ / "slapd.conf") << "include /etc/ldap/schema/core.schema\n"
+                                        "include /etc/ldap/schema/cosine.schema\n"
+                                        "include /etc/ldap/schema/nis.schema\n"
+                                        "include /etc/ldap/schema/inetorgperson.schema\n"
+                                        "include " << (dir_ / "harvelo-test.schema").string() << "\n"
+                                     << "modulepath /usr/lib/ldap\nmoduleload back_mdb\n"
+                                     << "pidfile " << (dir_ / "slapd.pid").string() << "\n"
+                                     << "database mdb\nmaxsize 104857600\n"
+                                     << "suffix \"" << server_.base << "\"\nrootdn \"" << server_.adminDn << "\"\n"
+                                     << "rootpw " << server_.adminPassword << "\n"
+                                     << "directory " << (dir_ / "db").string() << "\n";
+  const std::string command = "/usr/sbin/slapd -f '" + (dir_ / "slapd.conf").string() + "' -h '" + server_.uri + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("slapd did not start: " + command);
+  for (int i = 0; i < 100 && pid_ == 0; ++i) {
+    std::ifstream pidFile(dir_ / "slapd.pid");
+    if (!(pidFile >> pid_)) pid_ = 0;
+    if (pid_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (pid_ == 0) throw std::runtime_error("slapd wrote no pid file");
+  for (int i = 0; i < 250 && !answers(server_.uri); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  LdapTestDirectory::addSuffixEntry(server_);
+}
+
+PrivateSlapd::~PrivateSlapd() { kill(); }
+
+namespace {
+
+// Whether the process still runs (a zombie that nobody reaped yet does not).
+bool alive(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pidText, name, state;
+  return stat >> pidText >> name >> state && state != "Z" && state != "X";
+}
+
+}  // namespace
+
+void PrivateSlapd::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  for (int i = 0; i < 250 && alive(pid_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  pid_ = 0;
+}
+
+}  // namespace harvelo::test
