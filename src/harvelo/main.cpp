@@ -14,6 +14,7 @@
 #include "harvelo/import/import_phase.h"
 #include "harvelo/notes_loop/notes_record_loop.h"
 #include "harvelo/run/job_run.h"
+#include "harvelo/sources/ldap/ldap_source.h"
 #include "harvelo/gui/main_form.h"
 #include "harvelo/opening/opening.h"
 #include "harvelo/opening/reload.h"
@@ -45,12 +46,13 @@ int main(int argc, char* argv[]) {
     context.errorStream = &std::cerr;
 
     harvelo::engine::JobPhases phases;
-    const harvelo::opening::SourceOpeners openers;
+    harvelo::opening::SourceOpeners openers;
+    harvelo::run::RunHooks runHooks = harvelo::run::DefaultRunHooks();
+    harvelo::notesloop::AddNotesRunHooks(runHooks);
+    harvelo::ldapsource::AddLdapSource(phases, openers, runHooks);
     phases.opening = harvelo::opening::OpeningPhase(openers);
     phases.reload = harvelo::opening::ReloadPhase(openers);
     phases.openTable2 = &harvelo::opening::OpenTable2;
-    harvelo::run::RunHooks runHooks = harvelo::run::DefaultRunHooks();
-    harvelo::notesloop::AddNotesRunHooks(runHooks);
     phases.run = [hooks = std::move(runHooks)](harvelo::engine::Job& job) {
       harvelo::run::BitBtn2Click(job, hooks);
     };

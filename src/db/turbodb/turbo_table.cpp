@@ -95,6 +95,17 @@ void TurboTable::endWriteBatch() {
   batchSize_ = 0;
 }
 
+void TurboTable::cancelWriteBatch() {
+  batchSize_ = 0;
+  if (!isOpen()) return;
+  if (state() == db::DataSetState::Edit || state() == db::DataSetState::Insert) cancel();
+  if (inTransaction_) {
+    inTransaction_ = false;
+    db_->exec("ROLLBACK");
+  }
+  resetCursor();
+}
+
 void TurboTable::beforeWrite() {
   if (batchSize_ && !inTransaction_) {
     db_->exec("BEGIN IMMEDIATE");

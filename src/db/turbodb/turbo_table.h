@@ -46,6 +46,9 @@ class TurboTable : public db::BufferedDataSet<db::TableDataSet> {
   // the table wait while a group is open, so end the batch before anything that waits for a person.
   void beginWriteBatch(std::size_t size = 1000);
   void endWriteBatch();
+  // Ends the batch without keeping the writes of its open group: a pending change is dropped and the group's
+  // transaction rolled back (with a size above the number of writes, every write since beginWriteBatch).
+  void cancelWriteBatch();
 
   std::int64_t recordCount() const override;
   bool eof() const override;

@@ -1,0 +1,42 @@
+#pragma once
+// Where the LDAP run writes its rows: the ldap table on PostgreSQL or the TurboDB destination table. A run
+// replaces the rows of its source as one unit of work: Begin removes the old rows, Add writes the entries,
+// and Finish keeps all of it only when the directory was read completely; otherwise nothing changes.
+#include <memory>
+#include <string>
+
+#include "harvelo/sources/ldap/ldap_entry_values.h"
+
+namespace harvelo::engine {
+class Job;
+}
+
+namespace harvelo::ldapsource {
+
+struct LdapEntryRow {
+  LdapRow values;
+  std::string picture;    // the normalised JPEG; empty without one
+  std::string lineValue;  // the entry's name-list line value
+};
+
+class LdapRowSink {
+ public:
+  virtual ~LdapRowSink() = default;
+  // Starts the unit of work and removes the old rows. Throws when that fails.
+  virtual void Begin() = 0;
+  // Writes an entry (possibly later, with others). A row the destination refuses is logged ("err") and not
+  // counted.
+  virtual void Add(LdapEntryRow row) = 0;
+  // Rows the destination has taken so far.
+  virtual int Written() const = 0;
+  // Ends the unit of work: keep == true writes what is pending and keeps everything; false undoes the removal
+  // and every row. Throws when keeping fails (nothing is kept then).
+  virtual void Finish(bool keep) = 0;
+};
+
+// The sink of the job's destination: the PostgreSQL ldap table ([Ziel] TableName, default "ldap") on the
+// destination connection, or the TurboDB table Table4. Throws for a table or source-name column whose name
+// breaks the identifier rules.
+std::unique_ptr<LdapRowSink> MakeLdapRowSink(engine::Job& job);
+
+}  // namespace harvelo::ldapsource

@@ -1,0 +1,196 @@
+#include "harvelo/sources/ldap/sync_ldap.h"
+
+#include <exception>
+#include <sstream>
+
+#include "harvelo/engine/job.h"
+#include "harvelo/numbers/digits_only.h"
+#include "harvelo/numbers/tapi_line.h"
+#include "harvelo/sources/ldap/ado_form.h"
+#include "harvelo/sources/ldap/ldap_row_sink.h"
+#include "harvelo/sources/ldap/ldap_statements.h"
+#include "pictures/picture_normaliser.h"
+#include "platform/directory/directory_record_set.h"
+
+namespace harvelo::ldapsource {
+namespace {
+
+constexpr int kPictureSize = 256;
+constexpr std::size_t kSmallestPicture = 10;  // pictures of this size or less are not read
+
+// The entry's picture normalised to a 256x256 JPEG; empty when it has none, a small one, or one that cannot be
+// read.
+std::string EntryPicture(const directory::DirectoryRecordSet& entry, const std::string& attribute) {
+  if (attribute.empty()) return {};
+  try {
+    if (entry.actualSize(attribute) <= kSmallestPicture) return {};
+    std::istringstream source(entry.firstValueBytes(attribute));
+    std::ostringstream jpeg;
+    if (!pictures::ResizePictureStream(source, jpeg, kPictureSize, kPictureSize, pictures::kWhiteBackColor,
+                                       pictures::PictureKind::None)) {
+      return {};
+    }
+    return std::move(jpeg).str();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+class LdapRun {
+ public:
+  LdapRun(engine::Job& job, TAdoForm& form)
+      : job_(job), form_(form), settings_(TelephoneSettings::FromJob(job)), dialable_(JobDialableNumber(job)) {}
+
+  void Execute() {
+    try {
+      job_.Ui().ProcessPendingMessages();
+      CloseDestinationView();
+      sink_ = MakeLdapRowSink(job_);
+      if (job_.FLdapLetterBlocks) {
+        // After a block that failed nothing of the run will be kept: the remaining blocks are not read.
+        for (char letter = 'a'; letter <= 'z' && Reading(); ++letter) {
+          Block(LetterBlockStatement(job_, letter), std::string(1, letter) + "*");
+        }
+        if (Reading()) Block(RestBlockStatement(job_), "other*");
+        Finish();
+        form_.CloseDataset();
+      } else {
+        Single();
+        Finish();
+      }
+    } catch (const std::exception& e) {
+      job_.LogLine("LDAP Query failed", "err");
+      job_.LogLine(e.what(), "err");
+      complete_ = false;
+      Discard();
+      form_.CloseDataset();
+    }
+    if (!complete_) {
+      job_.FHadErrors = true;
+      job_.FNameLines.clear();
+    }
+    job_.LogLine("LDAP Ready", "inf");
+  }
+
+ private:
+  engine::Job& job_;
+  TAdoForm& form_;
+  TelephoneSettings settings_;
+  DialableFn dialable_;
+  std::unique_ptr<LdapRowSink> sink_;
+  bool begun_ = false;
+  bool complete_ = true;
+  int read_ = 0;
+
+  bool Stopped() const { return job_.AbortRequested(); }
+  bool Reading() const { return complete_ && !Stopped(); }
+
+  void CloseDestinationView() {
+    engine::OpenComponents& data = job_.Data;
+    if (job_.FDestPostgres) {
+      if (data.PSQLQuery1 && data.PSQLQuery1->isOpen()) data.PSQLQuery1->close();
+    } else if (data.Table4 && data.Table4->isOpen()) {
+      data.Table4->close();
+    }
+  }
+
+  // Runs a statement; false (logged) when it failed.
+  bool Query(const std::string& statement) {
+    form_.CloseDataset();
+    form_.CommandText = statement;
+    try {
+      form_.QueryStep();
+      return true;
+    } catch (const std::exception& e) {
+      job_.LogLine("LDAP Query failed", "err");
+      job_.LogLine(e.what(), "err");
+      complete_ = false;
+      return false;
+    }
+  }
+
+  void Block(const std::string& statement, const std::string& panel) {
+    form_.CloseDataset();
+    form_.CommandText.clear();
+    job_.Ui().SetStatusPanel(1, panel);
+    if (!Query(statement) || !form_.DatasetOpen()) return;
+    Entries();
+  }
+
+  void Single() {
+    if (!form_.DatasetOpen() && !Query(SingleStatement(job_))) return;
+    if (form_.DatasetOpen()) Entries();
+  }
+
+  void Entries() {
+    if (!begun_) {
+      sink_->Begin();
+      begun_ = true;
+    }
+    directory::DirectoryRecordSet& entries = *form_.AdoDataset1();
+    entries.moveFirst();
+    while (!entries.eof()) {
+      if (Stopped()) {
+        job_.LogLine("The run was aborted before the directory was read to its end", "err");
+        complete_ = false;
+        return;
+      }
+      job_.Ui().ProcessPendingMessages();
+      Entry(entries);
+      ++read_;
+      job_.SetStatus(std::to_string(read_));
+      job_.Ui().SetStatusPanel(0, std::to_string(sink_->Written()));
+      entries.moveNext();
+    }
+  }
+
+  void Entry(const directory::DirectoryRecordSet& entry) {
+    try {
+      if (TextValue(entry, job_.FLdapAttrName).empty()) return;
+      LdapEntryRow row;
+      row.lineValue = AddNameListLine(entry, job_, job_.FNameLines);
+      row.values = ReadLdapRow(entry, job_, settings_, dialable_);
+      if (job_.FDestPostgres) row.picture = EntryPicture(entry, job_.FLdapAttrImage);
+      sink_->Add(std::move(row));
+    } catch (const std::exception&) {
+      // an entry whose values cannot be read is skipped
+    }
+  }
+
+  void Finish() {
+    if (complete_ && begun_) {
+      sink_->Finish(true);
+    } else {
+      const bool undone = begun_;
+      Discard();
+      if (undone) job_.LogLine("The directory was not read completely: the destination was left unchanged", "err");
+    }
+    job_.Ui().SetStatusPanel(0, std::to_string(complete_ ? sink_->Written() : 0));
+    job_.LogLine("total " + std::to_string(complete_ ? sink_->Written() : 0), "inf");
+  }
+
+  void Discard() {
+    if (sink_ && begun_) {
+      try {
+        sink_->Finish(false);
+      } catch (const std::exception& e) {
+        job_.LogLine(e.what(), "err");
+      }
+    }
+    begun_ = false;
+  }
+};
+
+}  // namespace
+
+DialableFn JobDialableNumber(engine::Job& job) {
+  return [&job](const std::string& number) {
+    if (!job.FTapi) return numbers::DigitsOnly(number);
+    std::string value = number;
+    return job.FTapi->DialableNumber(value, job.FAreaCode, job.FCountryCodes);
+  };
+}
+
+void SyncLdap(engine::Job& job, TAdoForm& form) { LdapRun(job, form).Execute(); }
+
+}  // namespace harvelo::ldapsource
