@@ -94,6 +94,7 @@ pidfile $dir/ldap/slapd.pid
 argsfile $dir/ldap/slapd.args
 database mdb
 maxsize 1073741824
+dbnosync
 suffix "dc=harvelo,dc=test"
 rootdn "cn=admin,dc=harvelo,dc=test"
 rootpw harvelo-ldap-pw
