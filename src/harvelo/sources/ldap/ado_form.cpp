@@ -58,9 +58,9 @@ void TAdoForm::ADOQuery1AfterOpen() {
     job_.FLdapOpen = true;
     const opening::OpenStates open = opening::OpenStatesOf(job_);
     bool destinationOpen = open.Table2 || open.Table4;
-    if (job_.FDestOdbc) {
+    if (job_.FDestOdbc()) {
       destinationOpen = open.Query2;
-    } else if (job_.FDestPostgres) {
+    } else if (job_.FDestPostgres()) {
       destinationOpen = open.PSQLQuery1;
     }
     opening::SetStart(job_, job_.FLdapOpen && destinationOpen);

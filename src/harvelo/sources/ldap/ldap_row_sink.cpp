@@ -12,7 +12,7 @@ namespace harvelo::ldapsource {
 
 std::unique_ptr<LdapRowSink> MakeLdapRowSink(engine::Job& job) {
   auto log = [&job](const std::string& text, const std::string& category) { job.LogLine(text, category); };
-  if (job.FDestPostgres) {
+  if (job.FDestPostgres()) {
     PgLdapRowsSettings settings;
     settings.table =
         db::requireTableName(jobfile::read(*job.FJobIni, jobfile::keys::Ziel::TableName_ldap), "[Ziel] TableName");

@@ -3,6 +3,8 @@
 #include <exception>
 #include <sstream>
 
+#include "db/dataset/dataset.h"
+#include "db/postgres/pg_query.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/numbers/digits_only.h"
 #include "harvelo/numbers/tapi_line.h"
@@ -87,7 +89,7 @@ class LdapRun {
 
   void CloseDestinationView() {
     engine::OpenComponents& data = job_.Data;
-    if (job_.FDestPostgres) {
+    if (job_.FDestPostgres()) {
       if (data.PSQLQuery1 && data.PSQLQuery1->isOpen()) data.PSQLQuery1->close();
     } else if (data.Table4 && data.Table4->isOpen()) {
       data.Table4->close();
@@ -150,7 +152,7 @@ class LdapRun {
       LdapEntryRow row;
       row.lineValue = AddNameListLine(entry, job_, job_.FNameLines);
       row.values = ReadLdapRow(entry, job_, settings_, dialable_);
-      if (job_.FDestPostgres) row.picture = EntryPicture(entry, job_.FLdapAttrImage);
+      if (job_.FDestPostgres()) row.picture = EntryPicture(entry, job_.FLdapAttrImage);
       sink_->Add(std::move(row));
     } catch (const std::exception&) {
       // an entry whose values cannot be read is skipped

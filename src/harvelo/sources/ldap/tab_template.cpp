@@ -4,6 +4,8 @@
 
 #include "common/ini/job_file_keys.h"
 #include "db/dataset/sql_identifiers.h"
+#include "db/dataset/dataset.h"
+#include "db/postgres/pg_query.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/numbers/digits_only.h"
 #include "harvelo/opening/live_components.h"

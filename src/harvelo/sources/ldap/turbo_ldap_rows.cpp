@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/turbodb/turbo_table.h"
+#include "db/turbodb/turbo_table.h"
 
 namespace harvelo::ldapsource {
 
