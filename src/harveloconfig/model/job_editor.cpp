@@ -185,18 +185,11 @@ bool JobEditor::Button3Click() {
   return SaveJobFile(false);
 }
 
-void JobEditor::RemoveSelected(const std::string& list, bool withOutlookIds) {
-  const int index = controls_.ItemIndex(list);
-  if (index < 0) return;
-  const std::string entry = controls_.Items(list)[static_cast<std::size_t>(index)];
-  if (!dialogs_.AskYesNo("Remove from search list?\r" + entry)) return;
-  std::vector<std::string> lists{list};
-  if (withOutlookIds) lists.insert(lists.end(), {"ListBox7", "ListBox8"});
-  for (const auto& name : lists) {
-    auto items = controls_.Items(name);
-    if (index < static_cast<int>(items.size())) items.erase(items.begin() + index);
-    controls_.SetItems(name, std::move(items));
-  }
+void JobEditor::RemoveSelected(SearchList list) {
+  const int index = controls_.ItemIndex(list.Name());
+  if (index < 0 || index >= static_cast<int>(list.Entries().size())) return;
+  if (!dialogs_.AskYesNo("Remove from search list?\r" + list.Entries()[static_cast<std::size_t>(index)])) return;
+  list.RemoveAt(index);
 }
 
 void JobEditor::Click(const std::string& button) {
@@ -211,11 +204,11 @@ void JobEditor::Click(const std::string& button) {
   } else if (button == "Button5") {
     if (auto name = dialogs_.ChooseJobFileToSave(programFolder_, jobFile_)) SaveJobFileAs(*name);
   } else if (button == "Button20") {
-    RemoveSelected("ListBox6", true);
+    RemoveSelected(SearchList::OutlookFolders(controls_));
   } else if (button == "Button16") {
-    RemoveSelected("ListBox3", false);
+    RemoveSelected(SearchList::TobitArchives(controls_));
   } else if (button == "Button19") {
-    RemoveSelected("ListBox9", false);
+    RemoveSelected(SearchList::GroupwiseBooks(controls_));
   } else if (button == "Button11") {
     if (pickers_.addOutlookFolder) pickers_.addOutlookFolder();
   } else if (button == "Button10") {

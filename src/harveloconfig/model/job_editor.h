@@ -15,6 +15,7 @@
 #include "harveloconfig/model/control_set.h"
 #include "harveloconfig/model/editor_dialogs.h"
 #include "harveloconfig/model/editor_settings.h"
+#include "harveloconfig/model/search_list.h"
 
 namespace harvelo {
 class IniFile;
@@ -39,6 +40,10 @@ class JobEditor {
 
   ControlSet& Controls() { return controls_; }
   const ControlSet& Controls() const { return controls_; }
+  // The editor's own settings (the pickers keep their geometry there).
+  EditorSettings& Settings() { return settings_; }
+  // The pickers behind the Add buttons and the double-clicks on the search lists.
+  void SetPickers(PickerHooks pickers) { pickers_ = std::move(pickers); }
   // The program folder with a trailing "/".
   const std::string& ProgramFolder() const { return programFolder_; }
   bool HasJobFile() const { return jobIni_ != nullptr; }
@@ -78,7 +83,7 @@ class JobEditor {
   // Makes `ini` (on `name`) the open job file: the path box and the last-file setting follow.
   void SwitchTo(std::unique_ptr<IniFile> ini, const std::filesystem::path& name);
   void WriteForm(IniFile& ini, bool withDummy);
-  void RemoveSelected(const std::string& list, bool withOutlookIds);
+  void RemoveSelected(SearchList list);
   void ReportCheck(const std::string& page, const std::string& message);
 
   EditorDialogs& dialogs_;
