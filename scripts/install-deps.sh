@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth imagemagick fonts-dejavu-core
   postgresql postgresql-client libpq-dev
   unixodbc unixodbc-dev odbcinst odbc-postgresql libsqliteodbc sqlite3 libsqlite3-dev
-  slapd ldap-utils libldap-dev
+  slapd ldap-utils libldap-dev openssl
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev
   pxlib-dev libfreexl-dev libzip-dev libexpat1-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   libxlsxwriter-dev libspreadsheet-writeexcel-perl python3-dbfread libdbd-xbase-perl poppler-utils

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "test_certificates.h"
 #include "test_env.h"
 
 namespace harvelo::test {
@@ -45,24 +46,42 @@ bool answers(const std::string& uri) {
 
 }  // namespace
 
-PrivateSlapd::PrivateSlapd() {
-  const int port = freePort();
-  server_ = {"ldap://127.0.0.1:" + std::to_string(port) + "/", "cn=admin,dc=private,dc=test", "private-pw",
-             "dc=private,dc=test"};
+PrivateSlapd::PrivateSlapd() { start(nullptr); }
+
+PrivateSlapd::PrivateSlapd(const TestCertificates& tls) { start(&tls); }
+
+void PrivateSlapd::start(const TestCertificates* tls) {
+  const std::string port = std::to_string(freePort());
+  server_ = {"ldap://127.0.0.1:" + port + "/", "cn=admin,dc=private,dc=test", "private-pw", "dc=private,dc=test"};
+  std::string listen = server_.uri;
+  if (tls != nullptr) {
+    plainUri_ = server_.uri;
+    server_.uri = "ldaps://127.0.0.1:" + std::to_string(freePort()) + "/";
+    listen += " " + server_.uri;
+  }
   std::filesystem::create_directories(dir_ / "db");
   std::filesystem::copy_file(fixturePath("ldap/harvelo-test.schema"), dir_ / "harvelo-test.schema");
-  std::ofstream(dir_ / "slapd.conf") << "include /etc/ldap/schema/core.schema\n"
-                                        "include /etc/ldap/schema/cosine.schema\n"
-                                        "include /etc/ldap/schema/nis.schema\n"
-                                        "include /etc/ldap/schema/inetorgperson.schema\n"
-                                        "include " << (dir_ / "harvelo-test.schema").string() << "\n"
-                                     << "modulepath /usr/lib/ldap\nmoduleload back_mdb\n"
-                                     << "pidfile " << (dir_ / "slapd.pid").string() << "\n"
-                                     << "database mdb\nmaxsize 104857600\n"
-                                     << "suffix \"" << server_.base << "\"\nrootdn \"" << server_.adminDn << "\"\n"
-                                     << "rootpw " << server_.adminPassword << "\n"
-                                     << "directory " << (dir_ / "db").string() << "\n";
-  const std::string command = "/usr/sbin/slapd -f '" + (dir_ / "slapd.conf").string() + "' -h '" + server_.uri + "'";
+  std::ofstream conf(dir_ / "slapd.conf");
+  conf << "include /etc/ldap/schema/core.schema\n"
+          "include /etc/ldap/schema/cosine.schema\n"
+          "include /etc/ldap/schema/nis.schema\n"
+          "include /etc/ldap/schema/inetorgperson.schema\n"
+          "include " << (dir_ / "harvelo-test.schema").string() << "\n"
+       << "modulepath /usr/lib/ldap\nmoduleload back_mdb\n"
+       << "pidfile " << (dir_ / "slapd.pid").string() << "\n";
+  if (tls != nullptr) {
+    // A login with a password needs a protected connection (a security strength above none).
+    conf << "TLSCACertificateFile " << tls->authority().string() << "\n"
+         << "TLSCertificateFile " << tls->serverCertificate().string() << "\n"
+         << "TLSCertificateKeyFile " << tls->serverKey().string() << "\n"
+         << "security simple_bind=64\n";
+  }
+  conf << "database mdb\nmaxsize 104857600\n"
+       << "suffix \"" << server_.base << "\"\nrootdn \"" << server_.adminDn << "\"\n"
+       << "rootpw " << server_.adminPassword << "\n"
+       << "directory " << (dir_ / "db").string() << "\n";
+  conf.close();
+  const std::string command = "/usr/sbin/slapd -f '" + (dir_ / "slapd.conf").string() + "' -h '" + listen + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("slapd did not start: " + command);
   for (int i = 0; i < 100 && pid_ == 0; ++i) {
     std::ifstream pidFile(dir_ / "slapd.pid");

@@ -64,7 +64,7 @@ void LdapSession::LdapDeleter::operator()(::ldap* handle) const { ldap_unbind_ex
 
 LdapSession::LdapSession(const std::string& uri, const std::string& user, const std::string& password,
                          const DirectoryTimeouts& timeouts)
-    : uri_(uri), timeouts_(timeouts) {
+    : uri_(uri), timeouts_(timeouts), tls_(uri.starts_with("ldaps://")) {
   ::ldap* raw = nullptr;
   const int rc = ldap_initialize(&raw, uri.c_str());
   if (rc != LDAP_SUCCESS || raw == nullptr) {
@@ -90,7 +90,13 @@ void LdapSession::fail(const std::string& what, int code) {
   if (handle_ && ldap_get_option(handle_.get(), LDAP_OPT_DIAGNOSTIC_MESSAGE, &diagnostic) == LDAP_OPT_SUCCESS &&
       diagnostic != nullptr) {
     LdapText owned(diagnostic);
-    if (*diagnostic != '\0') message += " (" + std::string(diagnostic) + ")";
+    // libldap leaves "(unknown error code)" behind when a TLS handshake fails: no news to the reader.
+    if (*diagnostic != '\0' && std::strcmp(diagnostic, "(unknown error code)") != 0) message += " (" + std::string(diagnostic) + ")";
+  }
+  if (tls_ && (code == LDAP_SERVER_DOWN || code == LDAP_CONNECT_ERROR)) {
+    // A certificate that is not trusted ends the connection with the same code as a server that is down.
+    message += ". If the server runs, check that its TLS certificate comes from an authority this machine trusts "
+               "(TLS_CACERT in /etc/ldap/ldap.conf) and names the server as the path writes it";
   }
   throw DirectoryError(message);
 }
@@ -104,6 +110,7 @@ void LdapSession::bind(const std::string& user, const std::string& password) {
   int rc = ldap_sasl_bind_s(handle_.get(), who, LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
   if ((rc == LDAP_CONFIDENTIALITY_REQUIRED || rc == LDAP_STRONG_AUTH_REQUIRED) && uri_.starts_with("ldap://")) {
     // The server wants the login protected: switch the connection to TLS and try once more.
+    tls_ = true;
     const int tls = ldap_start_tls_s(handle_.get(), nullptr, nullptr);
     if (tls != LDAP_SUCCESS) fail("The directory server " + uri_ + " asks for TLS, which could not be started", tls);
     rc = ldap_sasl_bind_s(handle_.get(), who, LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);

@@ -49,6 +49,7 @@ class LdapSession {
   std::string uri_;
   DirectoryTimeouts timeouts_;
   bool usable_ = true;
+  bool tls_ = false;  // ldaps, or StartTLS asked for
 
   [[noreturn]] void fail(const std::string& what, int code);
   void bind(const std::string& user, const std::string& password);
