@@ -4,6 +4,9 @@
 // directory, and a directory that stops in the middle of a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,37 @@ class LdapRunTest : public ::testing::Test {
     return png ? pictures::samples::writePng(pictures::samples::opaque(image)) : pictures::samples::writeJpeg(image);
   }
 };
+
+// The ldap table of the administrator's page (docs/turbodb-ldap.sql) in a TurboDB folder.
+void CreateTurboLdapTable(const TempDir& tables) {
+  std::ifstream layout(sourceDir() / "docs" / "turbodb-ldap.sql");
+  std::stringstream sql;
+  sql << layout.rdbuf();
+  ASSERT_FALSE(sql.str().empty());
+  sqliteExec(tables / "ldap.tdb", sql.str());
+}
+
+JobText& TurboDbDestination(JobText& job, const TempDir& tables) {
+  return job.set("Defaults", "DESTINATION_TurboDB", "1")
+      .set("Ziel", "DataBaseName", tables.path().string())
+      .set("Ziel", "TableName", "ldap")
+      .set("Ziel", "IndexName", "name");
+}
+
+// The columns' values of every row of the job's TurboDB table, in the order of its index: "a|b,c|d,".
+std::string TurboRows(LdapJob& job, const std::vector<std::string>& columns) {
+  auto& table = *job.job().Data.Table4;
+  table.close();
+  table.open();
+  std::string all;
+  for (table.first(); !table.eof(); table.next()) {
+    for (std::size_t i = 0; i < columns.size(); ++i) all += (i > 0 ? "|" : "") + table.text(columns[i]);
+    all += ",";
+  }
+  return all;
+}
+
+std::string TurboRows(LdapJob& job, const std::string& column) { return TurboRows(job, std::vector{column}); }
 
 TEST_F(LdapRunTest, PostgresRunReplacesTheRowsOfItsSource) {
   LdapTestDirectory directory;
@@ -145,6 +179,12 @@ TEST_F(LdapRunTest, LetterBlocksReadEveryNameAndThumbnailsGivePictures) {
   EXPECT_TRUE(job.logged("(inf): total " + std::to_string(written))) << job.allLines();
   EXPECT_EQ(database.scalar("select count(*) from ldap"), std::to_string(written));
   EXPECT_EQ(database.scalar("select count(*) from ldap where image is not null"), std::to_string(names.size()));
+  db::PgConnection connection(pgSettingsOf(database));
+  const db::PgResult picture = connection.query("select image from ldap where name = 'Zoe'");
+  ASSERT_EQ(picture.rowCount(), 1);
+  const pictures::RgbImage normalised = pictures::samples::readJpeg(db::pgDecodeBytea(picture.text(0, 0)));
+  EXPECT_EQ(normalised.width, 256);
+  EXPECT_EQ(normalised.height, 256);
   for (const std::string& name : names) {
     EXPECT_EQ(database.scalar("select count(*) from ldap where name = '" + name + "'"), "1") << name;
   }
@@ -155,6 +195,40 @@ TEST_F(LdapRunTest, LetterBlocksReadEveryNameAndThumbnailsGivePictures) {
   EXPECT_TRUE(job.logged(blockB)) << job.allLines();
   EXPECT_EQ(job.lines().back(), "(inf): LDAP Ready");
   EXPECT_FALSE(job.ui().IsEnabled(engine::Control::BitBtn2) && job.job().FLdapOpen);  // the blocks' result is closed
+}
+
+TEST_F(LdapRunTest, TurboDbRunWritesEveryPageAndASecondRunDropsTheEntryThatLeft) {
+  LdapTestDirectory directory;
+  TempDir tables;
+  CreateTurboLdapTable(tables);
+  AddCrowd(directory, LdapTestDirectory::sizeLimit() + 5);
+  directory.addPerson("anna", {{"displayName", {"M\xC3\xBCller (Anna) *"}},
+                               {"l", {"Stuttgart"}},
+                               {"telephoneNumber", {"0711 / 123-45"}},
+                               {"mobile", {"(0170) 123"}},
+                               {"jpegPhoto", {Picture(64, 64, false)}}});
+  const std::string leaving = directory.addPerson("leaving", {{"displayName", {"Leaving Soon"}}});
+  JobText text;
+  LdapSource(text, directory);
+  LdapJob job(TurboDbDestination(text, tables).set("QuelleLdap", "image", "jpegPhoto"));
+  job.Open();
+  ASSERT_TRUE(job.ui().IsEnabled(engine::Control::BitBtn2)) << job.allLines();
+  job.Run();
+  const int written = LdapTestDirectory::sizeLimit() + 5 + 2;
+  EXPECT_TRUE(job.logged("(inf): total " + std::to_string(written))) << job.allLines();
+  EXPECT_EQ(job.lines().back(), "(inf): LDAP Ready");
+  const std::string rows = TurboRows(job, {"NAME", "INFO1", "TEL1", "RAWTEL1", "TEL3", "REFCODE"});
+  EXPECT_NE(rows.find("M\xC3\xBCller (Anna) *|Stuttgart|0711 / 123-45|0071112345|(0170) 123|,"), std::string::npos)
+      << rows;
+  EXPECT_NE(rows.find("Leaving Soon|"), std::string::npos);
+
+  directory.remove(leaving);
+  job.Open();
+  job.Run();
+  EXPECT_TRUE(job.logged("(inf): total " + std::to_string(written - 1))) << job.allLines();
+  const std::string after = TurboRows(job, "NAME");
+  EXPECT_EQ(after.find("Leaving Soon"), std::string::npos) << after;
+  EXPECT_EQ(std::count(after.begin(), after.end(), ','), written - 1);
 }
 
 TEST_F(LdapRunTest, NameListLinesAndPictureRows) {
@@ -232,33 +306,16 @@ TEST_F(LdapRunTest, ADirectoryThatStopsMidRunLeavesEveryPostgresRow) {
 TEST_F(LdapRunTest, ADirectoryThatStopsMidRunLeavesEveryTurboDbRow) {
   StoppingDirectory stopping;
   TempDir tables;
-  sqliteExec(tables / "ldap.tdb",
-             "create table ldap (NAME varchar(50), INFO1 varchar(50), INFO2 varchar(50), INFO3 varchar(50), "
-             "MAIL varchar(50), FAX varchar(35), TEL1 varchar(35), RAWTEL1 varchar(50), TEL2 varchar(35), "
-             "RAWTEL2 varchar(50), TEL3 varchar(35), RAWTEL3 varchar(50), TEL4 varchar(35), RAWTEL4 varchar(50), "
-             "TEL5 varchar(35), RAWTEL5 varchar(50), TEL6 varchar(35), RAWTEL6 varchar(50), TEL7 varchar(35), "
-             "RAWTEL7 varchar(50)); create index name on ldap (NAME); "
-             "insert into ldap (NAME) values ('Kept 1'), ('Kept 2');");
+  CreateTurboLdapTable(tables);
+  sqliteExec(tables / "ldap.tdb", "insert into ldap (name) values ('Kept 1'), ('Kept 2');");
   JobText text;
-  stopping.Source(text)
-      .set("Defaults", "DESTINATION_TurboDB", "1")
-      .set("Ziel", "DataBaseName", tables.path().string())
-      .set("Ziel", "TableName", "ldap")
-      .set("Ziel", "IndexName", "name");
-  LdapJob job(text);
+  LdapJob job(TurboDbDestination(stopping.Source(text), tables));
   job.Open();
   ASSERT_TRUE(job.ui().IsEnabled(engine::Control::BitBtn2)) << job.allLines();
   // a complete run first: every row of the table is replaced, whatever source wrote it
   job.Run();
   EXPECT_TRUE(job.logged("(inf): total 5")) << job.allLines();
-  auto names = [&] {
-    job.job().Data.Table4->close();
-    std::string all;
-    auto& table = *job.job().Data.Table4;
-    table.open();
-    for (table.first(); !table.eof(); table.next()) all += table.text("NAME") + ",";
-    return all;
-  };
+  auto names = [&] { return TurboRows(job, "NAME"); };
   EXPECT_EQ(names(), "anna,bernd,carla,dora,zeno,");
   // then one that loses the directory in block "c"
   stopping.directory.addPerson("erik", {{"displayName", {"erik"}}});
