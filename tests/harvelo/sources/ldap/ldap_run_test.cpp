@@ -53,6 +53,17 @@ class LdapRunTest : public ::testing::Test {
   }
 };
 
+// The picture of the row with the name is a JPEG of 256 x 256 pixels.
+void ExpectSquarePicture(const PgTestDatabase& database, const std::string& name) {
+  SCOPED_TRACE(name);
+  db::PgConnection connection(pgSettingsOf(database));
+  const db::PgResult picture = connection.query("select image from ldap where name = '" + name + "'");
+  ASSERT_EQ(picture.rowCount(), 1);
+  const pictures::RgbImage normalised = pictures::samples::readJpeg(db::pgDecodeBytea(picture.text(0, 0)));
+  EXPECT_EQ(normalised.width, 256);
+  EXPECT_EQ(normalised.height, 256);
+}
+
 // The ldap table of the administrator's page (docs/turbodb-ldap.sql) in a TurboDB folder.
 void CreateTurboLdapTable(const TempDir& tables) {
   std::ifstream layout(sourceDir() / "docs" / "turbodb-ldap.sql");
@@ -140,13 +151,7 @@ TEST_F(LdapRunTest, PostgresRunReplacesTheRowsOfItsSource) {
     for (char c : stored) quoted += c == '\'' ? "''" : std::string(1, c);
     EXPECT_EQ(database.scalar("select count(*) from ldap where image is null and name = '" + quoted + "'"), "1");
   }
-  // the picture: 256 x 256
-  db::PgConnection connection(pgSettingsOf(database));
-  const db::PgResult picture = connection.query("select image from ldap where name = 'Anna Berg'");
-  ASSERT_EQ(picture.rowCount(), 1);
-  const pictures::RgbImage normalised = pictures::samples::readJpeg(db::pgDecodeBytea(picture.text(0, 0)));
-  EXPECT_EQ(normalised.width, 256);
-  EXPECT_EQ(normalised.height, 256);
+  ExpectSquarePicture(database, "Anna Berg");
 
   // second run: an entry left the directory, its row leaves the table
   directory.remove(leaving);
@@ -179,12 +184,7 @@ TEST_F(LdapRunTest, LetterBlocksReadEveryNameAndThumbnailsGivePictures) {
   EXPECT_TRUE(job.logged("(inf): total " + std::to_string(written))) << job.allLines();
   EXPECT_EQ(database.scalar("select count(*) from ldap"), std::to_string(written));
   EXPECT_EQ(database.scalar("select count(*) from ldap where image is not null"), std::to_string(names.size()));
-  db::PgConnection connection(pgSettingsOf(database));
-  const db::PgResult picture = connection.query("select image from ldap where name = 'Zoe'");
-  ASSERT_EQ(picture.rowCount(), 1);
-  const pictures::RgbImage normalised = pictures::samples::readJpeg(db::pgDecodeBytea(picture.text(0, 0)));
-  EXPECT_EQ(normalised.width, 256);
-  EXPECT_EQ(normalised.height, 256);
+  ExpectSquarePicture(database, "Zoe");
   for (const std::string& name : names) {
     EXPECT_EQ(database.scalar("select count(*) from ldap where name = '" + name + "'"), "1") << name;
   }
