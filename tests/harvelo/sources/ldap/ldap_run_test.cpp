@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/postgres/pg_connection.h"
+#include "harvelo/sources/ldap/pg_ldap_rows.h"
 #include "harvelo/sources/ldap/sync_ldap.h"
 #include "ldap_job_fixture.h"
 #include "pg_test_connection.h"
@@ -229,6 +230,28 @@ TEST_F(LdapRunTest, TurboDbRunWritesEveryPageAndASecondRunDropsTheEntryThatLeft)
   const std::string after = TurboRows(job, "NAME");
   EXPECT_EQ(after.find("Leaving Soon"), std::string::npos) << after;
   EXPECT_EQ(std::count(after.begin(), after.end(), ','), written - 1);
+}
+
+TEST_F(LdapRunTest, ARowTheTableRefusesIsLoggedAndTheRestOfItsBatchIsWrittenAndCounted) {
+  LdapTestDirectory directory;
+  PgTestDatabase database;
+  const int crowd = static_cast<int>(ldapsource::PgLdapRows::kBatchRows) + 10;  // a full batch and a part
+  AddCrowd(directory, crowd);
+  // first in the order, so it is in the full batch
+  directory.addPerson("refused", {{"displayName", {"Anna Refused"}}, {"telephoneNumber", {"0711 1"}}});
+  LdapJob job(PostgresJob(directory, database));
+  job.Open();
+  ASSERT_TRUE(job.ui().IsEnabled(engine::Control::BitBtn2)) << job.allLines();
+  database.exec("alter table ldap add constraint ldap_no_anna check (name not like 'Anna%')");
+  job.Run();
+  EXPECT_TRUE(job.logged("(inf): total " + std::to_string(crowd))) << job.allLines();
+  const std::string all = job.allLines();
+  EXPECT_NE(all.find("(err): "), std::string::npos) << all;
+  EXPECT_NE(all.find("ldap_no_anna"), std::string::npos) << all;
+  EXPECT_FALSE(job.logged("(err): The directory was not read completely: the destination was left unchanged"));
+  EXPECT_EQ(job.lines().back(), "(inf): LDAP Ready");
+  EXPECT_EQ(database.scalar("select count(*) from ldap"), std::to_string(crowd));
+  EXPECT_EQ(database.scalar("select count(*) from ldap where name = 'Crowd 100'"), "1");
 }
 
 TEST_F(LdapRunTest, NameListLinesAndPictureRows) {
