@@ -254,6 +254,27 @@ TEST_F(LdapRunTest, ARowTheTableRefusesIsLoggedAndTheRestOfItsBatchIsWrittenAndC
   EXPECT_EQ(database.scalar("select count(*) from ldap where name = 'Crowd 100'"), "1");
 }
 
+TEST_F(LdapRunTest, ARowTheTurboDbTableRefusesIsLoggedAndNotCounted) {
+  LdapTestDirectory directory;
+  TempDir tables;
+  CreateTurboLdapTable(tables);
+  // the table file refuses one name, as a table with a rule of its own would
+  sqliteExec(tables / "ldap.tdb",
+             "create trigger no_anna before insert on ldap when new.name like 'Anna%' "
+             "begin select raise(abort, 'no Anna here'); end;");
+  for (const char* name : {"Anna Refused", "Bernd", "Carla"}) directory.addPerson(name, {{"displayName", {name}}});
+  JobText text;
+  LdapSource(text, directory);
+  LdapJob job(TurboDbDestination(text, tables));
+  job.Open();
+  ASSERT_TRUE(job.ui().IsEnabled(engine::Control::BitBtn2)) << job.allLines();
+  job.Run();
+  EXPECT_TRUE(job.logged("(inf): total 2")) << job.allLines();
+  EXPECT_NE(job.allLines().find("no Anna here"), std::string::npos) << job.allLines();
+  EXPECT_EQ(job.lines().back(), "(inf): LDAP Ready");
+  EXPECT_EQ(TurboRows(job, "NAME"), "Bernd,Carla,");
+}
+
 TEST_F(LdapRunTest, NameListLinesAndPictureRows) {
   LdapTestDirectory directory;
   PgTestDatabase database;
