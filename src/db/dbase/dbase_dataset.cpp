@@ -86,6 +86,14 @@ dbase::DbaseTable& DbaseDataSet::engineTable() {
   return *engine_;
 }
 
+std::optional<int> DbaseDataSet::fieldWidth(const std::string& field) const {
+  requireOpen();
+  for (const dbase::FieldDef& def : engine_->fields()) {
+    if (equalsIgnoringCase(def.name, field)) return def.length;
+  }
+  return std::nullopt;
+}
+
 void DbaseDataSet::openEngine(Access access) {
   auto table = std::make_unique<dbase::DbaseTable>();
   guarded([&] { table->open(tablePath(), access); });

@@ -75,6 +75,9 @@ class DbaseDataSet : public BufferedDataSet<TableDataSet> {
 
   // The engine's cursor of the open table, for table operations beyond this interface (throws when closed).
   dbase::DbaseTable& engineTable();
+  // The width of a field of the open table in characters (names compare without regard to case); nothing
+  // when the table has no such field. Texts longer than their field are cut when written.
+  std::optional<int> fieldWidth(const std::string& field) const;
 
  protected:
   void openStorage() override;

@@ -23,14 +23,15 @@
 //     scope, markers equal to "nicht_l" are emptied. Scope compares upper(<field>) = upper(<source name>) on
 //     the server. Every value is a bound parameter; table and column names follow the identifier rules and
 //     are used unquoted.
+#include "harvelo/engine/job_state.h"
+
 namespace harvelo::engine {
 class Job;
 }
 
 namespace harvelo::deletephase {
 
-// The marker value the record loops write into the marker field of every record they see.
-inline constexpr const char* kMarkerValue = "nicht_l";
+using engine::kMarkerValue;
 
 void DeletePhase(engine::Job& job);
 

@@ -35,6 +35,10 @@ using FieldMapSlots = std::array<T, kMaxFieldMappings + 1>;
 // Outside-line code default and "no own area code".
 inline constexpr const char* kNoAreaCode = "999";
 
+// The marker value the record loops of table, ODBC and Notes runs write into the marker field
+// ([Ziel] Merkerfeld) of every destination record they see; the delete phase removes the records without it.
+inline constexpr const char* kMarkerValue = "nicht_l";
+
 struct JobState {
   // --- Program and job file
   std::filesystem::path FProgramPath;  // the running executable

@@ -1,6 +1,7 @@
 // Opening of the destination, by its kind.
 #include "common/ini/job_file_keys.h"
 #include "harvelo/opening/dataset_events.h"
+#include "harvelo/opening/destination_checks.h"
 #include "harvelo/opening/destination_view.h"
 #include "db/postgres/pg_connection.h"
 #include "harvelo/engine/job.h"
@@ -87,6 +88,7 @@ void OpenDestination(engine::Job& job) {
     case TDestinationKind::dkPostgres: OpenPostgresDestination(job); break;
     case TDestinationKind::dkOdbc: OpenOdbcDestination(job); break;
   }
+  if (DestinationUsable(job)) RefuseDestinationWithProblems(job);
 }
 
 void OpenTable2(engine::Job& job) {

@@ -54,7 +54,8 @@ void Opening(engine::Job& job, const SourceOpeners& openers);
 void OpenSource(engine::Job& job, const SourceOpeners& openers, const std::string& ldapFailure);
 inline constexpr const char* kLdapNotOpened = "Can not open LDAP source";
 
-// The destination by its kind (TurboDB, dBase, PostgreSQL with its table made sure of, ODBC).
+// The destination by its kind (TurboDB, dBase, PostgreSQL with its table made sure of, ODBC); a destination
+// that breaks what the run takes for granted is refused (destination_checks.h).
 void OpenDestination(engine::Job& job);
 
 // Opens Table2 (double-click on the destination caption) with its opening event; a failure is thrown to

@@ -14,6 +14,7 @@
 #include "harvelo/numbers/tapi_location.h"
 #include "harvelo/phonebook_tables/phone_book_tables.h"
 #include "harvelo/engine/job.h"
+#include "harvelo/opening/destination_checks.h"
 #include "harvelo/opening/destination_view.h"
 #include "harvelo/opening/live_components.h"
 #include "harvelo/run/table_record_loop.h"
@@ -79,6 +80,7 @@ class JobRun {
   bool locationSwitchPassed_ = false;
   bool switchedBack_ = false;
   bool frozen_ = false;
+  DestinationLock destinationLock_;
 
   // Steps 2 to 26; false after an early exit.
   bool Steps() {
@@ -97,10 +99,12 @@ class JobRun {
                          engine::MessageIcon::Warning)) {
       return false;
     }
+    if (!DestinationFitsTheRun(deleteOption)) return false;
     job_.LogLine("Start", "inf");
     SwitchLocation();
     Freeze();
     Reset();
+    destinationLock_ = DestinationLock::Take(job_, hooks_.destinationLockWait);
     Dispatch();
 
     const bool recordLoopRun = IsRecordLoopRun(job_);
@@ -131,6 +135,7 @@ class JobRun {
       hooks_.kpxCheckPass(job_);
       SwitchBackOnce();
     }
+    destinationLock_.Release();  // the last write to the destination is done
     ui_.SetBusyCursor(false);
     ui_.SetEnabled(Control::BitBtn3, true);
     if (recordLoopRun) {
@@ -166,6 +171,14 @@ class JobRun {
     const db::DataSet* source = opening::TableOrOdbcSource(job_);
     const bool hasRecords = source != nullptr && source->isOpen() && source->recordCount() >= 1;
     return hasRecords || fail("No data in source, operation canceled");
+  }
+
+  // The destination checks of the opening once more, with the delete option as it is now: a person may have
+  // ticked it since. A problem is logged ("err") and the run ends before it writes.
+  bool DestinationFitsTheRun(bool deleteOption) {
+    const std::vector<std::string> problems = opening::DestinationProblems(job_, deleteOption);
+    for (const std::string& problem : problems) job_.LogLine(problem, "err");
+    return problems.empty();
   }
 
   // The working folder of the Notes pictures is created when missing and emptied; failures are ignored.
@@ -288,7 +301,7 @@ class JobRun {
   }
 
   void RunDeletePhase() {
-    if (job_.AbortRequested()) values_.BlockDeletePhase("the source was not read to its end");
+    if (job_.AbortRequested()) values_.BlockDeletePhase(kNotReadToItsEnd);
     if (!values_.deletePhaseBlocked.empty()) {
       job_.LogLine("The delete phase was skipped because " + values_.deletePhaseBlocked, "err");
       return;
@@ -306,6 +319,7 @@ class JobRun {
   }
 
   void EndAfterError(const std::string& error) {
+    destinationLock_.Release();
     try {
       SwitchBackOnce();
     } catch (...) {

@@ -6,12 +6,16 @@
 // (count lines, refresh of the destination view, delete phase, caption, error count, KPX check pass, final
 // line, release, end of a scheduled run, name-list row, end of an unattended run, directory-export hand-off).
 //
+// From its first write to its last the run holds the lock of its destination (destination_lock.h); a
+// destination that another run holds for longer than the wait ends the run without writing.
+//
 // On every way out (normal end, early exit, error) the dialling location is switched back exactly once
 // when the run switched it, the controls are enabled again, and an unattended run closes everything and
 // ends the program with its exit status (0 without errors, 1 with record errors, an error or an abort).
 #include <functional>
 #include <memory>
 
+#include "harvelo/run/destination_lock.h"
 #include "harvelo/run/run_values.h"
 
 namespace harvelo::engine {
@@ -50,6 +54,8 @@ struct RunHooks {
   std::function<void(engine::Job&)> closingWait;
   // Makes a picture table of the name list ready; empty: on the destination connection.
   std::function<bool(engine::Job&, const std::string& table)> ensurePictureTable;
+  // How long the run waits for a destination that another run holds (destination_lock.h).
+  std::chrono::milliseconds destinationLockWait = kDestinationLockWait;
 };
 
 // The run phases of this build: the table and ODBC loop with the delete phase and the KPX check pass.

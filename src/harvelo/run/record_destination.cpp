@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "common/ini/job_file_keys.h"
+#include "common/text/utf8.h"
+#include "db/dbase/dbase_dataset.h"
 #include "db/odbc/odbc_query.h"
 #include "db/postgres/pg_query.h"
 #include "db/postgres/pg_table.h"
@@ -21,8 +23,12 @@ namespace {
 // TurboDB (Table4) and dBase (Table2): a key range on the table's current index.
 class TableDestination : public RecordDestination {
  public:
-  TableDestination(db::TableDataSet& table, TDestinationKind kind) : table_(table), kind_(kind) {}
+  TableDestination(db::TableDataSet& table, TDestinationKind kind, std::optional<int> keyWidth = std::nullopt)
+      : table_(table), kind_(kind), keyWidth_(keyWidth) {}
   TDestinationKind Kind() const override { return kind_; }
+  bool KeyFits(const std::string& key) const override {
+    return !keyWidth_ || text::characterCount(key) <= static_cast<std::size_t>(*keyWidth_);
+  }
   db::DataSet& Data() override { return table_; }
 
   int Lookup(std::string& key) override {
@@ -41,7 +47,15 @@ class TableDestination : public RecordDestination {
  private:
   db::TableDataSet& table_;
   TDestinationKind kind_;
+  std::optional<int> keyWidth_;  // characters of the key field (dBase)
 };
+
+// The width of the dBase destination's key field ([Ziel] Schluessel), when it has one.
+std::optional<int> DbaseKeyWidth(const engine::Job& job, db::TableDataSet& table) {
+  const auto* dbase = dynamic_cast<const db::DbaseDataSet*>(&table);
+  if (dbase == nullptr || job.FDestKeyField.empty()) return std::nullopt;
+  return dbase->fieldWidth(job.FDestKeyField);
+}
 
 // The select by key of the ODBC and PostgreSQL destinations; table and key column are read from the job
 // file at every lookup.
@@ -157,6 +171,7 @@ class PostgresLoopDestination : public RecordDestination {
       if (appended) {
         job_.LogLine(key + ":", "inf");
         job_.LogLine(error.what(), "err");
+        values_.BlockDeletePhase(kNotAppended);
       } else if (deleteOption_) {
         unmarked_.push_back(id);
       }
@@ -180,7 +195,7 @@ class PostgresLoopDestination : public RecordDestination {
         marked = false;
       }
       if (!marked) {
-        values_.BlockDeletePhase("a record that exists in the source could not be marked in the destination");
+        values_.BlockDeletePhase(kNotMarked);
       }
     }
   }
@@ -213,20 +228,24 @@ bool FitsInMemory(engine::Job& job) {
 }
 
 // Whether the server compares the key column as its plain text, so that keys can be looked up in memory.
-// A column of fixed width (padded values) or of a number type (042 equals 42) is compared by its type: such
-// a destination is looked up by the server.
+// A column of fixed width (padded values) or of a number type (042 equals 42) is compared by its type, and a
+// column with a non-deterministic collation (one that finds "abel" equal to "Abel") by its collation: such a
+// destination is looked up by the server, so that the loop finds what the server holds as equal.
 bool KeyComparesAsText(engine::Job& job) {
   const std::string table = jobfile::read(*job.FJobIni, keys::Ziel::TableName);
   const std::string column = jobfile::read(*job.FJobIni, keys::Ziel::Schluessel);
   db::requireTableName(table, "[Ziel] TableName");
   db::requireColumnName(column, "[Ziel] Schluessel");
   const db::PgResult type = Required(job.Data.PSQLDatabase1, "PSQLDatabase1")
-                                .query("select format_type(atttypid, null) from pg_attribute where attrelid = "
-                                       "$1::regclass and attname = lower($2) and not attisdropped",
+                                .query("select format_type(a.atttypid, null), coalesce(c.collisdeterministic, true) "
+                                       "from pg_attribute a left join pg_collation c on c.oid = a.attcollation "
+                                       "where a.attrelid = $1::regclass and a.attname = lower($2) and "
+                                       "not a.attisdropped",
                                        {table, column});
   if (type.rowCount() != 1 || type.isNull(0, 0)) return false;
   const std::string_view name = type.text(0, 0);
-  return name == "text" || name == "character varying";
+  const bool deterministic = type.text(0, 1) == "t";
+  return deterministic && (name == "text" || name == "character varying");
 }
 
 std::unique_ptr<RecordDestination> MakeLoopDestination(engine::Job& job, RunValues& values, bool deleteOption) {
@@ -247,7 +266,8 @@ std::unique_ptr<RecordDestination> MakeRecordDestination(engine::Job& job) {
       return std::make_unique<TableDestination>(Required(job.Data.Table4, "Table4"), TDestinationKind::dkTurboDb);
     case TDestinationKind::dkDbase: break;
   }
-  return std::make_unique<TableDestination>(Required(job.Data.Table2, "Table2"), TDestinationKind::dkDbase);
+  db::TableDataSet& table = Required(job.Data.Table2, "Table2");
+  return std::make_unique<TableDestination>(table, TDestinationKind::dkDbase, DbaseKeyWidth(job, table));
 }
 
 }  // namespace harvelo::run

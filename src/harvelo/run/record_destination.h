@@ -22,6 +22,12 @@ class RecordDestination {
   virtual TDestinationKind Kind() const = 0;
   // The data set that holds the records found and takes edits and appends.
   virtual db::DataSet& Data() = 0;
+  // Whether the key fits into the destination's key field: a dBase field cuts a longer text, and the cut
+  // key would merge two records into one.
+  virtual bool KeyFits(const std::string& key) const {
+    (void)key;
+    return true;
+  }
   // Looks the key up and returns the number of hits. An ODBC destination replaces every single quote of
   // the key by "%" and the key keeps that form for the rest of the record.
   virtual int Lookup(std::string& key) = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/dataset/dataset.h"
+#include "harvelo/engine/job_state.h"
 #include "harvelo/run/record_key.h"
 
 namespace harvelo::engine {
@@ -14,7 +15,7 @@ class Job;
 
 namespace harvelo::run {
 
-inline constexpr const char* kMarkerValue = "nicht_l";
+using engine::kMarkerValue;
 
 // Columns a source writes besides the field map (the Notes loop: the picture and the columns that tell where
 // a document came from), after the mapped fields and before the KPX numbers; `appended` tells a new record

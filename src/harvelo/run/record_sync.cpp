@@ -9,7 +9,6 @@ namespace harvelo::run {
 
 namespace {
 
-constexpr const char* kNotMarked = "a record that exists in the source could not be marked in the destination";
 
 // Writes the marker alone into the current record; false when that fails too.
 bool MarkOnly(engine::Job& job, RecordDestination& destination) {
@@ -92,6 +91,7 @@ void AppendNew(engine::Job& job, RunValues& values, RecordDestination& destinati
     job.LogLine(e.what(), "err");
     CancelQuietly(data);
     CountFailedRecord(job);
+    values.BlockDeletePhase(kNotAppended);
   }
   destination.AfterAppend();
 }
@@ -103,12 +103,20 @@ bool BeginSourceRecord(engine::Job& job, RunValues& values) {
   job.Ui().SetStatusPanel(0, std::to_string(values.progressCount));
   job.Ui().ProcessPendingMessages();
   if (!job.AbortRequested()) return true;
-  values.BlockDeletePhase("the source was not read to its end");
+  values.BlockDeletePhase(kNotReadToItsEnd);
   return false;
 }
 
 void SyncKeyedRecord(engine::Job& job, RunValues& values, RecordDestination& destination, std::string key,
                      const FieldTextReader& readSource, const RecordSyncOptions& options) {
+  if (!destination.KeyFits(key)) {
+    job.LogLine("Key " + key + " is longer than the destination's key field " + job.FDestKeyField +
+                    "; the record was not processed",
+                "err");
+    CountFailedRecord(job);
+    values.BlockDeletePhase(kKeyTooLong);
+    return;
+  }
   const int hits = destination.Lookup(key);
   if (hits >= 2) {
     job.FDuplicateCount += hits;

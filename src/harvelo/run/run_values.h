@@ -4,6 +4,13 @@
 
 namespace harvelo::run {
 
+// Why a record loop blocks the delete phase of its run (RunValues::BlockDeletePhase).
+inline constexpr const char* kNotReadToItsEnd = "the source was not read to its end";
+inline constexpr const char* kNotMarked = "a record that exists in the source could not be marked in the destination";
+inline constexpr const char* kNotAppended =
+    "a record that exists in the source could not be appended to the destination";
+inline constexpr const char* kKeyTooLong = "a key of the source is longer than the destination's key field";
+
 struct RunValues {
   // Whether the record loops write KPX numbers (ODBC and PostgreSQL destinations) and the KPX check pass
   // runs (TurboDB and dBase destinations): [Defaults] Generiere_KPX for table, ODBC and Notes sources.

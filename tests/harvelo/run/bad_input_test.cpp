@@ -1,5 +1,5 @@
-// A large ODBC source with bad values into PostgreSQL: good records arrive, bad ones are counted, and the
-// delete phase removes only what the source no longer holds.
+// A large ODBC source with bad values into PostgreSQL: good records arrive, bad ones are counted, and since
+// records of the source could not be appended, the delete phase removes nothing.
 #include <gtest/gtest.h>
 
 #include "pg_test_database.h"
@@ -50,8 +50,8 @@ TEST(BadInput, TenThousandRecordsWithBadValues) {
   EXPECT_TRUE(fixture.job().FHadErrors);
   EXPECT_EQ(fixture.CountLines("Process is finished. The errors may be a result of locked records"), 1);
   EXPECT_EQ(fixture.CountLines(std::to_string(bad) + " records could not be processed"), 1);
-  // Nothing the source holds was deleted; what it no longer holds was.
-  EXPECT_EQ(database.scalar("select count(*) from phone where id like 'V%'"), "0");
+  // Nothing was deleted: the destination lacks records the source holds, so the delete phase did not run.
+  EXPECT_EQ(database.scalar("select count(*) from phone where id like 'V%'"), "50");
   EXPECT_EQ(database.scalar("select count(*) from phone where id like 'K%'"), std::to_string(10000 - bad + 2));
   EXPECT_EQ(database.scalar("select count(*) from (select id from phone group by id having count(*) > 1) d"), "0");
   EXPECT_EQ(database.scalar("select string_agg(id || '=' || name, ',' order by id) from phone "
@@ -61,10 +61,13 @@ TEST(BadInput, TenThousandRecordsWithBadValues) {
   EXPECT_EQ(database.scalar("select name || '|' || vorname || '|' || buero || '|' || buero_nr from phone where id = 'K00091'"),
             "O'Br\\ien \"91\"|tab\tctl\x01\x1bx|+49 30 91|493091");
   EXPECT_EQ(database.scalar("select name from phone where id = 'K00010'"), "Ärger ß € 東京 10");
-  EXPECT_EQ(database.scalar("select count(*) from phone where id like 'K%' and (merker <> '' or quelle <> '" +
+  EXPECT_EQ(database.scalar("select count(*) from phone where id like 'K%' and (merker <> 'nicht_l' or quelle <> '" +
                             sourceName + "')"),
             "0");
-  EXPECT_EQ(fixture.CountLines("50 records deleted"), 1);
+  EXPECT_EQ(fixture.CountLines("(err): The delete phase was skipped because a record that exists in the source could "
+                               "not be appended to the destination"),
+            1);
+  EXPECT_EQ(fixture.CountLines("records deleted"), 0);
 }
 
 }  // namespace

@@ -9,6 +9,31 @@
 namespace harvelo::test {
 namespace {
 
+// A dBase phone book phone.dbf (ID of `idWidth` characters, tag ID) in <folder>/destination holding `records`
+// (ID, NAME), open in the ID index.
+std::unique_ptr<db::DbaseDataSet> DbasePhoneBook(const std::filesystem::path& folder, int idWidth,
+                                                 const std::vector<std::pair<std::string, std::string>>& records) {
+  const std::filesystem::path destination = folder / "destination";
+  std::filesystem::create_directories(destination);
+  dbase::createTable(destination / "phone.dbf",
+                     {{"ID", 'C', idWidth, 0}, {"NAME", 'C', 40, 0}, {"VORNAME", 'C', 40, 0}, {"BUERO", 'C', 30, 0},
+                      {"MOBIL", 'C', 30, 0}, {"MERKER", 'C', 20, 0}, {"SICHTBAR", 'C', 20, 0},
+                      {"QUELLE", 'C', 40, 0}},
+                     {{"ID", "ID", "", false, false}});
+  auto table = std::make_unique<db::DbaseDataSet>();
+  table->setDatabaseName(destination.string());
+  table->setTableName("phone.dbf");
+  table->setIndexName("ID");
+  table->open();
+  for (const auto& [id, name] : records) {
+    table->append();
+    table->setText("ID", id);
+    table->setText("NAME", name);
+    table->post();
+  }
+  return table;
+}
+
 TEST(TableLoopDbase, AppendsEditsAndReviewsDuplicatesOnKeyRanges) {
   RunFixture fixture(JobText({{"Defaults.DESTINATION_TurboDB", "<none>"},
                               {"Defaults.DESTINATION_dbase", "1"},
@@ -17,24 +42,7 @@ TEST(TableLoopDbase, AppendsEditsAndReviewsDuplicatesOnKeyRanges) {
                               {"Ziel.TableName", "phone.dbf"},
                               {"Ziel.indexName", "ID"}}));
   WriteDbaseSource(fixture.folder(), {{"1", "New"}, {"K", "Fresh", "", "040"}, {"2", "Two", "Vo"}, {"3", "Three"}});
-  const std::filesystem::path folder = fixture.folder() / "destination";
-  std::filesystem::create_directories(folder);
-  dbase::createTable(folder / "phone.dbf",
-                     {{"ID", 'C', 20, 0}, {"NAME", 'C', 40, 0}, {"VORNAME", 'C', 40, 0}, {"BUERO", 'C', 30, 0},
-                      {"MOBIL", 'C', 30, 0}, {"MERKER", 'C', 20, 0}, {"SICHTBAR", 'C', 20, 0},
-                      {"QUELLE", 'C', 40, 0}},
-                     {{"ID", "ID", "", false, false}});
-  auto table = std::make_unique<db::DbaseDataSet>();
-  table->setDatabaseName(folder.string());
-  table->setTableName("phone.dbf");
-  table->setIndexName("ID");
-  table->open();
-  for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{{"K", "One"}, {"2", "Old"}, {"K", "Dup"}}) {
-    table->append();
-    table->setText("ID", id);
-    table->setText("NAME", name);
-    table->post();
-  }
+  auto table = DbasePhoneBook(fixture.folder(), 20, {{"K", "One"}, {"2", "Old"}, {"K", "Dup"}});
   auto& job = fixture.job();
   job.Data.Table1 = OpenDbaseSource(fixture.folder());
   job.Data.Table2 = std::move(table);
@@ -67,6 +75,35 @@ TEST(TableLoopDbase, AppendsEditsAndReviewsDuplicatesOnKeyRanges) {
                                       "1 record deleted", "Process finished without errors"}));
   EXPECT_EQ(deletes, 1);
   EXPECT_EQ(fixture.ui().Text(engine::Control::Label2).rfind("Destination 4 rec --> ", 0), 0u);
+}
+
+// A key longer than the dBase key field would be cut and merge two contacts into one: the record is an
+// error, the others are written, and the delete phase does not run.
+TEST(TableLoopDbase, KeyLongerThanTheKeyFieldIsARecordErrorAndBlocksTheDeletePhase) {
+  RunFixture fixture(JobText({{"Defaults.DESTINATION_TurboDB", "<none>"},
+                              {"Defaults.DESTINATION_dbase", "1"},
+                              {"Defaults.Loesche_nicht_vorhandene", "1"},
+                              {"Ziel.TableName", "phone.dbf"},
+                              {"Ziel.indexName", "ID"}}));
+  WriteDbaseSource(fixture.folder(), {{"1234", "Cut"}, {"1235", "Cut too"}, {"12", "Fits"}});
+  fixture.job().Data.Table1 = OpenDbaseSource(fixture.folder());
+  fixture.job().Data.Table2 = DbasePhoneBook(fixture.folder(), 3, {{"9", "Kept"}});
+  fixture.ui().yesNoAnswers.push_back(true);
+  fixture.Run();
+
+  db::TableDataSet& destination = *fixture.job().Data.Table2;
+  std::vector<std::string> records;
+  for (destination.first(); !destination.eof(); destination.next()) {
+    records.push_back(destination.text("ID") + "=" + destination.text("NAME"));
+  }
+  EXPECT_EQ(records, (std::vector<std::string>{"12=Fits", "9=Kept"}));
+  EXPECT_EQ(fixture.job().FErrorCount, 2);
+  EXPECT_EQ(fixture.CountLines("(err): Key 1234 is longer than the destination's key field id; the record was not "
+                               "processed"),
+            1);
+  EXPECT_EQ(fixture.CountLines("(err): The delete phase was skipped because a key of the source is longer than "
+                               "the destination's key field"),
+            1);
 }
 
 }  // namespace

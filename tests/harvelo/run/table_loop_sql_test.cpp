@@ -106,17 +106,48 @@ TEST_F(TableLoopPostgres, RefusedRecordsAmongManyFailAloneWhileTheirNeighboursAr
   EXPECT_EQ(run.Scalar("select name || '=' || merker from phone where id = '5'"), "Old=nicht_l");
   EXPECT_EQ(run.Scalar("select count(*) from phone where id in ('17', '33')"), "0");
   EXPECT_EQ(run.fixture.job().FErrorCount, 3);
-  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(deletes, 0);  // records of the source are missing in the destination: nothing may be deleted
   const auto lines = run.fixture.LogLines();
   for (const std::string key : {"17", "33"}) {
     const auto keyLine = std::find(lines.begin(), lines.end(), "(inf): " + key + ":");
     ASSERT_NE(keyLine, lines.end()) << key;
     EXPECT_EQ((keyLine + 1)->rfind("(err): ERROR:  value too long", 0), 0u) << *(keyLine + 1);
   }
-  EXPECT_EQ(run.fixture.Lines("err").size(), 2u);
+  EXPECT_EQ(run.fixture.Lines("err").size(), 3u);
+  EXPECT_EQ(run.fixture.CountLines("(err): The delete phase was skipped because a record that exists in the source "
+                                   "could not be appended to the destination"),
+            1);
   EXPECT_EQ(run.fixture.CountLines("30 records added"), 1);
   EXPECT_EQ(run.fixture.CountLines("10 records processed"), 1);
   EXPECT_EQ(run.fixture.CountLines("3 records could not be processed"), 1);
+}
+
+// A unique index the key lookup does not see refuses the append of "Abel" beside "abel": the run must not
+// then delete "abel", which it could not mark.
+TEST_F(TableLoopPostgres, RefusedAppendLeavesTheOldRecordInPlace) {
+  PostgresRun run({{"Defaults.Loesche_nicht_vorhandene", "1"}}, {{"Abel", "Abel"}, {"Berg", "Berg"}});
+  run.database.exec("create unique index phone_id_ci on phone (lower(id));"
+                    "insert into phone (id, name, merker) values ('abel', 'Old', ''), ('gone', 'Gone', '')");
+  run.Run();
+  EXPECT_EQ(run.Scalar("select string_agg(id || '=' || name, ',' order by id collate \"C\") from phone"),
+            "Berg=Berg,abel=Old,gone=Gone");
+  EXPECT_EQ(run.fixture.job().FErrorCount, 1);
+  EXPECT_EQ(run.fixture.CountLines("(err): The delete phase was skipped because a record that exists in the source "
+                                   "could not be appended to the destination"),
+            1);
+}
+
+// A key column whose collation finds "abel" equal to "Abel" is looked up by the server, which finds the
+// record, instead of in memory, which would not.
+TEST_F(TableLoopPostgres, KeyColumnWithANonDeterministicCollationIsLookedUpByTheServer) {
+  PostgresRun run({{"Defaults.Loesche_nicht_vorhandene", "1"}}, {{"Abel", "New"}});
+  run.database.exec("create collation caseless (provider = icu, locale = 'und-u-ks-level2', deterministic = false);"
+                    "alter table phone alter column id type varchar(50) collate caseless;"
+                    "insert into phone (id, name, merker) values ('abel', 'Old', '')");
+  run.Run();
+  EXPECT_EQ(run.Scalar("select string_agg(id || '=' || name || '=' || merker, ',') from phone"), "abel=New=nicht_l");
+  EXPECT_EQ(run.fixture.CountLines("1 record processed"), 1);
+  EXPECT_EQ(run.fixture.CountLines("0 records added"), 1);
 }
 
 TEST_F(TableLoopPostgres, UnmarkableRecordBlocksTheDeletePhase) {

@@ -5,7 +5,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "pg_test_database.h"
 #include "program_copy.h"
@@ -97,6 +100,63 @@ TEST(UnattendedProgram, RecordErrorsEndWithStatus1) {
       << log;
   EXPECT_NE(log.find("(inf): Harvelo closed - good bye\n"), std::string::npos) << log;
 }
+
+// The same job started twice at once on a phone book that already holds its records: the second run waits
+// for the first, so that the first run's marker reset cannot empty the markers the second has written
+// before its delete phase. Every source record is kept, none is added twice, and both end with 0.
+class TwoRunsAtOnce : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TwoRunsAtOnce, KeepEverySourceRecord) {
+  const std::string kind = GetParam();
+  std::optional<PgTestDatabase> database;
+  TempDir data;
+  constexpr int kRecords = 3000;
+  Rows people;
+  for (int i = 1; i <= kRecords; ++i) people.push_back({std::to_string(i), "Name" + std::to_string(i)});
+  WriteDbaseSource(data.path(), people);
+  std::map<std::string, std::string> settings{{"Quelle.DataBaseName", data.path().string()},
+                                              {"Defaults.Loesche_nicht_vorhandene", "1"}};
+  std::function<std::string(const std::string&)> count;
+  if (kind == "postgres") {
+    HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+    database.emplace();
+    database->exec(kPgPhoneTable);
+    database->exec("insert into phone (id, name, merker, quelle) select g::text, 'Old', '', 'harveloJOB' "
+                   "from generate_series(1, " + std::to_string(kRecords) + ") g");
+    count = [&database](const std::string& where) { return database->scalar("select count(*) from phone" + where); };
+  } else {
+    CreateTurboDestination(data.path());
+    SqliteExec(data.path() / "phone.tdb",
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                   std::to_string(kRecords) + ") INSERT INTO phone (id, name, merker, quelle) "
+                   "SELECT i, 'Old', '', 'harveloJOB' FROM n");
+    settings["Ziel.DataBaseName"] = data.path().string();
+    count = [&data](const std::string& where) {
+      return SqliteRows(data.path() / "phone.tdb", "select count(*) from phone" + where).at(0).at(0);
+    };
+  }
+  const std::string jobText = kind == "postgres" ? PostgresJob(*database, settings) : JobText(settings);
+
+  UnattendedProgram first, second;
+  int firstStatus = -2, secondStatus = -2;
+  std::thread firstRun([&] { firstStatus = first.Run(jobText); });
+  std::thread secondRun([&] { secondStatus = second.Run(jobText); });
+  firstRun.join();
+  secondRun.join();
+
+  EXPECT_EQ(firstStatus, 0) << first.errorOutput() << first.logText();
+  EXPECT_EQ(secondStatus, 0) << second.errorOutput() << second.logText();
+  EXPECT_EQ(count(""), std::to_string(kRecords));
+  EXPECT_EQ(count(" where name = 'Name' || id"), std::to_string(kRecords));
+  for (const UnattendedProgram* run : {&first, &second}) {
+    const std::string log = run->logText();
+    EXPECT_NE(log.find("(inf): 0 records added\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("(inf): 0 records  deleted\n"), std::string::npos) << log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, TwoRunsAtOnce, ::testing::Values("postgres", "turbodb"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace harvelo::test
