@@ -7,9 +7,10 @@
 //     incomplete read: that decision and its log line belong to the run). It updates FDeletedCount,
 //     FErrorCount and FHadErrors, may untick CheckBox2, and leaves the destination view on its first record;
 //     ODBC and PostgreSQL views are opened again as the run's refresh opens them (the destination view of
-//     the opening). The run writes the deleted count line afterwards. Failures it does not count (a missing marker field, an invalid table or column name, a
-//     failing ODBC statement, a job without a first mapped destination field when a question must be asked)
-//     are thrown and end the run.
+//     the opening). The run writes the deleted count line afterwards. A failing PostgreSQL delete or reset
+//     batch is logged and counted as an error. Failures it does not count (a missing marker field, an invalid
+//     table or column name, a failing ODBC statement, a job without a first mapped destination field when a
+//     question must be asked) are thrown and end the run.
 //   - KpxCheckPass(job): after the error count line, when the run's KPX switch is on and the destination is
 //     TurboDB or dBase (a no-op for other destinations). It sets FErrorCount to its own error count, sets
 //     FHadErrors on errors and logs the KPX error line; the run switches the dialling location back after it.

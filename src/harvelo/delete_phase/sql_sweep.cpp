@@ -30,9 +30,9 @@ SqlMarkerStatements StatementsFor(const engine::Job& job, Placeholders placehold
                              placeholders);
 }
 
-// Runs a batch statement until it affects no row or fails; a failure is logged with `failureCategory`.
-// Returns the rows affected in all.
-std::int64_t RunBatches(engine::Job& job, const BoundStatement& statement, const char* failureCategory,
+// Runs a batch statement until it affects no row or fails; a failure is logged ("err") and counted as an
+// error of the run, so that the run does not end as finished without errors. Returns the rows affected in all.
+std::int64_t RunBatches(engine::Job& job, const BoundStatement& statement,
                         const std::function<void(std::int64_t total)>& showTotal) {
   db::PgConnection& connection = *job.Data.PSQLDatabase1;
   const db::PgParams params = PgParamsOf(statement);
@@ -43,7 +43,9 @@ std::int64_t RunBatches(engine::Job& job, const BoundStatement& statement, const
     try {
       affected = connection.exec(statement.sql, params);  // 0 when the server reports no count
     } catch (const std::exception& e) {
-      job.LogLine(e.what(), failureCategory);
+      job.LogLine(e.what(), "err");
+      ++job.FErrorCount;
+      job.FHadErrors = true;
       break;
     }
     total += affected;
@@ -79,7 +81,7 @@ void SweepPostgres(engine::Job& job) {
   ui.SetStatusPanel(0, "0");
   ui.ProcessPendingMessages();
   job.FDeletedCount = 0;
-  RunBatches(job, remove, "err", [&](std::int64_t total) {
+  RunBatches(job, remove, [&](std::int64_t total) {
     job.FDeletedCount = static_cast<int>(total);
     ui.SetStatusPanel(0, std::to_string(total));
   });
@@ -91,7 +93,7 @@ void SweepPostgres(engine::Job& job) {
   ui.SetStatusPanel(0, "0");
   ui.ProcessPendingMessages();
   const std::int64_t resetCount =
-      RunBatches(job, reset, "inf", [&](std::int64_t total) { ui.SetStatusPanel(0, std::to_string(total)); });
+      RunBatches(job, reset, [&](std::int64_t total) { ui.SetStatusPanel(0, std::to_string(total)); });
   job.LogLine(std::to_string(resetCount) + " reminder fields resetted", "inf");
 
   opening::RefreshDestinationView(job);

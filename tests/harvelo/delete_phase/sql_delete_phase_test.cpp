@@ -108,7 +108,7 @@ TEST_F(PostgresDeletePhase, WithoutSourceNameFieldTheWholeTableIsInScope) {
   EXPECT_EQ(job().FDeletedCount, 251);
 }
 
-TEST_F(PostgresDeletePhase, FailingStatementsEndTheirRepetitionWithALogLine) {
+TEST_F(PostgresDeletePhase, FailingStatementsEndTheirRepetitionAndCountAsErrors) {
   Start("Merkerfeld=merkmal\n");
   job().FDeletedCount = 7;
   DeletePhase(job());
@@ -122,9 +122,26 @@ TEST_F(PostgresDeletePhase, FailingStatementsEndTheirRepetitionWithALogLine) {
   EXPECT_NE(tail[1].find("merkmal"), std::string::npos) << tail[1];
   EXPECT_EQ(tail[2], "(inf): 0 records deleted");
   EXPECT_EQ(tail[3], "(inf): Resetting reminder fields");
-  EXPECT_EQ(tail[4].rfind("(inf): ", 0), 0u) << tail[4];
+  EXPECT_EQ(tail[4].rfind("(err): ", 0), 0u) << tail[4];
   EXPECT_NE(tail[4].find("merkmal"), std::string::npos) << tail[4];
   EXPECT_EQ(tail[5], "(inf): 0 reminder fields resetted");
+  EXPECT_EQ(job().FErrorCount, 2);
+  EXPECT_TRUE(job().FHadErrors);
+}
+
+// The deletes go through, the reset is refused by the server: the run must not end without errors, or the
+// markers left behind would be taken for this run's next time.
+TEST_F(PostgresDeletePhase, FailingResetIsAnError) {
+  Start();
+  database_->exec("create function refuse() returns trigger language plpgsql as $$ begin "
+                  "raise exception 'markers are read-only'; end $$;"
+                  "create trigger phone_refuse before update on phone for each row execute function refuse();");
+  DeletePhase(job());
+  EXPECT_EQ(job().FDeletedCount, 250);
+  EXPECT_EQ(job().FErrorCount, 1);
+  EXPECT_TRUE(job().FHadErrors);
+  EXPECT_EQ(database_->scalar("select merker from phone where schluessel = 'm1'"), "nicht_l");
+  EXPECT_TRUE(test::ContainsRun(Log(), {"(inf): Resetting reminder fields", "(err): ERROR:  markers are read-only"}));
 }
 
 TEST_F(PostgresDeletePhase, NamesOutsideTheIdentifierRulesTouchNothing) {

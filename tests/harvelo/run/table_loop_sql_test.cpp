@@ -164,6 +164,23 @@ TEST_F(TableLoopPostgres, UnmarkableRecordBlocksTheDeletePhase) {
                                       "could not be marked in the destination"}));
 }
 
+// The server refuses the reset of the markers after the deletes: an unattended run ends with status 1.
+TEST_F(TableLoopPostgres, FailingResetEndsTheUnattendedRunWithStatus1) {
+  PostgresRun run({{"Defaults.Loesche_nicht_vorhandene", "1"}}, {{"1", "One"}}, {"/AUTO"});
+  run.database.exec("insert into phone (id, name, merker, quelle) values ('2', 'Gone', '', 'harveloJOB');"
+                    "create function refuse_reset() returns trigger language plpgsql as $$ begin "
+                    "if new.merker = '' and old.merker = 'nicht_l' then raise exception 'no reset here'; end if; "
+                    "return new; end $$;"
+                    "create trigger phone_refuse_reset before update on phone for each row "
+                    "execute function refuse_reset();");
+  run.Run(run::DefaultRunHooks());
+  EXPECT_EQ(run.Scalar("select string_agg(id || '=' || merker, ',') from phone"), "1=nicht_l");
+  EXPECT_EQ(run.fixture.job().GetExitStatus(), engine::ExitStatus::RunErrors);
+  EXPECT_EQ(run.fixture.CountLines("1 record deleted"), 1);
+  EXPECT_EQ(run.fixture.CountLines("Process is finished. The errors may be a result of locked records"), 1);
+  EXPECT_EQ(run.fixture.CountLines("Process finished without errors"), 0);
+}
+
 TEST_F(TableLoopPostgres, DuplicatesAreMarkedAndReviewedOnTheMatchingRows) {
   PostgresRun run({{"Defaults.Loesche_nicht_vorhandene", "1"}, {"Defaults.Frage_bei_Mehreren", "1"}},
                   {{"A", "Anna"}, {"K", "Fresh", "", "040 1"}, {"B", "Bert"}});
