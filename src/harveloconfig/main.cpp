@@ -9,6 +9,8 @@
 
 #include "common/widgets/display_platform.h"
 #include "harveloconfig/form/editor_form.h"
+#include "harveloconfig/form/picker_hooks.h"
+#include "harveloconfig/form/picker_window.h"
 
 namespace {
 
@@ -27,6 +29,9 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("HarveloConfig"));
   try {
     harvelo::editor::form::TForm1 form(harvelo::editor::EditorSettings(), ProgramFolder(argv[0]));
+    harvelo::editor::form::PickerConnections connections = harvelo::editor::form::ConnectionsFromEnvironment(form);
+    harvelo::editor::form::MessageBoxPickerDialogs pickerDialogs;
+    form.Editor().SetPickers(harvelo::editor::form::MakePickerHooks(form, connections, pickerDialogs));
     form.FormCreate();
     form.show();
     return QApplication::exec();

@@ -43,7 +43,7 @@ int LazyFolderTree::add(int parent, FolderRecord record) {
   } else {
     nodes_[static_cast<std::size_t>(parent)].children.push_back(node);
   }
-  if (observer_ != nullptr) observer_->NodeAdded(node);
+  if (observer_ != nullptr) observer_->NodeAdded(*this, node);
   return node;
 }
 

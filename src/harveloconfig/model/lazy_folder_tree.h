@@ -65,7 +65,7 @@ struct TreeNode {
 class TreeObserver {
  public:
   virtual ~TreeObserver() = default;
-  virtual void NodeAdded(int node) = 0;
+  virtual void NodeAdded(const class LazyFolderTree& tree, int node) = 0;
 };
 
 class LazyFolderTree {
