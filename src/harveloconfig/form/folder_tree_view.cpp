@@ -51,6 +51,7 @@ QIcon FolderTreeView::Image(int image) {
 FolderTreeView::FolderTreeView(QWidget* parent) : QTreeWidget(parent) {
   setObjectName(QStringLiteral("TreeView1"));
   setHeaderHidden(true);
+  setUniformRowHeights(true);
   setColumnCount(1);
   setEditTriggers(QAbstractItemView::NoEditTriggers);  // read-only
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -69,12 +70,21 @@ void FolderTreeView::NodeAdded(const LazyFolderTree& tree, int node) {
   QTreeWidgetItem* parentItem = ItemOf(added.parent);
   auto* item = parentItem != nullptr ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(this);
   item->setText(0, QString::fromStdString(added.folder.caption));
-  QIcon icon = Image(added.folder.image);
-  icon.addPixmap(Image(added.folder.selectedImage).pixmap(16, 16), QIcon::Selected);
-  item->setIcon(0, icon);
+  item->setIcon(0, iconOf(added.folder.image, added.folder.selectedImage));
   item->setData(0, kNodeRole, node);
   if (items_.size() <= static_cast<std::size_t>(node)) items_.resize(static_cast<std::size_t>(node) + 1, nullptr);
   items_[static_cast<std::size_t>(node)] = item;
+}
+
+const QIcon& FolderTreeView::iconOf(int image, int selectedImage) {
+  const auto key = std::make_pair(image, selectedImage);
+  auto it = icons_.find(key);
+  if (it == icons_.end()) {
+    QIcon icon = Image(image);
+    icon.addPixmap(Image(selectedImage).pixmap(16, 16), QIcon::Selected);
+    it = icons_.emplace(key, icon).first;
+  }
+  return it->second;
 }
 
 QTreeWidgetItem* FolderTreeView::ItemOf(int node) const {

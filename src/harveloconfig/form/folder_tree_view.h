@@ -4,6 +4,8 @@
 // which node the user opens or selects.
 #include <QTreeWidget>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "harveloconfig/model/lazy_folder_tree.h"
@@ -29,7 +31,11 @@ class FolderTreeView : public QTreeWidget, public TreeObserver {
   void NodeSelected(int node);
 
  private:
+  // The icon of a node: its image, and its selected image while it is selected (made once per pair).
+  const QIcon& iconOf(int image, int selectedImage);
+
   std::vector<QTreeWidgetItem*> items_;
+  std::map<std::pair<int, int>, QIcon> icons_;
 };
 
 }  // namespace harvelo::editor::form

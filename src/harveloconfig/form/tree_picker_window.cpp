@@ -1,6 +1,7 @@
 #include "harveloconfig/form/tree_picker_window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +11,14 @@
 namespace harvelo::editor::form {
 namespace {
 
-void ProcessMessages() { QApplication::processEvents(); }
+// Keeps the window alive while a level is read: pending clicks (Stop among them) and paints are handled,
+// at most every 40 ms, so that a level of thousands of folders is not laid out again after each one.
+void ProcessMessages() {
+  static QElapsedTimer last;
+  if (last.isValid() && last.elapsed() < 40) return;
+  QApplication::processEvents();
+  last.start();
+}
 
 QLabel* WrappedLabel(const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
