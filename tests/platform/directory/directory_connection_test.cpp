@@ -129,6 +129,16 @@ TEST_F(DirectoryConnectionTest, LoginsAndFailures) {
     EXPECT_NE(message.find("refused the login of " + LdapTestDirectory::readerDn()), std::string::npos) << message;
     EXPECT_EQ(message.find("not-the-password"), std::string::npos);
   }
+  // a user without a password is refused, never read as an anonymous login
+  DirectoryConnection noPassword;
+  noPassword.setLogin(LdapTestDirectory::readerDn(), "");
+  try {
+    noPassword.execute("select cn" + people(), 100);
+    ADD_FAILURE() << "bound without a password";
+  } catch (const DirectoryError& e) {
+    EXPECT_NE(std::string(e.what()).find("refused the login of " + LdapTestDirectory::readerDn()), std::string::npos)
+        << e.what();
+  }
   // a base that does not exist
   std::string missing = directory->adsPath();
   missing.insert(missing.find("/ou=") + 1, "ou=missing,");
