@@ -118,26 +118,22 @@ TEST_F(DirectoryConnectionTest, LoginsAndFailures) {
   // anonymous
   DirectoryConnection anonymous;
   EXPECT_EQ(anonymous.execute("select cn" + people(), 100)->recordCount(), 1u);
-  // a wrong password is refused and named without the password
-  DirectoryConnection wrong;
-  wrong.setLogin(LdapTestDirectory::readerDn(), "not-the-password");
-  try {
-    wrong.execute("select cn" + from(), 100);
-    ADD_FAILURE() << "bound with a wrong password";
-  } catch (const DirectoryError& e) {
-    const std::string message = e.what();
-    EXPECT_NE(message.find("refused the login of " + LdapTestDirectory::readerDn()), std::string::npos) << message;
-    EXPECT_EQ(message.find("not-the-password"), std::string::npos);
-  }
-  // a user without a password is refused, never read as an anonymous login
-  DirectoryConnection noPassword;
-  noPassword.setLogin(LdapTestDirectory::readerDn(), "");
-  try {
-    noPassword.execute("select cn" + people(), 100);
-    ADD_FAILURE() << "bound without a password";
-  } catch (const DirectoryError& e) {
-    EXPECT_NE(std::string(e.what()).find("refused the login of " + LdapTestDirectory::readerDn()), std::string::npos)
-        << e.what();
+  // a wrong password, and a user without a password (never read as an anonymous login), are refused and
+  // named without the password
+  for (const std::string password : {"not-the-password", ""}) {
+    SCOPED_TRACE(password);
+    DirectoryConnection refused;
+    refused.setLogin(LdapTestDirectory::readerDn(), password);
+    try {
+      refused.execute("select cn" + people(), 100);
+      ADD_FAILURE() << "bound without the right password";
+    } catch (const DirectoryError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("refused the login of " + LdapTestDirectory::readerDn()), std::string::npos) << message;
+      if (!password.empty()) {
+        EXPECT_EQ(message.find(password), std::string::npos);
+      }
+    }
   }
   // a base that does not exist
   std::string missing = directory->adsPath();
