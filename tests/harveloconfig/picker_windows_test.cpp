@@ -7,12 +7,14 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <deque>
 #include <functional>
 
 #include "common/ini/ini_file.h"
 #include "common/registry/registry_store.h"
 #include "editor_fixture.h"
+#include "generated_stores.h"
 #include "harveloconfig/form/editor_form.h"
 #include "harveloconfig/form/groupwise_picker_window.h"
 #include "harveloconfig/form/picker_hooks.h"
@@ -198,6 +200,29 @@ class PickerWindowsTest : public QObject {
     QCOMPARE(user.readString("software\\Norvel\\HarveloConfig\\Window", "gw_conf_height"), std::optional<std::string>("560"));
   }
 
+  // Stop during the opening of a folder of thousands: the reading ends, the node counts as read.
+  void stopEndsTheOpeningOfALargeFolder() {
+    constexpr int kFolders = 5000;
+    harvelo::test::WriteOutlookStore(dir_ / "large", 1, kFolders);
+    Editor editor(*this, "large.ini", "outlook", true, dir_ / "large");
+    show_ = [&](PickerWindow& window) {
+      auto& picker = dynamic_cast<Toltreefrm&>(window);
+      window.show();
+      QTRY_VERIFY(window.FirstTickDone());
+      QTreeWidgetItem* mailbox = picker.TreeView1()->topLevelItem(0);
+      QTest::qWait(50);  // the tree handles pending events at its first folder
+      QTimer::singleShot(0, &window, [&] { QTest::mouseClick(ButtonOf(&window, "Button2"), Qt::LeftButton); });
+      picker.TreeView1()->expandItem(mailbox);
+      const int read = mailbox->childCount();
+      QVERIFY2(read > 0 && read < kFolders, std::to_string(read).c_str());
+      picker.TreeView1()->collapseItem(mailbox);
+      picker.TreeView1()->expandItem(mailbox);  // read already: nothing more is read
+      QCOMPARE(mailbox->childCount(), read);
+      window.reject();
+    };
+    editor.form.Editor().Click("Button11");
+  }
+
   // Without the products: the Outlook button does nothing; Tobit and GroupWise say so and close.
   void missingProductsLeaveTheEditorAsItWas() {
     Editor editor(*this, "missing.ini", "tobit", false);
@@ -224,11 +249,14 @@ class PickerWindowsTest : public QObject {
  private:
   // The editor's window on a new job file, its pickers over the example stores (or over none).
   struct Editor {
-    Editor(PickerWindowsTest& test, const std::string& name, const std::string& source, bool withStores = true)
+    Editor(PickerWindowsTest& test, const std::string& name, const std::string& source, bool withStores = true,
+           std::optional<std::filesystem::path> outlookStore = std::nullopt)
         : form(EditorSettings(), test.dir_ / "bin"),
           file(test.dir_ / name),
           connections{OutlookConnection(form.Editor().Settings(), form,
-                                        {withStores ? std::optional(Store("outlook")) : std::nullopt,
+                                        {outlookStore     ? outlookStore
+                                         : withStores ? std::optional(Store("outlook"))
+                                                      : std::nullopt,
                                          harvelo::RegistryStore(harvelo::RegistryRoot::LocalMachine),
                                          harvelo::RegistryStore(harvelo::RegistryRoot::CurrentUser)}),
                       TobitConnection(withStores ? std::optional(Store("tobit")) : std::nullopt),
