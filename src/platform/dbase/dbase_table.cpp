@@ -378,6 +378,7 @@ void DbaseTable::setIndexName(const std::string& tag) {
     tag_ = index;
   }
   range_.reset();
+  invalidateCounts();  // a unique or filtered tag shows another number of records
   first();
 }
 
@@ -567,6 +568,30 @@ bool DbaseTable::stepIndex(bool forward) {
   else
     pos = mdx_->last(tag_);
   return settleOnVisible(pos, false);
+}
+
+bool DbaseTable::gotoRecord(std::uint32_t recno) {
+  requireOpen();
+  if (state_ != CursorState::Browse) post();
+  std::string record;
+  if (recno == 0 || recno > header_.recordCount || !readRecordIfPresent(recno, record) || !visible(recno, record))
+    return false;
+  std::string key;
+  if (tag_ >= 0) {
+    auto k = mdx_->keyFor(tag_, record);
+    if (!k || !inRange(*k)) return false;
+    auto pos = mdx_->lowerBound(tag_, *k);
+    while (pos.valid() && mdx_->compare(tag_, mdx_->keyAt(tag_, pos), *k) == 0 && mdx_->recnoAt(tag_, pos) != recno)
+      mdx_->next(tag_, pos);
+    if (!pos.valid() || mdx_->compare(tag_, mdx_->keyAt(tag_, pos), *k) != 0)
+      return false;  // a unique tag holds another record
+    key = mdx_->keyAt(tag_, pos);  // the entry's own bytes, as another writer may have written them
+  }
+  current_ = recno;
+  record_ = record;
+  currentKey_ = key;
+  eof_ = bof_ = false;
+  return true;
 }
 
 void DbaseTable::first() {

@@ -49,6 +49,8 @@ class DbaseTable {
   int level() const { return header_.level(); }
   std::string codePageName() const;
   std::vector<IndexDef> indexDefs() const;
+  // The tags the production index file defines, also when the table was opened without it.
+  std::vector<IndexDef> storedIndexDefs() const;
   bool hasIndexFile() const { return mdx_ != nullptr; }
 
   // Current order: a tag by name, "" for physical order. setIndexFieldNames finds the tag whose key is
@@ -76,6 +78,9 @@ class DbaseTable {
   std::uint32_t recordCount();        // visible records
   std::uint32_t physicalRecordCount() const { return header_.recordCount; }
   std::uint32_t recNo() const { return current_; }  // physical record number (1-based), 0 when none
+  // Makes a physical record current; false (and no move) when it is deleted, outside the range, or not in
+  // the current tag.
+  bool gotoRecord(std::uint32_t recno);
   bool isDeleted() const;
 
   // Editing.
@@ -120,7 +125,6 @@ class DbaseTable {
   };
 
   void refreshLocked();
-  std::vector<IndexDef> storedIndexDefs() const;
   void requireIndexKept() const;
   void requireOpen() const;
   void requireRecord() const;

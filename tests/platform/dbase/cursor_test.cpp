@@ -260,5 +260,65 @@ TEST_F(CursorTest, FieldErrorsNameTheField) {
   t.cancel();
 }
 
+
+// Walks backwards (last, prior) give the forward order reversed in every tag, also inside ranges, past
+// deleted records and over index trees of several levels; gotoRecord finds a record in the current order.
+TEST_F(CursorTest, BackwardWalksAndGotoRecordFollowEveryOrder) {
+  DbaseTable t;
+  t.open(path_, Access::Exclusive);
+  for (int i = 0; i < 3000; ++i) {  // several index levels, many duplicate keys
+    t.append();
+    t.setText("NAME", "N" + std::to_string((i * 7919) % 613));
+    t.setText("VORNAME", "V" + std::to_string(i));
+    t.setText("PLZ", std::to_string(10000 + (i * 31) % 89000));
+    t.post();
+  }
+  t.gotoRecord(17);
+  t.deleteRecord();
+  t.gotoRecord(2500);
+  t.deleteRecord();
+  auto forward = [&] {
+    std::vector<std::uint32_t> out;
+    for (t.first(); !t.eof(); t.next()) out.push_back(t.recNo());
+    return out;
+  };
+  auto backward = [&] {
+    std::vector<std::uint32_t> out;
+    for (t.last(); !t.bof(); t.prior()) out.insert(out.begin(), t.recNo());
+    return out;
+  };
+  struct Case {
+    const char* tag;
+    std::vector<std::string> low, high;
+  };
+  const Case cases[] = {{"", {}, {}},          {"NAME", {}, {}},          {"NAME", {"N1"}, {"N3"}},
+                        {"NAMEVOR", {"N5"}, {"N5"}}, {"PLZ", {"20000"}, {"40000"}}, {"PLZDESC", {}, {}},
+                        {"UNIQPLZ", {}, {}},   {"ABC", {}, {}},           {"NAME", {"Z"}, {"Z"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " " + (c.low.empty() ? "" : c.low[0]));
+    t.setIndexName(c.tag);
+    if (!c.low.empty()) t.setRange(c.low, c.high);
+    auto order = forward();
+    EXPECT_EQ(backward(), order);
+    EXPECT_EQ(order.size(), t.recordCount());
+    if (order.size() > 2) {
+      std::uint32_t middle = order[order.size() / 2];
+      ASSERT_TRUE(t.gotoRecord(middle));
+      t.next();
+      EXPECT_EQ(t.recNo(), order[order.size() / 2 + 1]);
+      t.prior();
+      t.prior();
+      EXPECT_EQ(t.recNo(), order[order.size() / 2 - 1]);
+    }
+    EXPECT_FALSE(t.gotoRecord(17));  // deleted
+    EXPECT_FALSE(t.gotoRecord(99999));
+  }
+  t.setIndexName("NAME");
+  ASSERT_TRUE(t.findKey({"N2"}));
+  std::uint32_t outside = t.recNo();
+  t.setRange({"N1"}, {"N1"});
+  EXPECT_FALSE(t.gotoRecord(outside));  // outside the range
+}
+
 }  // namespace
 }  // namespace harvelo::dbase
