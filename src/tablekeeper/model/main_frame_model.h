@@ -1,0 +1,170 @@
+#pragma once
+// The main window of the table tool without its widgets: the chosen folder and table file, the open table
+// `Table1` with the grid's rows, the command buttons' states (`Action`), the index list, the record-number
+// panel, the goto command, the save question, and the file commands (copy, rename, delete, pack, reindex,
+// empty) and the ASCII export. The Qt window shows this state and forwards its events here; tests drive it
+// directly with scripted answers.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dbase/callback_registry.h"
+#include "platform/tables/table.h"
+#include "tablekeeper/model/ascii_export.h"
+#include "tablekeeper/model/record_window.h"
+#include "tablekeeper/model/settings.h"
+#include "tablekeeper/model/tablekeeper_ui.h"
+
+namespace harvelo::tablekeeper {
+
+// Enabled state of the command buttons, by their names on the window.
+struct ButtonStates {
+  bool CopyBtn = false, SpeedButton2 = false, Exportbtn = false, CheckBox1 = false, CSV = false, TXT = false;
+  bool Strukturbtn = false, PackBtn = false, RenameBtn = false, Reorg = false, Leeren = false, DeleteBtn = false;
+  bool Button1 = true, Importbtn = true;
+  bool operator==(const ButtonStates&) const = default;
+};
+
+// Texts of the window.
+namespace texts {
+inline constexpr const char* kCaption = "Datenbanktools";
+inline constexpr const char* kFileMask = "*.dbf";
+inline constexpr const char* kPanelIdle = "Datensatznr.";
+inline constexpr const char* kNaturalOrder = "Sortierung";
+inline constexpr const char* kPrimaryOrder = "Primär *";
+inline constexpr const char* kNoTable = "Sortierindex";
+inline constexpr const char* kIndexOutOfDate = "Index zerstört, Datei muß reorganisiert werden";
+inline constexpr const char* kConfirmDelete = "Wollen Sie die Datei wirklich löschen?";
+inline constexpr const char* kConfirmEmpty = "Wollen Sie alle Datensätze wirklich löschen?";
+inline constexpr const char* kConfirmDeleteRecord = "Datensatz löschen?";
+extern const char* const kPackWarning;
+extern const char* const kReindexWarning;
+extern const char* const kCsvWarning;
+inline constexpr const char* kAboutCaption = "über tablekeeper für Win95/NT";
+extern const char* const kAboutText;
+}  // namespace texts
+
+class MainFrameModel {
+ public:
+  MainFrameModel(TablekeeperUi& ui, dbase::CallbackRegistry& session);
+  ~MainFrameModel();
+  MainFrameModel(const MainFrameModel&) = delete;
+  MainFrameModel& operator=(const MainFrameModel&) = delete;
+
+  // Called after every change of what the window shows.
+  std::function<void()> OnChange;
+
+  // How tables are opened (tables::openTable unless replaced).
+  using Opener = std::function<std::unique_ptr<tables::Table>(const std::filesystem::path&, tables::Access,
+                                                              const tables::OpenOptions&)>;
+  void SetOpener(Opener opener) { opener_ = std::move(opener); }
+
+  // Creating the window: the folder is shown, the index list set for no table, the caption set.
+  void FormCreate(const std::filesystem::path& folder);
+  // Closing the window: the bounds are written when the window is neither minimised nor maximised, then the
+  // table is closed (the save question may stop the close: SilentAbort).
+  void FormClose(const Settings& settings, const WindowBounds& bounds, bool normalState);
+
+  // Folder and file lists.
+  void ListBox1Change(const std::filesystem::path& folder);
+  const std::filesystem::path& Folder() const { return folder_; }
+  // The table files of the folder (names ending in ".dbf" in any case), sorted.
+  const std::vector<std::string>& Files() const { return files_; }
+  void RereadFiles();
+  const std::string& SelectedFile() const { return selectedFile_; }
+  // Selecting a file (empty: none) opens it.
+  void FileListBoxesChange(const std::string& file);
+
+  // What the window shows.
+  const std::string& Caption() const { return caption_; }
+  // The file-name box: the file name (lower case, as the box shows it) and, while a table is open, its type
+  // and level.
+  std::string FileNameInfoText() const;
+  const std::string& Panel1Caption() const { return panel1_; }
+  const std::vector<std::string>& IndexItems() const { return indexItems_; }
+  int IndexItemIndex() const { return indexItem_; }
+  const ButtonStates& Buttons() const { return buttons_; }
+  bool CsvChecked() const { return csv_; }
+  void SetCsvChecked(bool csv) { csv_ = csv; }
+  bool QuoteChecked() const { return quote_; }
+  void SetQuoteChecked(bool quote) { quote_ = quote; }
+
+  // The open table and its rows (null while no table is open).
+  tables::Table* Table1() { return table_.get(); }
+  RecordWindow* Grid() { return window_.get(); }
+  const std::filesystem::path& TableName() const { return tableName_; }
+
+  void Action(bool open);
+  // Opens (or closes) Table1, exclusively first and shared when that is refused.
+  void TryOpenExclusive(bool active, bool exclusive, bool useIndexes = true);
+  // Opens the file in TableName under the guard of a file selection: an index out of date is reported and the
+  // table opened without its indexes for a reindex; a table file that does not exist stays silent.
+  void OpenTableGuarded();
+  void FillIndexCombo();
+  void IndexComboChange(const std::string& text);
+  // False when the user cancelled the save question.
+  bool CheckSave();
+  // Closes Table1; SilentAbort when the save question was cancelled (the table then stays open).
+  void CloseTable();
+  // The record number panel for the grid's current row.
+  void DataSource1DataChange();
+
+  // Navigator and grid: moves and edits of the current row; each updates the record number.
+  void Navigate(const std::function<void(RecordWindow&)>& move);
+  // The navigator's delete: asks first; true when the record was deleted.
+  bool DeleteRecord();
+
+  // Goto dialog.
+  std::string GotoLabel() const;
+  void GotoRecord(const std::string& edit1);
+
+  // File commands and export.
+  void CopyBtnClick();
+  void RenameBtnClick();
+  void DeleteBtnClick();
+  void PackBtnClick();
+  void ReorgClick();
+  void LeerenClick();
+  // `columns`: the table's field numbers in the grid's column order.
+  void ExportbtnClick(const std::vector<std::size_t>& columns);
+  // Before the structure view is shown: the table is closed and the window set for no table.
+  void StrukturbtnClick();
+
+ private:
+  bool AskTargetTableName(std::filesystem::path& name);
+  // Pack, reindex and empty: the operation runs with the progress dialog and the hourglass shown, and the
+  // grid reads the table afresh afterwards (from its first row when `toFirst`).
+  void RunTableOperation(const std::function<void(const tables::Progress&)>& operation, bool toFirst);
+  const tables::TableFormat& Format() const;
+  void AfterOpen();
+  void SelectFile(const std::filesystem::path& file);
+  void Changed();
+
+  TablekeeperUi& ui_;
+  dbase::CallbackRegistry& session_;
+  Opener opener_;
+  std::filesystem::path folder_;
+  std::vector<std::string> files_;
+  std::string selectedFile_;
+  std::string fileNameInfo_ = texts::kFileMask;
+
+  std::filesystem::path tableName_;
+  bool exclusive_ = false;
+  std::unique_ptr<tables::Table> table_;
+  std::unique_ptr<RecordWindow> window_;
+  // Cursor properties of the open table (cleared before every close).
+  std::string typeText_;
+  int level_ = 0;
+
+  std::string caption_;
+  std::string panel1_ = texts::kPanelIdle;
+  std::vector<std::string> indexItems_;
+  int indexItem_ = 0;
+  ButtonStates buttons_;
+  bool csv_ = false;
+  bool quote_ = false;
+};
+
+}  // namespace harvelo::tablekeeper

@@ -1,0 +1,277 @@
+// The table tool's windows on the offscreen platform: the main window with a table, its navigator, goto and
+// grid; the structure view and its printout as PDF text; the progress dialog; screenshots of all three.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include "platform/dbase/table_operations.h"
+#include "platform/tables/table.h"
+#include "tablekeeper/gui/db_navigator.h"
+#include "tablekeeper/gui/goto_dialog.h"
+#include "tablekeeper/gui/main_frm.h"
+#include "tablekeeper/gui/status_dialog.h"
+#include "tablekeeper/gui/structure_form.h"
+#include "tablekeeper_test_support.h"
+
+using namespace harvelo::tablekeeper;
+using harvelo::tablekeeper::gui::DBNavigator;
+using harvelo::tablekeeper::gui::TdlgStatus;
+using harvelo::tablekeeper::gui::TMainFrm;
+using harvelo::tablekeeper::gui::TStructureForm;
+
+class TablekeeperFormsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // A short folder, so that page headings with the table's path fit the printed line.
+  QTemporaryDir dir_{"/tmp/tk-XXXXXX"};
+  harvelo::dbase::CallbackRegistry session_;
+  test::ScriptedUi ui_;
+
+  std::filesystem::path Path(const char* name) const { return std::filesystem::path(dir_.filePath(name).toStdString()); }
+
+  std::unique_ptr<TMainFrm> Started() {
+    auto form = std::make_unique<TMainFrm>(session_, Settings(Path("conf/TABLEKEEPER.INI")), &ui_);
+    form->FormCreate(dir_.path().toStdString());
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) qFatal("main window not shown");
+    return form;
+  }
+
+  static void Shot(QWidget& widget, const char* name) {
+    const QString artifacts = qEnvironmentVariable("HARVELO_TEST_ARTIFACTS", QDir::currentPath());
+    QDir().mkpath(artifacts);
+    const QString file = artifacts + "/" + name;
+    QVERIFY(widget.grab().save(file));
+    qInfo("screenshot: %s", qPrintable(file));
+  }
+
+  static void Select(TMainFrm& form, const QString& file) {
+    auto items = form.ListBox2()->findItems(file, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    form.ListBox2()->setCurrentItem(items.front());
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    test::makePhoneBook(Path("telefon.dbf"), {"Meier", "Abel", "Zander", "Kurz", "Bergström"});
+    std::vector<std::string> many;
+    for (int i = 0; i < 3000; ++i) many.push_back("Name " + std::to_string(i));
+    test::makePhoneBook(Path("GROSS.DBF"), many);
+  }
+
+  void mainWindowShowsATable() {
+    auto form = Started();
+    QCOMPARE(form->windowTitle(), QString("Datenbanktools"));
+    QCOMPARE(form->size(), QSize(579, 395));
+    QCOMPARE(form->ListBox2()->count(), 2);
+    QVERIFY(!form->Button("CopyBtn")->isEnabled());
+    QCOMPARE(form->IndexCombo()->currentText(), QString("Sortierindex"));
+
+    Select(*form, "telefon.dbf");
+    QCOMPARE(form->windowTitle(), QString::fromStdString(Path("telefon.dbf").string()));
+    QCOMPARE(form->FileNameInfo()->text(), QString("telefon.dbf / dbase v4"));
+    QCOMPARE(form->Panel1()->text(), QString("1 von 5"));
+    for (const char* b : {"CopyBtn", "RenameBtn", "DeleteBtn", "PackBtn", "Reorg", "Leeren", "Exportbtn", "Strukturbtn",
+                          "SpeedButton2"})
+      QVERIFY2(form->Button(b)->isEnabled(), b);
+    QVERIFY(!form->Button("Button1")->isEnabled());  // the imports are not part of this window yet
+    QCOMPARE(form->IndexCombo()->count(), 3);
+    auto* model = form->DBGrid1()->model();
+    QCOMPARE(model->rowCount(), 5);
+    QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QString("NAME"));
+    QCOMPARE(model->index(4, 0).data().toString(), QString("Bergström"));
+    QCOMPARE(model->index(0, 4).data().toString(), QString("(MEMO)"));
+    Shot(*form, "tablekeeper_main_window.png");
+
+    form->resize(760, 540);
+    QTest::qWait(10);
+    Shot(*form, "tablekeeper_main_window_large.png");
+    QVERIFY(ui_.shown.empty());
+  }
+
+  void navigatorGotoAndEditing() {
+    auto form = Started();
+    Select(*form, "telefon.dbf");
+    auto click = [&](DBNavigator::Button b) { form->DBNavigator1()->ButtonOf(b)->click(); };
+    QVERIFY(!form->DBNavigator1()->ButtonOf(DBNavigator::nbFirst)->isEnabled());  // at BOF
+    QVERIFY(!form->DBNavigator1()->ButtonOf(DBNavigator::nbPost)->isEnabled());
+    click(DBNavigator::nbNext);
+    QCOMPARE(form->Panel1()->text(), QString("2 von 5"));
+    QCOMPARE(form->DBGrid1()->currentIndex().row(), 1);
+    click(DBNavigator::nbLast);
+    QCOMPARE(form->Panel1()->text(), QString("5 von 5"));
+    QVERIFY(!form->DBNavigator1()->ButtonOf(DBNavigator::nbNext)->isEnabled());
+
+    form->ExecDialog = [](QDialog& dialog) {
+      auto* go = qobject_cast<harvelo::tablekeeper::gui::TForm2*>(&dialog);
+      if (!go) return int(QDialog::Rejected);
+      if (go->Label1()->text() != "Gehe zu Datensatz (1 bis 5)") return int(QDialog::Rejected);
+      go->Edit1()->setText("3");
+      return int(QDialog::Accepted);
+    };
+    form->Button("SpeedButton2")->click();
+    QCOMPARE(form->Panel1()->text(), QString("3 von 5"));
+    QCOMPARE(form->DBGrid1()->currentIndex().row(), 2);
+
+    // A typed value is pending until posted.
+    auto* model = form->DBGrid1()->model();
+    QVERIFY(model->setData(model->index(2, 2), "0711 333"));
+    QVERIFY(form->DBNavigator1()->ButtonOf(DBNavigator::nbPost)->isEnabled());
+    QVERIFY(!form->DBNavigator1()->ButtonOf(DBNavigator::nbInsert)->isEnabled());
+    click(DBNavigator::nbPost);
+    QVERIFY(!form->DBNavigator1()->ButtonOf(DBNavigator::nbPost)->isEnabled());
+    QVERIFY(ui_.shown.empty());
+    // The table is open exclusively: the write is seen once the window lets go of it.
+    Select(*form, "GROSS.DBF");
+    auto t = harvelo::tables::openTable(Path("telefon.dbf"), harvelo::tables::Access::ReadOnly);
+    t->moveToPosition(2);
+    QCOMPARE(QString::fromStdString(t->text(2)), QString("0711 333"));
+  }
+
+  void errorsReachTheApplicationHandler() {
+    auto form = Started();
+    Select(*form, "telefon.dbf");
+    ui_.shown.clear();
+    ui_.fileAnswers = {Path("kopie.txt")};
+    form->Button("CopyBtn")->click();
+    QCOMPARE(ui_.shown.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(ui_.shown[0]).contains("kopie.txt"));
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(form->isVisible());
+    ui_.shown.clear();
+  }
+
+  void scrollingToTheEndReadsOnlyTheRowsShown() {
+    auto form = Started();
+    Select(*form, "GROSS.DBF");
+    QTest::qWait(20);
+    RecordWindow* window = form->Model().Grid();
+    QVERIFY(window);
+    const auto afterOpen = window->rowsRead();
+    QVERIFY2(afterOpen < 60, std::to_string(afterOpen).c_str());
+    form->DBGrid1()->scrollToBottom();
+    QTest::qWait(20);
+    form->DBGrid1()->viewport()->repaint();
+    const int visible = form->DBGrid1()->viewport()->height() / form->DBGrid1()->verticalHeader()->defaultSectionSize() + 2;
+    QVERIFY2(window->rowsRead() - afterOpen <= static_cast<std::uint64_t>(visible),
+             (std::to_string(window->rowsRead() - afterOpen) + " rows read").c_str());
+    QCOMPARE(form->DBGrid1()->model()->index(2999, 0).data().toString(), QString("Name 2999"));
+  }
+
+  void structureViewAndPrintout() {
+    auto form = Started();
+    Select(*form, "telefon.dbf");
+    QString printed;
+    form->ExecDialog = [&](QDialog& dialog) {
+      auto* view = qobject_cast<TStructureForm*>(&dialog);
+      if (!view) return int(QDialog::Rejected);
+      view->show();
+      if (!QTest::qWaitForWindowExposed(view)) return int(QDialog::Rejected);
+      auto* grid = view->StringGrid1();
+      if (grid->rowCount() != 5 + 2 + 1 + 2) return int(QDialog::Rejected);
+      if (grid->item(3, 2)->text() != "Fließkomma" || grid->item(3, 4)->text() != "*") return int(QDialog::Rejected);
+      if (grid->item(7, 1)->text() != "Gefundene Indexe") return int(QDialog::Rejected);
+      Shot(*view, "tablekeeper_structure_view.png");
+      QPrinter printer;
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(dir_.filePath("structure.pdf"));
+      view->PrintTo(printer);
+      // "Öffnen" shows another table.
+      view->ChooseFile = [this] { return std::optional(Path("GROSS.DBF")); };
+      view->findChild<QPushButton*>("Open_btn")->click();
+      if (!view->windowTitle().endsWith("GROSS.DBF")) return int(QDialog::Rejected);
+      printed = "ok";
+      return int(QDialog::Accepted);
+    };
+    form->Button("Strukturbtn")->click();
+    QCOMPARE(printed, QString("ok"));
+    // The main window let go of its table.
+    QCOMPARE(form->windowTitle(), QString("Datenbanktools"));
+    QVERIFY(!form->Model().Table1());
+    QVERIFY(!form->Button("CopyBtn")->isEnabled());
+
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", dir_.filePath("structure.pdf"), "-"});
+    QVERIFY(pdftotext.waitForFinished(20000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QRegularExpression heading(QRegularExpression::escape(QString::fromStdString(Path("telefon.dbf").string())) +
+                                     " +Datum: .+, Seite: 1\n");
+    QVERIFY2(text.contains(heading), qPrintable(text));
+    QVERIFY(text.contains("TELEFON"));
+    QVERIFY(text.contains("Zeichen"));
+    QVERIFY(text.contains("Gefundene Indexe"));
+    QVERIFY(text.contains("PLZ"));
+  }
+
+  void longListingsGetAHeadingOnEveryPage() {
+    std::vector<harvelo::dbase::FieldDef> fields;
+    for (int i = 0; i < 90; ++i) fields.push_back({"FELD" + std::to_string(i), 'C', 10, 0});
+    harvelo::dbase::createTable(Path("breit.dbf"), fields);
+    auto table = harvelo::tables::openTable(Path("breit.dbf"), harvelo::tables::Access::ReadOnly);
+    TStructureForm view(table.get());
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir_.filePath("breit.pdf"));
+    view.PrintTo(printer);
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", dir_.filePath("breit.pdf"), "-"});
+    QVERIFY(pdftotext.waitForFinished(20000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QVERIFY2(!text.isEmpty(), qPrintable(QString::fromUtf8(pdftotext.readAllStandardError())));
+    QVERIFY(text.contains(", Seite: 1"));
+    QVERIFY(text.contains(", Seite: 2"));
+    QVERIFY2(text.indexOf(", Seite: 1") < text.indexOf("FELD0"), qPrintable(text));
+    QVERIFY(text.indexOf(", Seite: 2") < text.indexOf("FELD89"));
+    QVERIFY(text.indexOf(", Seite: 2") > text.indexOf("FELD0"));
+  }
+
+  void progressDialogShowsGaugeOrMessage() {
+    TdlgStatus dialog(session_);
+    QCOMPARE(dialog.windowTitle(), QString("Database Progress"));
+    QVERIFY(dialog.DBProgress1().Active());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto report = session_.progress();
+    QVERIFY(report(40, "Packing table"));
+    QVERIFY(dialog.gauDBStatus()->isVisible());
+    QCOMPARE(dialog.gauDBStatus()->value(), 40);
+    Shot(dialog, "tablekeeper_progress_gauge.png");
+    QVERIFY(report(-1, "Emptying table"));
+    QVERIFY(!dialog.gauDBStatus()->isVisible());
+    QCOMPARE(dialog.panBackgroundCaption()->text(), QString("Emptying table"));
+    Shot(dialog, "tablekeeper_progress_message.png");
+  }
+
+  void closingStoresTheBoundsOfANormalWindow() {
+    auto form = Started();
+    Select(*form, "telefon.dbf");
+    form->resize(640, 480);
+    form->move(50, 60);
+    QVERIFY(form->close());
+    Settings settings(Path("conf/TABLEKEEPER.INI"));
+    QCOMPARE(settings.readBounds().width, 640);
+    QCOMPARE(settings.readBounds().height, 480);
+    QVERIFY(!form->Model().Table1());
+  }
+};
+
+QTEST_MAIN(TablekeeperFormsTest)
+#include "tablekeeper_forms_test.moc"

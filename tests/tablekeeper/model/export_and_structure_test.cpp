@@ -1,0 +1,194 @@
+// The ASCII export's bytes, the structure listing and its printed lines, and the progress component.
+#include <gtest/gtest.h>
+
+#include "platform/dbase/table_operations.h"
+#include "platform/tables/table_error.h"
+#include "tablekeeper/model/db_progress.h"
+#include "tablekeeper/model/main_frame_model.h"
+#include "tablekeeper/model/structure_listing.h"
+#include "tablekeeper_test_support.h"
+#include "temp_dir.h"
+
+namespace harvelo::tablekeeper {
+namespace {
+
+namespace fs = std::filesystem;
+using harvelo::test::TempDir;
+using test::ScriptedUi;
+
+class ExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::makePhoneBook(dir_ / "telefon.dbf", {"Meier", "Abel, Dr.", "Zander"});
+    model_.FormCreate(dir_.path());
+    model_.FileListBoxesChange("telefon.dbf");
+  }
+  std::string exported(bool csv, bool quote, std::vector<std::size_t> columns = {0, 2}) {
+    model_.SetCsvChecked(csv);
+    model_.SetQuoteChecked(quote);
+    ui_.fileAnswers = {dir_ / "out.txt"};
+    model_.ExportbtnClick(columns);
+    return test::readFile(dir_ / "out.txt");
+  }
+
+  ScriptedUi ui_;
+  dbase::CallbackRegistry session_;
+  MainFrameModel model_{ui_, session_};
+  TempDir dir_;
+};
+
+TEST_F(ExportTest, TabSeparatedInTheGridsOrder) {
+  model_.IndexComboChange("NAME");
+  EXPECT_EQ(exported(false, false), "NAME\tTELEFON\r\nAbel, Dr.\t0711 2\r\nMeier\t0711 1\r\nZander\t0711 3\r\n\r\n");
+  ASSERT_EQ(ui_.fileRequests.size(), 1u);
+  EXPECT_EQ(ui_.fileRequests[0].fileName, "*.txt");
+  EXPECT_TRUE(ui_.fileRequests[0].overwritePrompt);
+  EXPECT_TRUE(ui_.shown.empty());  // no warning for TXT
+  // The table is left at its end.
+  EXPECT_EQ(model_.Panel1Caption(), "3 von 3");
+  EXPECT_TRUE(model_.Grid()->eof());
+}
+
+TEST_F(ExportTest, HeaderNamesFollowTheGridsColumns) {
+  // A column moved in the grid: its header names its own field.
+  EXPECT_EQ(exported(false, true, {3, 0}), "\"PLZ\"\t\"NAME\"\r\n\"70001\"\t\"Meier\"\r\n\"70002\"\t\"Abel, Dr.\"\r\n"
+                                           "\"70003\"\t\"Zander\"\r\n\r\n");
+}
+
+TEST_F(ExportTest, CsvWarnsAndWritesCommasAsTheyAre) {
+  ui_.confirmAnswers = {false};
+  model_.SetCsvChecked(true);
+  model_.ExportbtnClick({0});
+  EXPECT_EQ(ui_.shown, (std::vector<std::string>{texts::kCsvWarning}));
+  EXPECT_TRUE(ui_.fileRequests.empty());
+  // Also with quoting, the warning comes; a comma inside a value makes that line one field longer.
+  std::string text = exported(true, false);
+  EXPECT_EQ(ui_.shown.size(), 2u);
+  EXPECT_EQ(ui_.fileRequests.back().fileName, "*.csv");
+  EXPECT_EQ(text, "NAME,TELEFON\r\nMeier,0711 1\r\nAbel, Dr.,0711 2\r\nZander,0711 3\r\n\r\n");
+  EXPECT_EQ(exported(true, true), "\"NAME\",\"TELEFON\"\r\n\"Meier\",\"0711 1\"\r\n\"Abel, Dr.\",\"0711 2\"\r\n"
+                                  "\"Zander\",\"0711 3\"\r\n\r\n");
+}
+
+TEST_F(ExportTest, EmptyTableGivesTheHeaderAndTheEmptyLastLine) {
+  model_.LeerenClick();
+  EXPECT_EQ(exported(false, false), "NAME\tTELEFON\r\n\r\n");
+}
+
+TEST_F(ExportTest, AFileThatCannotBeWrittenFailsAndLeavesNothing) {
+  ui_.fileAnswers = {dir_ / "no-folder" / "out.txt"};
+  EXPECT_THROW(model_.ExportbtnClick({0}), std::runtime_error);
+  EXPECT_EQ(ui_.busyDepth, 0);
+  EXPECT_FALSE(fs::exists(dir_ / "no-folder"));
+  // Cancelling the dialog writes nothing.
+  model_.ExportbtnClick({0});
+  EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
+}
+
+TEST(ExportLineTest, Quoting) {
+  EXPECT_EQ(exportLine({"Meier", "0711 4711"}, {false, false}), "Meier\t0711 4711");
+  EXPECT_EQ(exportLine({"a\"b", ""}, {true, true}), "\"a\"b\",\"\"");
+  EXPECT_EQ(exportLine({}, {true, false}), "");
+}
+
+TEST(StructureTest, FieldsIndexesAndTypeTexts) {
+  using tables::FieldType;
+  std::vector<tables::FieldInfo> fields{
+      {"NAME", FieldType::String, 20, 0}, {"PLZ", FieldType::Float, 5, 0}, {"ID", FieldType::AutoIncrement, 0, 0}};
+  std::vector<tables::IndexInfo> indexes{{"NAME", {"NAME"}, false, "NAME"}, {"PLZID", {"PLZ", "ID"}, false, ""}};
+  StructureGrid grid = describeStructure(fields, indexes);
+  ASSERT_EQ(grid.rows.size(), 9u);  // header, 3 fields, 2 empty, heading, 2 indexes
+  EXPECT_EQ(grid.rows[0], (StructureRow{"", "Name", "Typ", "Länge", "Schlüssel"}));
+  EXPECT_EQ(grid.rows[1], (StructureRow{"1", "NAME", "Zeichen", "20", "*"}));
+  EXPECT_EQ(grid.rows[2], (StructureRow{"2", "PLZ", "Fließkomma", "5", "*"}));
+  EXPECT_EQ(grid.rows[3], (StructureRow{"3", "ID", "", "0", "*"}));  // no text, not the one above
+  EXPECT_EQ(grid.rows[4], StructureRow{});
+  EXPECT_EQ(grid.indexesRow, 6);
+  EXPECT_EQ(grid.rows[6][1], "Gefundene Indexe");
+  EXPECT_EQ(grid.rows[8][1], "PLZID");
+  EXPECT_EQ(emptyStructure().rows.size(), 1u);
+
+  const std::pair<FieldType, const char*> texts[] = {
+      {FieldType::Unknown, "Unbekannt"}, {FieldType::SmallInt, "SmallInt"}, {FieldType::Integer, "Numerisch"},
+      {FieldType::Word, "Word"},         {FieldType::Boolean, "Logisch"},    {FieldType::Currency, "Währung"},
+      {FieldType::Bcd, "BCD"},           {FieldType::Date, "Datum"},         {FieldType::Time, "Zeit"},
+      {FieldType::DateTime, "DatumZeit"}, {FieldType::Bytes, "Bytes"},      {FieldType::VarBytes, "VarBytes"},
+      {FieldType::Blob, "Blob"},         {FieldType::Memo, "Memo"},          {FieldType::Graphic, "Graphic"},
+      {FieldType::FormattedMemo, ""},    {FieldType::ParadoxOle, ""},        {FieldType::DbaseOle, ""},
+      {FieldType::TypedBinary, ""}};
+  for (auto [type, text] : texts) EXPECT_EQ(typeText(type), text);
+}
+
+TEST(StructureTest, PrintedLinesAreFixedPieces) {
+  using tables::FieldType;
+  StructureGrid grid = describeStructure(
+      {{"NACHNAME_LANG", FieldType::String, 40, 0}, {"BETRAG", FieldType::Bcd, 8, 2}},
+      {{"EIN_SEHR_LANGER_INDEXNAME", {"BETRAG"}, false, ""}});
+  auto lines = printLines(grid);
+  auto blanks = [](int n) { return std::string(static_cast<std::size_t>(n), ' '); };
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0].text, blanks(5) + "Name" + blanks(11) + "Typ" + blanks(10) + "Länge" + blanks(5) + "Schlüssel ");
+  EXPECT_EQ(lines[1].text, "1" + blanks(4) + "NACHNAME_LANG" + blanks(2) + "Zeichen" + blanks(8) + "40" + blanks(8) + blanks(4));
+  // "BCD" and ten blanks: a piece of 13 characters, so the columns do not line up.
+  EXPECT_EQ(lines[2].text, "2" + blanks(4) + "BETRAG" + blanks(9) + "BCD" + blanks(10) + "8" + blanks(9) + "*" + blanks(4));
+  EXPECT_FALSE(lines[3].indexesHeading);
+  EXPECT_EQ(lines[3].text.size(), 5u + 80 + 10 + 10 + 4);
+  EXPECT_TRUE(lines[5].indexesHeading);
+  EXPECT_EQ(lines[5].text, "Gefundene Indexe" + std::string(10 + 10 + 4, ' '));
+  EXPECT_EQ(lines[6].text, blanks(5) + "EIN_SEHR_LANGER_INDEXNAME" + blanks(80 - 25) + blanks(24));
+  EXPECT_EQ(pageHeading("TELEFON.DBF", "31.12.2024", 2), "TELEFON.DBF    Datum: 31.12.2024, Seite: 2");
+}
+
+TEST(StructureTest, FromAnOpenDbaseTable) {
+  TempDir dir;
+  test::makePhoneBook(dir / "t.dbf", {"A"});
+  auto t = tables::openTable(dir / "t.dbf", tables::Access::ReadOnly);
+  StructureGrid grid = describeStructure(*t);
+  ASSERT_EQ(grid.rows.size(), 1u + 5 + 2 + 1 + 2);
+  EXPECT_EQ(grid.rows[4], (StructureRow{"4", "PLZ", "Fließkomma", "5", "*"}));
+  EXPECT_EQ(grid.rows[5], (StructureRow{"5", "INFO", "Memo", "0", ""}));
+}
+
+TEST(ProgressTest, ModeActivationAndReports) {
+  dbase::CallbackRegistry session;
+  TDBProgress progress(session);
+  EXPECT_FALSE(session.isRegistered(dbase::CallbackType::GeneralProgress));
+  progress.SetActive(true);
+  EXPECT_TRUE(session.isRegistered(dbase::CallbackType::GeneralProgress));
+  // Switching the mode of an active component registers the other kind.
+  progress.SetMode(TRunMode::rmCancelQuery);
+  EXPECT_FALSE(session.isRegistered(dbase::CallbackType::GeneralProgress));
+  EXPECT_TRUE(session.isRegistered(dbase::CallbackType::CancelQuery));
+  // A registration the session no longer knows: deactivating raises nothing.
+  session.unregisterCallback(dbase::CallbackType::CancelQuery);
+  EXPECT_NO_THROW(progress.SetActive(false));
+  EXPECT_FALSE(progress.Active());
+
+  progress.SetMode(TRunMode::rmGenProgress);
+  progress.SetActive(true);
+  std::vector<std::string> seen;
+  bool stop = false;
+  progress.OnStatusChange = [&](TDBProgress& p, bool& abort) {
+    seen.push_back(std::to_string(p.PercentDone()) + ":" + p.Message());
+    abort = stop;
+  };
+  auto report = session.progress();
+  EXPECT_TRUE(report(-1, "Emptying table"));
+  EXPECT_TRUE(report(40, std::string(200, 'x')));
+  stop = true;
+  EXPECT_FALSE(report(50, "Packing"));
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], "-1:Emptying table");
+  EXPECT_EQ(seen[1], "40:" + std::string(127, 'x'));
+  progress.SetActive(false);
+  {
+    TDBProgress scoped(session);
+    scoped.SetActive(true);
+    EXPECT_TRUE(session.isRegistered(dbase::CallbackType::GeneralProgress));
+  }
+  // Destroying an active component unregisters it.
+  EXPECT_FALSE(session.isRegistered(dbase::CallbackType::GeneralProgress));
+}
+
+}  // namespace
+}  // namespace harvelo::tablekeeper

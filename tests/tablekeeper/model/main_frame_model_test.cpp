@@ -1,0 +1,249 @@
+// The main window's state without its widgets: buttons in the three states, the index list, record numbers,
+// goto bounds, the save question when the table is left, engine errors on opening, and the settings file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/tables/table_error.h"
+#include "tablekeeper/model/main_frame_model.h"
+#include "tablekeeper_test_support.h"
+#include "temp_dir.h"
+
+namespace harvelo::tablekeeper {
+namespace {
+
+namespace fs = std::filesystem;
+using harvelo::test::TempDir;
+using test::ScriptedUi;
+
+// A dBase table that presents itself as a Paradox table with a primary index and sequence numbers, for the
+// window's Paradox branches.
+class ParadoxLike : public test::DelegatingTable {
+ public:
+  using DelegatingTable::DelegatingTable;
+  std::string typeName() const override { return "PARADOX"; }
+  int level() const override { return 7; }
+  std::vector<tables::IndexInfo> indexes() const override {
+    auto list = t_->indexes();
+    list.insert(list.begin(), tables::IndexInfo{"", {"NAME"}, true, ""});
+    return list;
+  }
+  std::uint32_t recordNumber() override {  // sequence number: the position in the order
+    auto mark = t_->bookmark();
+    std::uint32_t n = 1;
+    for (t_->prior(); !t_->bof(); t_->prior()) ++n;
+    t_->gotoBookmark(*mark);
+    return n;
+  }
+};
+
+class MainFrameModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::makePhoneBook(dir_ / "telefon.dbf", {"Meier", "Abel", "Zander", "Kurz", "Berg"});
+    test::makePhoneBook(dir_ / "ALT.DBF", {"Alt"});
+    model_.FormCreate(dir_.path());
+  }
+
+  void select(const std::string& file) { model_.FileListBoxesChange(file); }
+
+  ScriptedUi ui_;
+  dbase::CallbackRegistry session_;
+  MainFrameModel model_{ui_, session_};
+  TempDir dir_;
+};
+
+TEST_F(MainFrameModelTest, ButtonsInTheThreeStates) {
+  EXPECT_EQ(model_.Caption(), "Datenbanktools");
+  EXPECT_EQ(model_.Files(), (std::vector<std::string>{"ALT.DBF", "telefon.dbf"}));  // *.dbf in any case
+  EXPECT_EQ(model_.IndexItems(), (std::vector<std::string>{"Sortierindex"}));
+  EXPECT_EQ(model_.Panel1Caption(), "Datensatznr.");
+  ButtonStates none;
+  EXPECT_EQ(model_.Buttons(), none);
+  EXPECT_TRUE(none.Button1 && none.Importbtn && !none.CopyBtn && !none.DeleteBtn);
+
+  select("telefon.dbf");
+  ButtonStates all{true, true, true, true, true, true, true, true, true, true, true, true, true, true};
+  EXPECT_EQ(model_.Buttons(), all);
+  EXPECT_EQ(model_.Caption(), (dir_ / "telefon.dbf").string());
+  EXPECT_EQ(model_.FileNameInfoText(), "telefon.dbf / dbase v4");
+  EXPECT_TRUE(model_.Table1()->isExclusive());
+
+  // Someone else has the table open: it opens shared, without a message.
+  auto other = tables::openTable(dir_ / "ALT.DBF", tables::Access::Shared);
+  select("ALT.DBF");
+  EXPECT_FALSE(model_.Table1()->isExclusive());
+  ButtonStates shared{true, true, true, true, true, true, false, false, false, false, false, false, true, true};
+  EXPECT_EQ(model_.Buttons(), shared);
+  EXPECT_TRUE(ui_.shown.empty());
+
+  select("");
+  EXPECT_EQ(model_.Buttons(), none);
+  EXPECT_EQ(model_.Caption(), "");
+  EXPECT_EQ(model_.FileNameInfoText(), "*.dbf");
+}
+
+TEST_F(MainFrameModelTest, IndexListOrdersTheGrid) {
+  select("telefon.dbf");
+  EXPECT_EQ(model_.IndexItems(), (std::vector<std::string>{"Sortierung", "NAME", "PLZ"}));
+  EXPECT_EQ(model_.IndexItemIndex(), 0);
+  auto column = [&] {
+    std::string out;
+    for (int r = 0; r < model_.Grid()->rowCount(); ++r) out += model_.Grid()->row(r)[0] + ",";
+    return out;
+  };
+  EXPECT_EQ(column(), "Meier,Abel,Zander,Kurz,Berg,");
+  model_.IndexComboChange("NAME");
+  EXPECT_EQ(model_.Table1()->indexName(), "NAME");
+  EXPECT_EQ(column(), "Abel,Berg,Kurz,Meier,Zander,");
+  model_.IndexComboChange("Sortierung");
+  EXPECT_EQ(model_.Table1()->indexName(), "");
+  EXPECT_EQ(column(), "Meier,Abel,Zander,Kurz,Berg,");
+}
+
+TEST_F(MainFrameModelTest, ParadoxTablesOfferTheirPrimaryOrderAndSequenceNumbers) {
+  model_.SetOpener([](const fs::path& p, tables::Access a, const tables::OpenOptions& o) {
+    return std::make_unique<ParadoxLike>(tables::openTable(p, a, o));
+  });
+  select("telefon.dbf");
+  EXPECT_EQ(model_.IndexItems(), (std::vector<std::string>{"Primär *", "NAME", "PLZ"}));
+  EXPECT_EQ(model_.FileNameInfoText(), "telefon.dbf / paradox v7");
+  model_.IndexComboChange("NAME");
+  model_.IndexComboChange("Primär *");
+  EXPECT_EQ(model_.Table1()->indexName(), "");
+  model_.IndexComboChange("NAME");
+  model_.Navigate([](RecordWindow& w) { w.moveTo(2); });
+  EXPECT_EQ(model_.Panel1Caption(), "3 von 5");  // Kurz, third by name, is physical record 4
+}
+
+TEST_F(MainFrameModelTest, RecordNumbersAreOneAtTheStartTheCountAtTheEndAndPhysicalBetween) {
+  select("telefon.dbf");
+  EXPECT_EQ(model_.Panel1Caption(), "1 von 5");
+  model_.Navigate([](RecordWindow& w) { w.moveTo(2); });
+  EXPECT_EQ(model_.Panel1Caption(), "3 von 5");
+  model_.Navigate([](RecordWindow& w) { w.last(); });
+  EXPECT_EQ(model_.Panel1Caption(), "5 von 5");
+  model_.Navigate([](RecordWindow& w) { w.prior(); });
+  EXPECT_EQ(model_.Panel1Caption(), "4 von 5");
+  model_.Navigate([](RecordWindow& w) { w.next(); });
+  EXPECT_EQ(model_.Panel1Caption(), "5 von 5");
+
+  // Soft delete of the second record: physical numbers exceed the count shown.
+  model_.Navigate([](RecordWindow& w) { w.moveTo(1); });
+  ASSERT_TRUE(model_.DeleteRecord());
+  EXPECT_EQ(ui_.shown.back(), "Datensatz löschen?");
+  EXPECT_EQ(model_.Panel1Caption(), "3 von 4");
+  model_.Navigate([](RecordWindow& w) { w.moveTo(3); });
+  EXPECT_EQ(model_.Panel1Caption(), "5 von 4");
+  model_.Navigate([](RecordWindow& w) { w.first(); });
+  EXPECT_EQ(model_.Panel1Caption(), "1 von 4");
+  ui_.confirmAnswers = {false};
+  EXPECT_FALSE(model_.DeleteRecord());
+  EXPECT_EQ(model_.Grid()->recordCount(), 4);
+}
+
+TEST_F(MainFrameModelTest, GotoMovesOnlyWithinTheRecords) {
+  select("telefon.dbf");
+  EXPECT_EQ(model_.GotoLabel(), "Gehe zu Datensatz (1 bis 5)");
+  struct Case {
+    const char* text;
+    int row;  // -1: no move from row 2
+  };
+  for (Case c : {Case{"3", 2}, Case{" 5 ", 4}, Case{"0", -1}, Case{"-2", -1}, Case{"6", -1}, Case{"abc", 0},
+                 Case{"", 0}, Case{"99999999999", 0}}) {
+    SCOPED_TRACE(c.text);
+    model_.Navigate([](RecordWindow& w) { w.moveTo(2); });
+    model_.GotoRecord(c.text);
+    EXPECT_EQ(model_.Grid()->currentRow(), c.row < 0 ? 2 : c.row);
+  }
+  model_.GotoRecord("1");
+  EXPECT_EQ(model_.Panel1Caption(), "1 von 5");
+  EXPECT_EQ(ui_.busyDepth, 0);
+}
+
+TEST_F(MainFrameModelTest, LeavingAnEditedTableAsksToSave) {
+  select("telefon.dbf");
+  auto editFirst = [&](const std::string& name) {
+    model_.Navigate([&](RecordWindow& w) {
+      w.first();
+      w.setValue(0, name);
+    });
+  };
+  // Cancel keeps the old table open with the edited record.
+  editFirst("Geändert");
+  ui_.saveAnswers = {SaveAnswer::Cancel};
+  EXPECT_THROW(select("ALT.DBF"), SilentAbort);
+  EXPECT_EQ(model_.SelectedFile(), "telefon.dbf");
+  EXPECT_EQ(model_.Grid()->state(), tables::EditState::Edit);
+  EXPECT_EQ(model_.Grid()->row(0)[0], "Geändert");
+  // No discards the change.
+  ui_.saveAnswers = {SaveAnswer::No};
+  select("ALT.DBF");
+  EXPECT_EQ(model_.SelectedFile(), "ALT.DBF");
+  select("telefon.dbf");
+  EXPECT_EQ(model_.Grid()->row(0)[0], "Meier");
+  // Yes posts it and opens the other file.
+  editFirst("Gespeichert");
+  ui_.saveAnswers = {SaveAnswer::Yes};
+  select("ALT.DBF");
+  select("telefon.dbf");
+  EXPECT_EQ(model_.Grid()->row(0)[0], "Gespeichert");
+  EXPECT_EQ(std::count(ui_.shown.begin(), ui_.shown.end(), "Save changes?"), 3);
+  // Without a change nothing is asked.
+  select("ALT.DBF");
+  EXPECT_EQ(std::count(ui_.shown.begin(), ui_.shown.end(), "Save changes?"), 3);
+}
+
+TEST_F(MainFrameModelTest, EngineErrorsOnOpeningAreShownExceptForAMissingFile) {
+  // A table file that vanished between listing and opening: nothing to say.
+  fs::remove(dir_ / "ALT.DBF");
+  EXPECT_NO_THROW(select("ALT.DBF"));
+  EXPECT_EQ(model_.Table1(), nullptr);
+  EXPECT_TRUE(ui_.shown.empty());
+  // A broken table: its error reaches the application's handler.
+  {
+    std::ofstream out(dir_ / "kaputt.dbf", std::ios::binary);
+    out << "not a table";
+  }
+  model_.RereadFiles();
+  try {
+    select("kaputt.dbf");
+    FAIL() << "no error";
+  } catch (const tables::TableError& e) {
+    EXPECT_NE(std::string(e.what()).find("kaputt.dbf"), std::string::npos);
+  }
+  EXPECT_EQ(model_.Table1(), nullptr);
+  EXPECT_EQ(model_.Buttons(), ButtonStates{});
+  // A missing memo file is an error too, though a file is missing.
+  fs::remove(dir_ / "telefon.dbt");
+  EXPECT_THROW(select("telefon.dbf"), tables::TableError);
+}
+
+TEST_F(MainFrameModelTest, SettingsAreWrittenOnlyFromANormalWindow) {
+  Settings settings(dir_ / "conf" / "TABLEKEEPER.INI");
+  WindowBounds defaults = settings.readBounds();
+  EXPECT_EQ(defaults.height, 395);
+  EXPECT_EQ(defaults.width, 579);
+  EXPECT_EQ(defaults.top, 36);
+  EXPECT_EQ(defaults.left, 30);
+  select("telefon.dbf");
+  model_.FormClose(settings, WindowBounds{500, 700, 10, 20}, false);
+  EXPECT_FALSE(fs::exists(settings.file()));
+  EXPECT_EQ(model_.Table1(), nullptr);
+  model_.FormClose(settings, WindowBounds{500, 700, 10, 20}, true);
+  WindowBounds stored = settings.readBounds();
+  EXPECT_EQ(stored.height, 500);
+  EXPECT_EQ(stored.width, 700);
+  EXPECT_EQ(stored.top, 10);
+  EXPECT_EQ(stored.left, 20);
+  EXPECT_NE(test::readFile(settings.file()).find("[tablekeeper]"), std::string::npos);
+
+  setenv("HARVELO_REGISTRY_USER_DIR", (dir_ / "user").c_str(), 1);
+  EXPECT_EQ(Settings().file(), dir_ / "user" / "TABLEKEEPER.INI");
+  unsetenv("HARVELO_REGISTRY_USER_DIR");
+}
+
+}  // namespace
+}  // namespace harvelo::tablekeeper
