@@ -168,6 +168,7 @@ void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
 
 void DbaseTable::openFiles(bool useIndex) {
   damaged_ = false;
+  invalidateCounts();
   header_ = readDbfHeader(dbf_);
   incomplete_ = header_.incompleteTransaction != 0;
   page_ = &CodePage::forLanguageDriver(header_.languageDriver);
@@ -570,6 +571,30 @@ bool DbaseTable::stepIndex(bool forward) {
   return settleOnVisible(pos, false);
 }
 
+bool DbaseTable::gotoPosition(std::uint32_t position) {
+  requireOpen();
+  if (state_ != CursorState::Browse) post();
+  if (range_ || position >= recordCount() || !deletedRecords_) return false;
+  const auto& deleted = *deletedRecords_;
+  if (tag_ < 0) {
+    // The smallest record number r with r = position + 1 + (deleted records up to r); it is not deleted.
+    std::uint64_t recno = position + 1ull;
+    for (;;) {
+      auto before = static_cast<std::uint64_t>(std::upper_bound(deleted.begin(), deleted.end(), recno) - deleted.begin());
+      if (position + 1ull + before == recno) break;
+      recno = position + 1ull + before;
+    }
+    return recno <= header_.recordCount && gotoRecord(static_cast<std::uint32_t>(recno));
+  }
+  const auto& tag = mdx_->tags()[static_cast<std::size_t>(tag_)];
+  if (tag.filter || tag.def.unique || !deleted.empty()) return false;
+  auto pos = mdx_->nth(tag_, position);
+  std::string record;
+  if (!pos.valid() || !takeVisible(pos, record)) return false;
+  eof_ = bof_ = false;
+  return true;
+}
+
 bool DbaseTable::gotoRecord(std::uint32_t recno) {
   requireOpen();
   if (state_ != CursorState::Browse) post();
@@ -659,12 +684,18 @@ std::uint32_t DbaseTable::recordCount() {
   }
   if (!visibleCount_) {
     std::uint32_t count = 0;
-    scanRecords([&](std::uint32_t, std::string_view record) {
-      if (record[0] != '*') ++count;
+    std::vector<std::uint32_t> deleted;
+    scanRecords([&](std::uint32_t recno, std::string_view record) {
+      if (record[0] != '*')
+        ++count;
+      else
+        deleted.push_back(recno);
     });
+    deletedRecords_ = std::move(deleted);
     if (tag_ >= 0) {
       const auto& tag = mdx_->tags()[static_cast<std::size_t>(tag_)];
       if (tag.filter || tag.def.unique) {
+        deletedRecords_.reset();
         count = 0;
         auto pos = mdx_->first(tag_);
         std::string record;
@@ -812,6 +843,8 @@ void DbaseTable::deleteRecord() {
     change.finish();
   }
   if (visibleCount_ && *visibleCount_ > 0) --*visibleCount_;
+  if (deletedRecords_)
+    deletedRecords_->insert(std::lower_bound(deletedRecords_->begin(), deletedRecords_->end(), current_), current_);
   bool found = tag_ >= 0 ? stepIndex(true) : stepPhysical(current_ + 1, true);
   if (!found) {
     current_ = 0;

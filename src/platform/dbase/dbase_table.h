@@ -81,6 +81,11 @@ class DbaseTable {
   // Makes a physical record current; false (and no move) when it is deleted, outside the range, or not in
   // the current tag.
   bool gotoRecord(std::uint32_t recno);
+  // Makes the record at a 0-based position of the current order current when it can be found without
+  // reading the records before it: in physical order always (once the records were counted), in a tag
+  // without FOR condition or UNIQUE only while no record is deleted; false (and no move) otherwise, inside
+  // a key range, or past the last record.
+  bool gotoPosition(std::uint32_t position);
   bool isDeleted() const;
 
   // Editing.
@@ -175,7 +180,10 @@ class DbaseTable {
   bool stepPhysical(std::uint32_t start, bool forward);
   void positionOnKeyAndRecord();
   void updateIndexes(std::uint32_t recno, const std::string* before, const std::string* after);
-  void invalidateCounts() { visibleCount_.reset(); }
+  void invalidateCounts() {
+    visibleCount_.reset();
+    deletedRecords_.reset();
+  }
   void reopenAfterReplace();
 
   bool open_ = false;
@@ -204,6 +212,8 @@ class DbaseTable {
   bool damaged_ = false;  // a change failed half-way: the indexes need a rebuild
   int writeDepth_ = 0;
   std::optional<std::uint32_t> visibleCount_;
+  // The deleted records (ascending), known when the count came from reading every record.
+  std::optional<std::vector<std::uint32_t>> deletedRecords_;
 };
 
 }  // namespace harvelo::dbase

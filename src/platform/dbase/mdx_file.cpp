@@ -393,6 +393,24 @@ void MdxFile::descendToLast(int tag, Position& pos) {
   }
 }
 
+MdxFile::Position MdxFile::nth(int tag, std::uint64_t n) {
+  const int item = tags_[static_cast<std::size_t>(tag)].itemLength;
+  Position pos = first(tag);
+  while (pos.valid()) {
+    auto& [page, slot] = pos.path.back();
+    NodeView node{checkedBlock(tag, page), item};
+    std::uint64_t left = static_cast<std::uint64_t>(node.count() - slot);
+    if (n < left) {
+      slot += static_cast<int>(n);
+      return pos;
+    }
+    n -= left;
+    slot = node.count();  // past this leaf: on to the next one
+    normalise(tag, pos);
+  }
+  return pos;
+}
+
 std::string MdxFile::keyAt(int tag, const Position& pos) {
   const Tag& t = tags_[static_cast<std::size_t>(tag)];
   NodeView node{checkedBlock(tag, pos.path.back().first), t.itemLength};

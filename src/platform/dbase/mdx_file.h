@@ -83,6 +83,9 @@ class MdxFile {
   // The following or preceding entry; the position becomes invalid past either end.
   void next(int tag, Position& pos);
   void previous(int tag, Position& pos);
+  // The position of the n-th entry (0-based) of the tag, reading one block per leaf passed (invalid past the
+  // last entry).
+  Position nth(int tag, std::uint64_t n);
   std::string keyAt(int tag, const Position& pos);
   std::uint32_t recnoAt(int tag, const Position& pos);
   // The key bytes at a position (valid until the next change of the index).

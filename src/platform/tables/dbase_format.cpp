@@ -130,11 +130,7 @@ class DbaseCursor : public Table {
     return engine([&] { return table_.gotoRecord(static_cast<std::uint32_t>(mark)); });
   }
   bool moveToPosition(std::uint32_t position) override {
-    // In physical order without deleted records, position n is record n + 1.
-    return engine([&] {
-      if (!table_.indexName().empty() || table_.recordCount() != table_.physicalRecordCount()) return false;
-      return table_.gotoRecord(position + 1);
-    });
+    return engine([&] { return table_.gotoPosition(position); });
   }
 
   std::string text(std::size_t field) const override {

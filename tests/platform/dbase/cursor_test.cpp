@@ -320,5 +320,56 @@ TEST_F(CursorTest, BackwardWalksAndGotoRecordFollowEveryOrder) {
   EXPECT_FALSE(t.gotoRecord(outside));  // outside the range
 }
 
+
+// Positions found without reading the records before them: in physical order past deleted records, in a
+// plain tag while nothing is deleted; refused where they cannot be found that way.
+TEST_F(CursorTest, GotoPositionFollowsTheOrderWithoutWalkingIt) {
+  DbaseTable t;
+  t.open(path_, Access::Exclusive);
+  for (int i = 0; i < 3000; ++i) {
+    t.append();
+    t.setText("NAME", "N" + std::to_string((i * 7919) % 3001));
+    t.setText("PLZ", std::to_string(10000 + i));
+    t.post();
+  }
+  auto order = [&] {
+    std::vector<std::uint32_t> out;
+    for (t.first(); !t.eof(); t.next()) out.push_back(t.recNo());
+    return out;
+  };
+  auto check = [&](const char* tag, bool expected) {
+    SCOPED_TRACE(tag);
+    t.setIndexName(tag);
+    auto all = order();
+    for (std::size_t p : {std::size_t{0}, std::size_t{1}, all.size() / 3, all.size() - 2, all.size() - 1}) {
+      ASSERT_EQ(t.gotoPosition(static_cast<std::uint32_t>(p)), expected) << p;
+      if (expected) {
+        EXPECT_EQ(t.recNo(), all[p]) << p;
+      }
+    }
+    EXPECT_FALSE(t.gotoPosition(static_cast<std::uint32_t>(all.size())));
+    if (expected) {  // the cursor goes on from there
+      t.gotoPosition(10);
+      t.next();
+      EXPECT_EQ(t.recNo(), all[11]);
+    }
+  };
+  check("", true);
+  check("NAME", true);
+  check("PLZDESC", true);
+  check("ABC", false);      // FOR condition
+  check("UNIQPLZ", false);  // UNIQUE
+  t.setIndexName("");
+  for (std::uint32_t recno : {1u, 2u, 3u, 500u, 3006u}) {
+    ASSERT_TRUE(t.gotoRecord(recno));
+    t.deleteRecord();
+  }
+  check("", true);
+  check("NAME", false);  // deleted records still stand in the tag
+  t.setIndexName("NAME");
+  t.setRange({"N1"}, {"N2"});
+  EXPECT_FALSE(t.gotoPosition(0));
+}
+
 }  // namespace
 }  // namespace harvelo::dbase

@@ -101,20 +101,21 @@ TEST_F(TableInterfaceTest, OrderRecordNumbersBookmarksAndPositions) {
   EXPECT_EQ(t->text(0), "Zander");
   EXPECT_EQ(t->recordNumber(), 3u);
 
-  // A soft delete: numbers stay physical, positions can no longer be computed.
+  // A soft delete: numbers stay physical, positions pass over the deleted record.
   t->moveToPosition(1);
   t->deleteRecord();
   EXPECT_EQ(t->text(0), "Zander");
   EXPECT_EQ(t->recordNumber(), 3u);
   EXPECT_EQ(t->recordCount(), 3u);
-  EXPECT_FALSE(t->moveToPosition(1));
+  EXPECT_TRUE(t->moveToPosition(2));  // past the deleted record
+  EXPECT_EQ(t->text(0), "Kurz");
   t->last();
   EXPECT_EQ(t->recordNumber(), 4u);
   auto mark = t->bookmark();
   ASSERT_TRUE(mark);
   t->setIndexName("NAME");
   t->first();
-  EXPECT_FALSE(t->moveToPosition(0));  // index order: not without reading
+  EXPECT_FALSE(t->moveToPosition(0));  // a deleted record stands in the tag: not without reading
   EXPECT_TRUE(t->gotoBookmark(*mark));
   EXPECT_EQ(t->text(0), "Kurz");
   t->next();
