@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
@@ -258,6 +259,20 @@ class TablekeeperFormsTest : public QObject {
     QVERIFY(!dialog.gauDBStatus()->isVisible());
     QCOMPARE(dialog.panBackgroundCaption()->text(), QString("Emptying table"));
     Shot(dialog, "tablekeeper_progress_message.png");
+  }
+
+  void menusAndAboutBox() {
+    auto form = Started();
+    QStringList menus;
+    for (QAction* action : form->menuBar()->actions()) menus << action->text();
+    QCOMPARE(menus, (QStringList{"&Datei", "&Info"}));
+    QString caption;
+    form->ExecDialog = [&](QDialog& dialog) {
+      caption = dialog.windowTitle();
+      return int(QDialog::Accepted);
+    };
+    form->ber1Click();
+    QCOMPARE(caption, QString("über tablekeeper für Win95/NT"));
   }
 
   void closingStoresTheBoundsOfANormalWindow() {
