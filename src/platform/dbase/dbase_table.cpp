@@ -366,9 +366,16 @@ void DbaseTable::loadCurrent(std::uint32_t recno) {
 
 // ---- order and ranges -----------------------------------------------------------------------------
 
+bool DbaseTable::selective(int tag) const {
+  if (tag < 0 || !mdx_) return false;
+  const auto& t = mdx_->tags()[static_cast<std::size_t>(tag)];
+  return t.filter || t.def.unique;
+}
+
 void DbaseTable::setIndexName(const std::string& tag) {
   requireOpen();
   if (state_ != CursorState::Browse) post();
+  const int previous = tag_;
   std::string name = tag;
   while (!name.empty() && name.back() == ' ') name.pop_back();
   if (name.empty()) {
@@ -379,7 +386,8 @@ void DbaseTable::setIndexName(const std::string& tag) {
     tag_ = index;
   }
   range_.reset();
-  invalidateCounts();  // a unique or filtered tag shows another number of records
+  // A unique or filtered tag shows another number of records than the table.
+  if (selective(previous) || selective(tag_)) invalidateCounts();
   first();
 }
 

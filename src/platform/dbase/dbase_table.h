@@ -174,6 +174,8 @@ class DbaseTable {
   // current; false when the walk leaves the range or the tag first.
   bool settleOnVisible(MdxFile::Position pos, bool forward);
   bool seekIndex(bool fromEnd);
+  // A tag with a FOR condition or UNIQUE: it holds fewer records than the table.
+  bool selective(int tag) const;
   // next() or prior(): the neighbouring record, or eof/bof set on the current one when there is none.
   void step(bool forward);
   bool stepIndex(bool forward);

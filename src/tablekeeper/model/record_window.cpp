@@ -103,13 +103,7 @@ bool RecordWindow::reach(int r) {
     }
     rows_.clear();  // the record is gone: what was read before no longer holds
   }
-  if (table_.moveToPosition(static_cast<std::uint32_t>(r))) {
-    ++reads_;
-    cursorRow_ = r;
-    keep(r, r);
-    return true;
-  }
-  // Otherwise walk from the nearest place known.
+  // Walk from the nearest place known; a long way is cut short when the table finds the position itself.
   const long far = std::numeric_limits<long>::max();
   long fromCursor = cursorRow_ >= 0 ? std::labs(static_cast<long>(r) - cursorRow_) : far;
   long fromFirst = static_cast<long>(r) + 1;
@@ -122,6 +116,12 @@ bool RecordWindow::reach(int r) {
   }
   long fromNearest = nearest >= 0 ? std::labs(static_cast<long>(r) - nearest) + 1 : far;
   long best = std::min({fromCursor, fromFirst, fromLast, fromNearest});
+  if (best > kNearRows && table_.moveToPosition(static_cast<std::uint32_t>(r))) {
+    ++reads_;
+    cursorRow_ = r;
+    keep(r, r);
+    return true;
+  }
   if (best != fromCursor) {
     ++reads_;
     if (best == fromNearest && table_.gotoBookmark(rows_[nearest].mark)) {

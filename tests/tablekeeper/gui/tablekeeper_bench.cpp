@@ -13,6 +13,7 @@
 
 #include "platform/dbase/dbase_table.h"
 #include "platform/dbase/table_operations.h"
+#include "platform/tables/table.h"
 #include "tablekeeper/gui/main_frm.h"
 #include "tablekeeper/model/record_window.h"
 
@@ -95,6 +96,15 @@ int main(int argc, char** argv) {
   fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "tablekeeper-bench";
   fs::create_directories(work);
   if (!fs::exists(work / "gross.dbf")) makeTable(work / "gross.dbf", records);
+
+  {
+    auto start = Clock::now();
+    auto table = tables::openTable(work / "gross.dbf", tables::Access::Exclusive);
+    double opened = msSince(start);
+    start = Clock::now();
+    std::uint32_t count = table->recordCount();
+    std::printf("engine: open %.1f ms, count of %u records %.1f ms\n", opened, count, msSince(start));
+  }
 
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
