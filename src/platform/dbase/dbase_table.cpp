@@ -597,8 +597,13 @@ bool DbaseTable::gotoPosition(std::uint32_t position) {
   const auto& tag = mdx_->tags()[static_cast<std::size_t>(tag_)];
   if (tag.filter || tag.def.unique || !deleted.empty()) return false;
   auto pos = mdx_->nth(tag_, position);
+  if (!pos.valid()) return false;
+  std::uint32_t recno = mdx_->recnoAt(tag_, pos);
   std::string record;
-  if (!pos.valid() || !takeVisible(pos, record)) return false;
+  if (recno > header_.recordCount || !readRecordIfPresent(recno, record) || !visible(recno, record)) return false;
+  current_ = recno;
+  currentKey_ = mdx_->keyAt(tag_, pos);
+  record_ = std::move(record);
   eof_ = bof_ = false;
   return true;
 }
