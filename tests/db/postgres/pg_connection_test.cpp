@@ -107,7 +107,8 @@ TEST(PgConnection, ServerThatDoesNotAnswerFailsWithinTheConnectTimeout) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(connection.connect(), PgError);
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(seconds, 1.5);
+  // libpq counts the timeout in whole seconds of the clock, so 2 s can end after a little over 1 s.
+  EXPECT_GE(seconds, 0.9);
   EXPECT_LT(seconds, 6.0);
 }
 

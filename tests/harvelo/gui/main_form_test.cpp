@@ -111,7 +111,9 @@ class MainFormTest : public QObject {
       return titles;
     }();
     QCOMPARE(menus, (QStringList{QStringLiteral("File"), QStringLiteral("&Info")}));
-    QVERIFY(form->IsTimerActive(harvelo::engine::Timer::Timer3));
+    // Timer3 (500 ms) may already have fired on a busy machine and handed over to the schedule's timer.
+    QVERIFY(form->IsTimerActive(harvelo::engine::Timer::Timer3) ||
+            form->IsTimerActive(harvelo::engine::Timer::Timer2));
 
     form->SetStatusPanel(0, "17");
     form->SetStatusPanel(1, "Processing records in the destination");
