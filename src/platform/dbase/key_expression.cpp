@@ -1,6 +1,7 @@
 #include "platform/dbase/key_expression.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -15,20 +16,30 @@ namespace harvelo::dbase {
 
 namespace {
 
+// Numbers in keys and expressions are written with a "." whatever the process locale says (Qt programs
+// take the user's locale, where the C conversions would use a decimal comma). Leading blanks and a "+"
+// are skipped; what follows the number is ignored, as strtod does.
+double parseLeadingNumber(std::string_view text) {
+  std::size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return 0;
+  if (text[begin] == '+') ++begin;
+  double value = 0;
+  const auto parsed = std::from_chars(text.data() + begin, text.data() + text.size(), value);
+  return parsed.ec == std::errc() ? value : 0;
+}
+
 double parseNumber(std::string_view raw) {
   std::string s(raw);
   for (auto& c : s)
     if (c == ',') c = '.';
-  const char* begin = s.c_str();
-  while (*begin == ' ') ++begin;
-  if (*begin == '\0') return 0;
-  return std::strtod(begin, nullptr);
+  return parseLeadingNumber(s);
 }
 
 std::string formatStr(double value, int length, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%*.*f", length, decimals, value);
-  std::string s = buffer;
+  char buffer[400];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  std::string s(buffer, written.ec == std::errc() ? written.ptr : buffer);
+  if (static_cast<int>(s.size()) < length) s.insert(0, static_cast<std::size_t>(length) - s.size(), ' ');
   if (static_cast<int>(s.size()) > length) s.assign(static_cast<std::size_t>(length), '*');
   return s;
 }
@@ -266,7 +277,7 @@ class Parser {
     if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
       std::size_t start = pos_;
       while (pos_ < src_.size() && (std::isdigit(static_cast<unsigned char>(src_[pos_])) || src_[pos_] == '.')) ++pos_;
-      double value = std::strtod(src_.substr(start, pos_ - start).c_str(), nullptr);
+      double value = parseLeadingNumber(src_.substr(start, pos_ - start));
       auto n = std::make_unique<Node>();
       n->type = 'N';
       n->eval = [value](std::string_view, const CodePage&) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,9 +52,11 @@ std::string encodeNumberKey(double value) {
   key[0] = static_cast<char>(kExponentBias);
   key[1] = static_cast<char>(kFormBits);
   if (!std::isfinite(value) || value == 0) return key;
+  // to_chars writes "." whatever the process locale says.
   char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.10f", std::fabs(value));
-  std::string text = buffer;
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed, 10);
+  if (written.ec != std::errc()) return key;
+  std::string text(buffer, written.ptr);
   std::size_t dot = text.find('.');
   std::string digits = text.substr(0, dot) + text.substr(dot + 1);
   std::size_t firstNonZero = digits.find_first_not_of('0');
@@ -83,7 +86,8 @@ double decodeNumberKey(const char* key) {
   std::string text = "0.";
   for (unsigned char d : v.digits) text += static_cast<char>('0' + std::min<unsigned char>(d, 9));
   text += "e" + std::to_string(v.exponent);
-  double value = std::strtod(text.c_str(), nullptr);
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
   return v.sign < 0 ? -value : value;
 }
 

@@ -9,12 +9,14 @@
 #include "platform/dbase/dbase_error.h"
 #include "platform/dbase/mdx_file.h"
 #include "platform/dbase/number_key.h"
+#include "german_locale.h"
 #include "temp_dir.h"
 
 namespace harvelo::dbase {
 namespace {
 
 using harvelo::test::TempDir;
+using harvelo::test::GermanLocale;
 using namespace harvelo::dbase::test;
 
 std::string padded(const std::string& s, std::size_t n) {
@@ -313,6 +315,47 @@ TEST(Mdx, HeadersCarryTheLanguageDriverAndTheCountersDbaseFillsIn) {
   DbaseTable again;
   again.open(path, Access::Exclusive);
   EXPECT_EQ(again.indexDefs()[1].forExpression, "PLZ > 1");
+}
+
+}  // namespace
+}  // namespace harvelo::dbase
+
+namespace harvelo::dbase {
+namespace {
+
+// Qt programs take the user's locale; a decimal comma there must not change a single key.
+TEST(Mdx, NumberKeysAndStrKeysDoNotDependOnTheProcessLocale) {
+  TempDir dir;
+  const std::vector<double> values{3.25, -16, 1023495, 0.5, 120};
+  std::vector<std::string> keysInC;
+  for (double value : values) keysInC.push_back(encodeNumberKey(value));
+
+  GermanLocale german(dir.path());
+  if (!german.active()) GTEST_SKIP() << "no German locale can be made here";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(encodeNumberKey(values[i]), keysInC[i]) << values[i];
+    EXPECT_EQ(decodeNumberKey(keysInC[i].data()), values[i]);
+  }
+  auto path = dir / "preise.dbf";
+  createTable(path, {{"PREIS", 'N', 10, 2}},
+              {{"PREIS", "PREIS", "", false, false}, {"TEXT", "STR(PREIS,10,2)", "", false, false}});
+  DbaseTable table;
+  table.open(path, Access::Exclusive);
+  for (const char* text : {"3.25", "-16.00", "1023495.00", "0.50", "120.00", "3.20"}) {
+    table.append();
+    table.setText("PREIS", text);
+    table.post();
+  }
+  for (const std::string tag : {"PREIS", "TEXT"}) {
+    table.setIndexName(tag);
+    std::vector<std::string> order;
+    for (table.first(); !table.eof(); table.next()) order.push_back(table.text("PREIS"));
+    // STR() keys are compared as text: blanks sort before "-" and digits.
+    const std::vector<std::string> expected =
+        tag == "PREIS" ? std::vector<std::string>{"-16.00", "0.50", "3.20", "3.25", "120.00", "1023495.00"}
+                       : std::vector<std::string>{"0.50", "3.20", "3.25", "-16.00", "120.00", "1023495.00"};
+    EXPECT_EQ(order, expected) << tag;
+  }
 }
 
 }  // namespace

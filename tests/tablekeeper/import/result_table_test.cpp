@@ -11,6 +11,7 @@
 #include "platform/dbase/dbase_error.h"
 #include "platform/dbase/dbase_table.h"
 #include "tablekeeper/import/result_table.h"
+#include "german_locale.h"
 #include "temp_dir.h"
 
 namespace harvelo::tablekeeper {
@@ -19,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using dbase::Access;
 using dbase::DbaseTable;
+using harvelo::test::GermanLocale;
 
 // Answers from a script and records what was asked.
 class ScriptedQuestions : public ImportQuestions {
@@ -73,30 +75,6 @@ std::vector<std::vector<std::string>> records(const fs::path& table) {
   }
   return rows;
 }
-
-// Switches the process to a German locale (decimal comma) while it lives, building the locale into a
-// temporary folder when the system has none; active() is false where that is not possible.
-class GermanLocale {
- public:
-  explicit GermanLocale(const fs::path& folder) {
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-      std::string command = "localedef -i de_DE -f UTF-8 " + (folder / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
-      if (std::system(command.c_str()) == 0) {
-        ::setenv("LOCPATH", folder.c_str(), 1);
-        std::setlocale(LC_ALL, "de_DE.UTF-8");
-      }
-    }
-    active_ = std::string(std::localeconv()->decimal_point) == ",";
-  }
-  ~GermanLocale() {
-    std::setlocale(LC_ALL, "C");
-    ::unsetenv("LOCPATH");
-  }
-  bool active() const { return active_; }
-
- private:
-  bool active_ = false;
-};
 
 TEST(ImportResultTable, FieldsFromDetectedTypesAndValuesWithPointAndSlash) {
   harvelo::test::TempDir dir;
