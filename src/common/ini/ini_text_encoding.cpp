@@ -7,6 +7,7 @@
 
 #include "common/text/iconv_handle.h"
 #include "common/text/utf8.h"
+#include "common/text/windows1252.h"
 
 namespace harvelo::ini_detail {
 namespace {
@@ -62,10 +63,7 @@ DecodedText decodeIniText(std::string_view bytes) {
     return result;
   }
   result.encoding = SourceEncoding::Windows1252;
-  result.utf8 = convertToUtf8(bytes, "WINDOWS-1252", [](std::string& out, std::string_view rest) {
-    text::appendUtf8(out, static_cast<unsigned char>(rest[0]));
-    return std::size_t{1};
-  });
+  result.utf8 = text::windows1252ToUtf8(bytes);
   return result;
 }
 

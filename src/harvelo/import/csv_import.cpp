@@ -1,7 +1,8 @@
 #include "harvelo/import/csv_import.h"
 
 #include "common/ini/ini_file.h"
-#include "common/ini/ini_text_encoding.h"
+#include "common/text/utf8.h"
+#include "common/text/windows1252.h"
 #include "harvelo/import/import_text.h"
 
 namespace harvelo::import {
@@ -13,6 +14,12 @@ const std::string kWhat = "CSV";
 
 std::string LineProblem(const std::filesystem::path& path, long long line, const std::string& problem) {
   return "CSV file " + path.string() + ", line " + std::to_string(line) + ": " + problem;
+}
+
+void CheckLineLength(const std::filesystem::path& path, long long number, std::string_view line) {
+  if (line.size() > kMaxCsvLineBytes) {
+    throw ImportReadError(LineProblem(path, number, "longer than " + std::to_string(kMaxCsvLineBytes) + " bytes"));
+  }
 }
 
 // The settings that would make the import misbehave; empty when they are usable.
@@ -49,25 +56,29 @@ std::string CsvLineReader::ReadLine() {
   return line;
 }
 
-void CheckCsvFile(const std::filesystem::path& path, long long startLine) {
+CsvEncoding CheckCsvFile(const std::filesystem::path& path, long long startLine) {
   std::unique_ptr<CsvLineReader> reader;
   try {
     reader = std::make_unique<CsvLineReader>(path);
   } catch (const std::exception& e) {
     throw ImportReadError(e.what());
   }
+  CsvEncoding encoding = CsvEncoding::Utf8;
   while (!reader->Eof()) {
     const std::string line = reader->ReadLine();
     const long long number = reader->LinesRead();
-    if (number >= startLine) CheckCsvLine(path, number, line);
+    if (number < startLine) continue;
+    CheckLineLength(path, number, line);
+    if (encoding == CsvEncoding::Utf8 && !text::isValidUtf8(line)) encoding = CsvEncoding::Windows1252;
   }
+  return encoding;
 }
 
-void CheckCsvLine(const std::filesystem::path& path, long long number, std::string_view line) {
-  if (line.size() > kMaxCsvLineBytes) {
-    throw ImportReadError(LineProblem(path, number, "longer than " + std::to_string(kMaxCsvLineBytes) + " bytes"));
-  }
-  if (!ini_detail::isValidUtf8(line)) throw ImportReadError(LineProblem(path, number, "not UTF-8 text"));
+std::string CsvLineText(const std::filesystem::path& path, long long number, std::string line, CsvEncoding encoding) {
+  CheckLineLength(path, number, line);
+  if (encoding == CsvEncoding::Windows1252) return text::windows1252ToUtf8(line);
+  if (!text::isValidUtf8(line)) throw ImportReadError(LineProblem(path, number, "not UTF-8 text"));
+  return line;
 }
 
 std::string PrepareCsvLine(std::string line, const CsvSettings& settings) {
@@ -98,8 +109,9 @@ ImportOutcome ImportCsv(ImportContext& context) {
     context.Error("CSV Error: " + problem);
     return ImportOutcome::endedEarly();
   }
+  CsvEncoding encoding = CsvEncoding::Utf8;
   try {
-    CheckCsvFile(settings.path, settings.startLine);
+    encoding = CheckCsvFile(settings.path, settings.startLine);
   } catch (const ImportReadError& e) {
     return ImportOutcome::readFailed(e.what());
   }
@@ -124,7 +136,7 @@ ImportOutcome ImportCsv(ImportContext& context) {
       context.Pump();
       std::string line = reader->ReadLine();
       if (reader->LinesRead() >= settings.startLine) {
-        CheckCsvLine(settings.path, reader->LinesRead(), line);
+        line = CsvLineText(settings.path, reader->LinesRead(), std::move(line), encoding);
         context.GuardRecord(counter, kWhat, [&] {
           const std::vector<std::string> fields =
               SplitFields(settings.delimiter, settings.textMarker, PrepareCsvLine(std::move(line), settings),

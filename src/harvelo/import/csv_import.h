@@ -35,11 +35,16 @@ class CsvLineReader {
   long long linesRead_ = 0;
 };
 
-// Reads the whole file once and checks every line from `startLine` on: UTF-8 text of at most
-// kMaxCsvLineBytes bytes. Throws ImportReadError naming the file and line.
-void CheckCsvFile(const std::filesystem::path& path, long long startLine);
-// The check of one line (number `number`) of CheckCsvFile.
-void CheckCsvLine(const std::filesystem::path& path, long long number, std::string_view line);
+// The text encoding of a CSV file's imported lines: UTF-8 when each of them is valid UTF-8, Windows-1252
+// otherwise (Excel on Windows writes CSV files in the ANSI code page).
+enum class CsvEncoding { Utf8, Windows1252 };
+
+// Reads the whole file once, checks that every line from `startLine` on is at most kMaxCsvLineBytes long and
+// tells the encoding of those lines. Throws ImportReadError naming the file and line.
+CsvEncoding CheckCsvFile(const std::filesystem::path& path, long long startLine);
+// Line `number` as UTF-8 text, read in `encoding` and checked as CheckCsvFile checks it (the file may have
+// changed since). Throws ImportReadError naming the file and line.
+std::string CsvLineText(const std::filesystem::path& path, long long number, std::string line, CsvEncoding encoding);
 
 // A line ready for SplitFields: filled up with delimiters to `count`, double quotes removed unless the text
 // marker is the double quote, single quotes removed.

@@ -77,15 +77,7 @@ TEST(BadImportInput, CsvLineOfOneMegabyte) {
   EXPECT_TRUE(Has(log, "(err): CSV file " + path.string() + ", line 2: longer than 65536 bytes")) << log;
 }
 
-TEST(BadImportInput, CsvThatIsNotUtf8) {
-  TempDir dir;
-  const fs::path path = dir / "latin1.csv";
-  WriteFile(path, "M\xC3\xBCller\nM\xFCller\n");  // the second line is Latin-1
-  const std::string log = ImportFails(Csv(path));
-  EXPECT_TRUE(Has(log, "(err): CSV file " + path.string() + ", line 2: not UTF-8 text")) << log;
-}
-
-// A header line is not imported, so it is not checked either.
+// A header line is not imported, so it neither is checked nor decides the encoding of the file.
 TEST(BadImportInput, HeaderLinesAreNotChecked) {
   TempDir dir;
   const fs::path path = dir / "header.csv";

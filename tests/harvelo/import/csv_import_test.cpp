@@ -127,6 +127,34 @@ TEST(CsvImport, EdgeCasesOfLines) {
   EXPECT_EQ(job.runs(), 0);
 }
 
+// The imported lines decide the encoding of the whole file: UTF-8 when every one of them is valid UTF-8 (with
+// or without byte-order mark), Windows-1252 otherwise, as Excel on Windows writes CSV files.
+TEST(CsvImport, FilesInUtf8OrWindows1252) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> names;
+    std::vector<std::string> streets;
+  };
+  const std::vector<Case> cases = {
+      {"Windows-1252", "M\xFCller;Stra\xDF" "e\r\n\x80 Gr\xF6\xDF" "e;\x84x\x93\r\n",
+       {"M\xC3\xBCller", "\xE2\x82\xAC Gr\xC3\xB6\xC3\x9F" "e"}, {"Stra\xC3\x9F" "e", "\xE2\x80\x9Ex\xE2\x80\x9C"}},
+      {"UTF-8 with byte-order mark", "\xEF\xBB\xBFM\xC3\xBCller;x\n\xE2\x82\xAC;y\n",
+       {"M\xC3\xBCller", "\xE2\x82\xAC"}, {"x", "y"}},
+      // One line that is not UTF-8 makes the file Windows-1252, also for its lines that would be UTF-8.
+      {"mixed", "M\xC3\xBCller;x\nM\xFCller;y\n", {"M\xC3\x83\xC2\xBCller", "M\xC3\xBCller"}, {"x", "y"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const fs::path csv = dir / "kontakte.csv";
+    WriteFile(csv, c.bytes);
+    ImportJob job(CsvSection(csv, "NAME=1\nSTRASSE=2\n"));
+    job.Import();
+    EXPECT_EQ(ReadColumn(job.staging(), "NAME"), c.names) << c.what << "\n" << job.log();
+    EXPECT_EQ(ReadColumn(job.staging(), "STRASSE"), c.streets) << c.what;
+  }
+}
+
 // A line that fails is logged with the number of lines read before it and the import goes on.
 TEST(CsvImport, FailedLinesAreLoggedAndSkipped) {
   TempDir dir;

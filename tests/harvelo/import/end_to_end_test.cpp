@@ -76,15 +76,25 @@ TEST_F(ImportEndToEnd, CsvIntoPostgresWithTheDeletePhase) {
   EXPECT_EQ(IndexesOf(folder_ / "STAGING.DBF").size(), 2u);
 }
 
+// Excel on Windows writes CSV files in Windows-1252: its umlauts reach the phone book as the same letters.
+TEST_F(ImportEndToEnd, Windows1252CsvLandsAsUtf8) {
+  const fs::path csv = folder_ / "ansi.csv";
+  WriteFile(csv, "ID;Name;Vorname;Telefon\r\nK1;M\xFCller;J\xF6rg;1234\r\nK2;Stra\xDF" "er;\xC5sa;5678\r\n");
+  const std::optional<int> status = RunJob(csv);
+  ASSERT_TRUE(status.has_value()) << "the program did not end\n" << folder_.logText();
+  EXPECT_EQ(*status, 0) << folder_.logText();
+  EXPECT_EQ(Rows(), "K1|M\xC3\xBCller|J\xC3\xB6rg|+49 301234|00301234;K2|Stra\xC3\x9F" "er|\xC3\x85sa|+49 305678|00305678");
+}
+
 TEST_F(ImportEndToEnd, UnreadableCsvStartsNoRunAndLeavesTheDestination) {
-  const fs::path csv = folder_ / "latin1.csv";
-  WriteFile(csv, "ID;Name;Vorname;Telefon\nK1;M\xFCller;J\xF6rg;1234\n");
+  const fs::path csv = folder_ / "long.csv";
+  WriteFile(csv, "ID;Name;Vorname;Telefon\nK1;" + std::string(70000, 'x') + ";J;1234\n");
   const std::string before = Rows();
   const std::optional<int> status = RunJob(csv);
   ASSERT_TRUE(status.has_value()) << "the program did not end\n" << folder_.logText();
   const std::string log = folder_.logText();
   EXPECT_EQ(*status, 1) << log;
-  EXPECT_NE(log.find("line 2: not UTF-8 text"), std::string::npos) << log;
+  EXPECT_NE(log.find("line 2: longer than 65536 bytes"), std::string::npos) << log;
   EXPECT_EQ(log.find("(inf): Start"), std::string::npos) << log;
   EXPECT_EQ(Rows(), before);
 }
