@@ -207,7 +207,7 @@ std::string OdbcConnection::quoteIdentifier(const std::string& name) {
     SQLSMALLINT length = 0;
     dbc_.check(SQLGetInfoW(handle(), SQL_IDENTIFIER_QUOTE_CHAR, buffer, sizeof buffer, &length),
                "Cannot read the identifier quote of the ODBC driver");
-    quote_ = odbcNarrow(buffer, static_cast<std::size_t>(length) / sizeof(SQLWCHAR));
+    quote_ = odbcNarrowName(buffer, std::min<std::size_t>(static_cast<std::size_t>(length) / sizeof(SQLWCHAR), 7));
     if (quote_.empty()) quote_ = " ";
   }
   if (quote_ == " ") return name;
@@ -239,7 +239,10 @@ std::vector<std::string> OdbcConnection::primaryKey(const std::string& table) {
     SQLSMALLINT sequence = 0;
     SQLGetData(stmt.get(), 4, SQL_C_WCHAR, column, sizeof column, &length);
     SQLGetData(stmt.get(), 5, SQL_C_SSHORT, &sequence, 0, nullptr);
-    if (length > 0) keys.emplace_back(sequence, odbcNarrow(column, static_cast<std::size_t>(length) / sizeof(SQLWCHAR)));
+    if (length > 0) {
+      const std::size_t units = std::min<std::size_t>(static_cast<std::size_t>(length) / sizeof(SQLWCHAR), 255);
+      keys.emplace_back(sequence, odbcNarrowName(column, units));
+    }
   }
   std::sort(keys.begin(), keys.end());
   std::vector<std::string> out;
@@ -276,7 +279,7 @@ std::vector<OdbcColumn> OdbcStatement::columns() {
     stmt_.check(SQLDescribeColW(stmt_.get(), c, name, 256, &nameLength, &type, &size, &digits, &nullable),
                 "Cannot describe result column " + std::to_string(c));
     OdbcColumn column;
-    column.name = odbcNarrow(name, std::min<SQLSMALLINT>(nameLength, 255));
+    column.name = odbcNarrowName(name, std::min<SQLSMALLINT>(nameLength, 255));
     column.sqlType = type;
     column.size = size;
     column.kind = kindOfSqlType(type);

@@ -21,6 +21,12 @@ std::string odbcNarrow(const SQLWCHAR* text, std::size_t length) {
   return text::utf16leToUtf8(std::string_view(reinterpret_cast<const char*>(text), length * 2));
 }
 
+std::string odbcNarrowName(const SQLWCHAR* text, std::size_t length) {
+  std::size_t units = 0;
+  while (units < length && text[units] != 0) ++units;
+  return odbcNarrow(text, units);
+}
+
 OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
   const SQLRETURN rc = SQLAllocHandle(type, parent, &handle_);
   if (!odbcSucceeded(rc)) {
@@ -52,9 +58,9 @@ void OdbcHandle::check(SQLRETURN rc, const std::string& what) const {
     SQLINTEGER nativeError = 0;
     SQLSMALLINT length = 0;
     if (!odbcSucceeded(SQLGetDiagRecW(type_, handle_, record, state, &nativeError, text, 1024, &length))) break;
-    const std::string sqlState = odbcNarrow(state, 5);
+    const std::string sqlState = odbcNarrowName(state, 5);
     if (firstState.empty()) firstState = sqlState;
-    message += (record == 1 ? ": [" : "\n[") + sqlState + "] " + odbcNarrow(text, std::min<SQLSMALLINT>(length, 1023));
+    message += (record == 1 ? ": [" : "\n[") + sqlState + "] " + odbcNarrowName(text, std::min<SQLSMALLINT>(length, 1023));
   }
   if (firstState.empty() && rc == SQL_INVALID_HANDLE) message += ": invalid handle";
   throw OdbcError(message, firstState);

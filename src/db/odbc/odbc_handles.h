@@ -24,6 +24,10 @@ class OdbcError : public DataSetError {
 
 std::u16string odbcWide(std::string_view utf8);
 std::string odbcNarrow(const SQLWCHAR* text, std::size_t length);
+// A name or message the driver manager wrote into a buffer: at most `length` units, ending at the first NUL.
+// For a driver without wide-character calls the driver manager converts the driver's text but reports the
+// driver's length in bytes, which for text outside ASCII counts more units than the text has.
+std::string odbcNarrowName(const SQLWCHAR* text, std::size_t length);
 
 class OdbcHandle {
  public:

@@ -132,6 +132,29 @@ TEST_F(OdbcSqliteSource, EditableThroughTheSqliteDriverToo) {
   EXPECT_FALSE(check.value(check.fields()[0].name).has_value());  // NULL city
 }
 
+// Column names outside ASCII arrive as the driver gives them, in both cursor modes, with select * as well as
+// by name.
+TEST_F(OdbcSqliteSource, ColumnNamesWithUmlauts) {
+  harvelo::test::sqliteExec(file_,
+                            "create table adressen (\"Schlüssel\" text primary key, \"Straße\" text, "
+                            "\"Ort\" text);"
+                            "insert into adressen values ('k1', 'Hauptstraße 1', 'Köln');");
+  for (auto cursors : {OdbcCursorLibrary::UseDriver, OdbcCursorLibrary::UseOdbc}) {
+    OdbcConnectSettings settings = connection_.settings();
+    settings.cursors = cursors;
+    OdbcConnection connection(settings);
+    for (const char* sql : {"select * from adressen", "select \"Straße\", \"Schlüssel\" from adressen"}) {
+      OdbcQuery query(connection);
+      query.setSql(sql);
+      query.open();
+      ASSERT_EQ(query.recordCount(), 1) << sql;
+      EXPECT_EQ(query.text("Straße"), "Hauptstraße 1") << sql;
+      EXPECT_EQ(query.text("STRAßE"), "Hauptstraße 1") << sql;
+      EXPECT_EQ(query.text("Schlüssel"), "k1") << sql;
+    }
+  }
+}
+
 TEST_F(OdbcSqliteSource, ErrorsCarryTheSqlStateAndTheDriversMessage) {
   OdbcQuery query(connection_);
   query.setSql("select * from no_such_table");

@@ -281,5 +281,33 @@ TEST_F(TableLoopOdbc, QuoteInKeyBecomesPercentOnAnOdbcDestination) {
   EXPECT_EQ(fixture.ui().Text(engine::Control::Label2), "Destination --> " + fixture.job().Hdbc2.DataSource + "\\phone");
 }
 
+// Column names outside ASCII through the SQLite driver, which has no wide-character calls: the job's
+// source fields are found, with select * and by name.
+TEST_F(TableLoopOdbc, SourceColumnsWithUmlautsThroughTheSqliteDriver) {
+  for (const char* sql : {"select * from adressen", "select \"Schlüssel\", Name, \"Straße\" from adressen"}) {
+    PgTestDatabase database;
+    database.exec(kPgPhoneTable);
+    RunFixture fixture(JobText({{"Defaults.DESTINATION_TurboDB", "<none>"},
+                                {"Defaults.DESTINATION_postgres", "1"},
+                                {"Defaults.source_sql", "1"},
+                                {"Quelle.Schluessel", "Schlüssel"},
+                                {"Quelle.Anzahl", "2"},
+                                {"Quelle.q1", "Name"},
+                                {"Quelle.q2", "Straße"}}));
+    const std::filesystem::path sourceFile = fixture.folder() / "source.sqlite";
+    SqliteExec(sourceFile,
+               "create table adressen (\"Schlüssel\" text, Name text, \"Straße\" text);"
+               "insert into adressen values ('K1', 'Müller', 'Hauptstraße 1'), ('K2', 'Öztürk', 'Gießweg 2');");
+    UseOdbcSqliteSource(fixture.job(), sourceFile, sql);
+    UsePostgresDestination(fixture.job(), database);
+    fixture.ui().yesNoAnswers.push_back(true);
+    fixture.Run();
+    EXPECT_EQ(database.scalar("select string_agg(id || '|' || name || '|' || vorname, ';' order by id) from phone"),
+              "K1|Müller|Hauptstraße 1;K2|Öztürk|Gießweg 2")
+        << sql << "\n" << fixture.LogText();
+    EXPECT_EQ(fixture.CountLines("Process finished without errors"), 1) << fixture.LogText();
+  }
+}
+
 }  // namespace
 }  // namespace harvelo::test
