@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "common/ini/job_file_keys.h"
 #include "ini_test_files.h"
 #include "temp_dir.h"
+#include "test_env.h"
 
 namespace harvelo::jobfile {
 namespace {
@@ -177,6 +181,59 @@ TEST(JobFileCatalogue, DescriptorsMatchTheTypedConstants) {
   ASSERT_NE(zList, jobFileNumberedLists().end());
   EXPECT_EQ(zList->otherSectionSpellings, Strings{"ziel"});
   EXPECT_FALSE(findJobFileKey("Tobit", "folderX").has_value());
+}
+
+
+// docs/job-file-keys.md, the administrator's list of every key, names each key of the catalogue under its
+// section, with read moments that include the catalogue's ("q1 .. q31" stands for the whole list).
+TEST(JobFileCatalogue, TheKeyReferencePageListsEveryKey) {
+  std::ifstream page(test::sourceDir() / "docs" / "job-file-keys.md");
+  ASSERT_TRUE(page) << "docs/job-file-keys.md";
+  std::map<std::string, std::string> listed;  // folded "section/key" -> read codes of its row
+  std::vector<std::string> sections;
+  const std::regex name("`([A-Za-z_0-9]+)`");
+  const std::regex range("`([A-Za-z_]+)([0-9]+)` \\.\\. `[A-Za-z_]+([0-9]+)`");
+  const auto allFrom = [](const std::string& text, const std::regex& re, int group) {
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it) {
+      out.push_back((*it)[group]);
+    }
+    return out;
+  };
+  for (std::string line; std::getline(page, line);) {
+    if (line.starts_with("## ")) {
+      sections = allFrom(line, std::regex("\\[([A-Za-z]+)\\]"), 1);
+      continue;
+    }
+    if (!line.starts_with("| ") || line.starts_with("| key") || line.starts_with("|--")) continue;
+    std::vector<std::string> cells;  // the text between the bars
+    for (std::size_t at = 1, bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1) {
+      cells.push_back(line.substr(at, bar - at));
+    }
+    ASSERT_EQ(cells.size(), 4u) << line;
+    std::vector<std::string> rowSections = sections;
+    if (const auto own = allFrom(cells[0], std::regex("^\\[([A-Za-z]+)\\]"), 1); !own.empty()) rowSections = own;
+    std::vector<std::string> keys = allFrom(cells[0], name, 1);
+    for (auto it = std::sregex_iterator(cells[0].begin(), cells[0].end(), range); it != std::sregex_iterator(); ++it) {
+      for (int n = std::stoi((*it)[2]); n <= std::stoi((*it)[3]); ++n) keys.push_back((*it)[1].str() + std::to_string(n));
+    }
+    for (const auto& section : rowSections) {
+      for (const auto& key : keys) listed[ini_detail::foldName(section) + "/" + ini_detail::foldName(key)] = cells[2];
+    }
+  }
+  for (const auto& d : jobFileKeys()) {
+    const std::string id = ini_detail::foldName(d.section) + "/" + ini_detail::foldName(d.key);
+    const auto found = listed.find(id);
+    if (found == listed.end()) {
+      ADD_FAILURE() << "docs/job-file-keys.md does not list [" << d.section << "] " << d.key;
+      continue;
+    }
+    if (found->second.find('`') != std::string::npos) continue;  // a row whose keys are read at different moments
+    for (const char code : readMomentCodes(d.readMoments)) {
+      if (code == ' ') continue;
+      EXPECT_NE(found->second.find(code), std::string::npos) << "[" << d.section << "] " << d.key;
+    }
+  }
 }
 
 }  // namespace
