@@ -42,4 +42,18 @@ std::string pgDecodeBytea(std::string_view text) {
   return out;
 }
 
+std::string pgArrayLiteral(const std::vector<std::string_view>& elements) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '"';
+    for (const char c : elements[i]) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "}";
+}
+
 }  // namespace harvelo::db

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/dataset/dataset.h"
 
@@ -40,5 +41,9 @@ FieldKind pgFieldKind(Oid type);
 
 // Text form of a bytea value ("\x...") to its bytes.
 std::string pgDecodeBytea(std::string_view text);
+
+// The text form of an array, {"a","b"}, every element quoted: a parameter for "<column> = any($n)", whose
+// elements the server reads as the column's type.
+std::string pgArrayLiteral(const std::vector<std::string_view>& elements);
 
 }  // namespace harvelo::db

@@ -60,21 +60,41 @@ BoundStatement SqlMarkerStatements::ResetSeen() const {
   return s;
 }
 
-BoundStatement SqlMarkerStatements::DeleteUnseenBatch(const std::string& idField, int limit) const {
+BoundStatement SqlMarkerStatements::selectIds(const std::string& idField, bool seen) const {
   db::requireColumnName(idField, "[Ziel] ID");
   BoundStatement s;
-  s.sql = "delete from " + table_ + " where " + idField + " in (select " + idField + " from " + table_ + " where " +
-          unseenCondition(s);
-  s.sql += scope(s) + " limit " + std::to_string(limit) + ")";
+  s.sql = "select " + idField + " from " + table_ + " where " + (seen ? seenCondition(s) : unseenCondition(s));
+  s.sql += scope(s);
   return s;
 }
 
-BoundStatement SqlMarkerStatements::ResetSeenBatch(const std::string& idField, int limit) const {
+std::string SqlMarkerStatements::idsParameter(BoundStatement& s, const std::string& idField) const {
   db::requireColumnName(idField, "[Ziel] ID");
+  return idField + " = any(" + bind(s, "{}") + ")";
+}
+
+BoundStatement SqlMarkerStatements::SelectUnseenIds(const std::string& idField) const {
+  return selectIds(idField, false);
+}
+
+BoundStatement SqlMarkerStatements::SelectSeenIds(const std::string& idField) const { return selectIds(idField, true); }
+
+BoundStatement SqlMarkerStatements::DeleteUnseenAmong(const std::string& idField) const {
   BoundStatement s;
-  s.sql = "update " + table_ + " set " + marker_ + " = " + bind(s, "");
-  s.sql += " where " + idField + " in (select " + idField + " from " + table_ + " where " + seenCondition(s);
-  s.sql += scope(s) + " limit " + std::to_string(limit) + ")";
+  s.sql = "delete from " + table_ + " where " + idsParameter(s, idField);
+  s.sql += " and " + unseenCondition(s);
+  s.sql += scope(s);
+  return s;
+}
+
+BoundStatement SqlMarkerStatements::ResetSeenAmong(const std::string& idField) const {
+  BoundStatement s;
+  s.sql = "update " + table_ + " set " + marker_ + " = ";
+  // $1 stays the identifiers: the empty text follows them.
+  const std::string ids = idsParameter(s, idField);
+  s.sql += bind(s, "") + " where " + ids;
+  s.sql += " and " + seenCondition(s);
+  s.sql += scope(s);
   return s;
 }
 

@@ -35,12 +35,17 @@ class SqlMarkerStatements {
   BoundStatement DeleteUnseen() const;
   // "update <T> set <M> = '' where <M> = 'nicht_l'" + scope.
   BoundStatement ResetSeen() const;
-  // "delete from <T> where <ID> in (select <ID> from <T> where <M> not like 'nicht_l%'" + scope +
-  // " limit <n>)".
-  BoundStatement DeleteUnseenBatch(const std::string& idField, int limit) const;
-  // "update <T> set <M> = '' where <ID> in (select <ID> from <T> where <M> = 'nicht_l'" + scope +
-  // " limit <n>)".
-  BoundStatement ResetSeenBatch(const std::string& idField, int limit) const;
+  // The batches of a PostgreSQL destination. The row identifiers of the rows to work on are read once
+  // ("select <ID> from <T> where <condition>" + scope) and the rows are changed in groups: $1 of the group
+  // statement is the group's identifiers as an array, and the statement checks the condition again.
+  // Unseen rows: "select <ID> from <T> where <M> not like 'nicht_l%'" + scope.
+  BoundStatement SelectUnseenIds(const std::string& idField) const;
+  // "delete from <T> where <ID> = any($1) and <M> not like 'nicht_l%'" + scope.
+  BoundStatement DeleteUnseenAmong(const std::string& idField) const;
+  // Seen rows: "select <ID> from <T> where <M> = 'nicht_l'" + scope.
+  BoundStatement SelectSeenIds(const std::string& idField) const;
+  // "update <T> set <M> = '' where <ID> = any($1) and <M> = 'nicht_l'" + scope.
+  BoundStatement ResetSeenAmong(const std::string& idField) const;
 
  private:
   std::string table_, marker_, sourceField_, sourceName_;
@@ -51,6 +56,10 @@ class SqlMarkerStatements {
   std::string unseenCondition(BoundStatement& s) const;
   std::string seenCondition(BoundStatement& s) const;
   std::string scope(BoundStatement& s) const;
+  // "select <ID> from <T> where " + the condition + scope.
+  BoundStatement selectIds(const std::string& idField, bool seen) const;
+  // $1: the identifiers, a parameter the caller fills per group.
+  std::string idsParameter(BoundStatement& s, const std::string& idField) const;
 };
 
 }  // namespace harvelo::deletephase

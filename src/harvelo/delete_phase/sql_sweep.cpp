@@ -1,6 +1,8 @@
 // The delete phase of ODBC and PostgreSQL destinations: statements on the server.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "db/odbc/odbc_query.h"
 #include "db/postgres/pg_query.h"
@@ -30,28 +32,56 @@ SqlMarkerStatements StatementsFor(const engine::Job& job, Placeholders placehold
                              placeholders);
 }
 
-// Runs a batch statement until it affects no row or fails; a failure is logged ("err") and counted as an
-// error of the run, so that the run does not end as finished without errors. Returns the rows affected in all.
-std::int64_t RunBatches(engine::Job& job, const BoundStatement& statement,
+// The two statements of one PostgreSQL task: the selection of the rows' identifiers and the change of
+// a group of them.
+struct BatchTask {
+  BoundStatement select;
+  BoundStatement change;  // $1: the group's identifiers
+};
+
+// A failed statement of the delete phase is logged ("err") and counted as an error of the run, so that
+// the run does not end as finished without errors.
+void CountBatchFailure(engine::Job& job, const std::exception& e) {
+  job.LogLine(e.what(), "err");
+  ++job.FErrorCount;
+  job.FHadErrors = true;
+}
+
+// Reads the identifiers of the rows the task works on once, then changes them in groups of at most
+// kPostgresBatchRows, one statement per group; each statement checks the task's condition again. The work
+// is linear in the rows: the rows are found by their identifiers, not by a scan past the rows that earlier
+// groups changed. A failure ends the task (CountBatchFailure). Returns the rows affected in all.
+std::int64_t RunBatches(engine::Job& job, const BatchTask& task,
                         const std::function<void(std::int64_t total)>& showTotal) {
   db::PgConnection& connection = *job.Data.PSQLDatabase1;
-  const db::PgParams params = PgParamsOf(statement);
+  if (job.Data.PSQLQuery1) job.Data.PSQLQuery1->close();
+  db::PgResult ids;
+  try {
+    ids = connection.query(task.select.sql, PgParamsOf(task.select));
+  } catch (const std::exception& e) {
+    CountBatchFailure(job, e);
+    return 0;
+  }
+  db::PgParams params = PgParamsOf(task.change);
+  std::vector<std::string_view> group;
+  group.reserve(kPostgresBatchRows);
   std::int64_t total = 0;
-  for (;;) {
-    if (job.Data.PSQLQuery1) job.Data.PSQLQuery1->close();
-    std::int64_t affected = 0;
+  const int rows = ids.rowCount();
+  for (int row = 0; row < rows;) {
+    group.clear();
+    for (; row < rows && group.size() < static_cast<std::size_t>(kPostgresBatchRows); ++row) {
+      if (!ids.isNull(row, 0)) group.push_back(ids.text(row, 0));
+    }
+    if (group.empty()) continue;
+    params[0] = db::PgParam(db::pgArrayLiteral(group));
     try {
-      affected = connection.exec(statement.sql, params);  // 0 when the server reports no count
+      total += connection.queryPrepared(task.change.sql, params).affectedRows();
     } catch (const std::exception& e) {
-      job.LogLine(e.what(), "err");
-      ++job.FErrorCount;
-      job.FHadErrors = true;
+      CountBatchFailure(job, e);
       break;
     }
-    total += affected;
     showTotal(total);
     job.Ui().ProcessPendingMessages();
-    if (affected < 1) break;
   }
   return total;
 }
@@ -72,8 +102,8 @@ void SweepOdbc(engine::Job& job) {
 void SweepPostgres(engine::Job& job) {
   if (!job.Data.PSQLDatabase1) throw DeletePhaseError("The PostgreSQL destination (PSQLDatabase1) is not set up");
   const SqlMarkerStatements statements = StatementsFor(job, Placeholders::Numbered);
-  const BoundStatement remove = statements.DeleteUnseenBatch(job.FDestIdField, kPostgresBatchRows);
-  const BoundStatement reset = statements.ResetSeenBatch(job.FDestIdField, kPostgresBatchRows);
+  const BatchTask remove{statements.SelectUnseenIds(job.FDestIdField), statements.DeleteUnseenAmong(job.FDestIdField)};
+  const BatchTask reset{statements.SelectSeenIds(job.FDestIdField), statements.ResetSeenAmong(job.FDestIdField)};
   engine::UserInterface& ui = job.Ui();
 
   job.LogLine(kDeleteLogLine, "inf");

@@ -37,14 +37,16 @@ TEST(MarkerRules, StatementsBindEveryValue) {
        {"nicht_l%", "Müller's"}},
       {scoped.ResetSeen(), "update phone set merker = $1 where merker = $2 and upper(quelle) = upper($3)",
        {"", "nicht_l", "Müller's"}},
-      {scoped.DeleteUnseenBatch("uid", 100),
-       "delete from phone where uid in (select uid from phone where merker not like $1 and upper(quelle) = "
-       "upper($2) limit 100)",
+      {scoped.SelectUnseenIds("uid"), "select uid from phone where merker not like $1 and upper(quelle) = upper($2)",
        {"nicht_l%", "Müller's"}},
-      {scoped.ResetSeenBatch("uid", 100),
-       "update phone set merker = $1 where uid in (select uid from phone where merker = $2 and upper(quelle) = "
-       "upper($3) limit 100)",
-       {"", "nicht_l", "Müller's"}},
+      {scoped.DeleteUnseenAmong("uid"),
+       "delete from phone where uid = any($1) and merker not like $2 and upper(quelle) = upper($3)",
+       {"{}", "nicht_l%", "Müller's"}},
+      {scoped.SelectSeenIds("uid"), "select uid from phone where merker = $1 and upper(quelle) = upper($2)",
+       {"nicht_l", "Müller's"}},
+      {scoped.ResetSeenAmong("uid"),
+       "update phone set merker = $2 where uid = any($1) and merker = $3 and upper(quelle) = upper($4)",
+       {"{}", "", "nicht_l", "Müller's"}},
       {SqlMarkerStatements("tel.phone", "merker", "", "x", Placeholders::QuestionMark).DeleteUnseen(),
        "delete from tel.phone where merker not like ?", {"nicht_l%"}},
       {SqlMarkerStatements("phone", "merker", "", "x", Placeholders::QuestionMark).ResetSeen(),
@@ -65,7 +67,8 @@ TEST(MarkerRules, NamesOutsideTheIdentifierRulesAreRefused) {
   EXPECT_THROW(SqlMarkerStatements("phone", "merker", "\"quelle\"", "x", Placeholders::Numbered),
                db::InvalidIdentifierError);
   const SqlMarkerStatements ok("phone", "merker", "", "x", Placeholders::Numbered);
-  EXPECT_THROW(ok.DeleteUnseenBatch("uid)", 100), db::InvalidIdentifierError);
+  EXPECT_THROW(ok.DeleteUnseenAmong("uid)"), db::InvalidIdentifierError);
+  EXPECT_THROW(ok.SelectSeenIds("uid from phone; --"), db::InvalidIdentifierError);
   try {
     SqlMarkerStatements("phone", "merk-er", "", "x", Placeholders::Numbered);
   } catch (const db::InvalidIdentifierError& e) {

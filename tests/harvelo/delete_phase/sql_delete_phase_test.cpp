@@ -87,8 +87,8 @@ TEST_F(PostgresDeletePhase, DeletesAndResetsInBatchesOfAHundredInScope) {
   Start();
   DeletePhase(job());
   EXPECT_EQ(Remaining(), kRemaining);
-  EXPECT_EQ(Batches("delete"), "100,100,50,0");
-  EXPECT_EQ(Batches("update"), "2,0");
+  EXPECT_EQ(Batches("delete"), "100,100,50");
+  EXPECT_EQ(Batches("update"), "2");
   EXPECT_EQ(job().FDeletedCount, 250);
   EXPECT_EQ(job().FErrorCount, 0);
   EXPECT_TRUE(test::ContainsRun(Log(), {"(inf): Delete no longer existing records", "(inf): 250 records deleted",
@@ -106,6 +106,17 @@ TEST_F(PostgresDeletePhase, WithoutSourceNameFieldTheWholeTableIsInScope) {
   DeletePhase(job());
   EXPECT_EQ(Remaining(), "m1=,m2=<NULL>,m4=nicht_lX,m6=,m7=");
   EXPECT_EQ(job().FDeletedCount, 251);
+}
+
+// A text row identifier reaches the server as it stands, quotes and backslashes included.
+TEST_F(PostgresDeletePhase, TextRowIdentifiers) {
+  Start("ID=schluessel\n");
+  database_->exec(
+      "insert into phone (schluessel, name, merker, quelle) values ('q\"1', 'Quote', '', 'Müller-Quelle'),"
+      "('b\\2', 'Backslash', '', 'Müller-Quelle'), ('s,3 }', 'Comma', 'nicht_l', 'Müller-Quelle')");
+  DeletePhase(job());
+  EXPECT_EQ(job().FDeletedCount, 252);
+  EXPECT_EQ(Remaining(), std::string(kRemaining) + ",s,3 }=");
 }
 
 TEST_F(PostgresDeletePhase, FailingStatementsEndTheirRepetitionAndCountAsErrors) {
