@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Times harvelo's record loop into PostgreSQL against psql doing the same work set-based, on 100,000
-# contacts read from an ODBC (SQLite) source, in three jobs:
-#   a) empty destination: every record appended (delete phase off)
-#   b) the same data again: every record found and written again, nothing else changes (delete phase off)
-#   c) 10% changed, 5% removed from the source, 5% new, delete phase on (markers written, records the
-#      source no longer holds deleted, markers reset)
+# Times harvelo's job run into PostgreSQL against psql doing the same work set-based, on 100,000 contacts
+# read from an ODBC (SQLite) source, into the standard phone-book table (42 columns, 22 indexes, created by
+# harvelo itself), with the delete phase on in every job:
+#   a) empty destination: every record appended, marked and its marker reset again
+#   b) the same data again: every record found and written again, nothing else changes
+#   c) 10% changed, 5% removed from the source, 5% new (the removed records deleted)
 # For each job it prints harvelo's time (without the fixed waits of an unattended run: 1.5 s before the
 # opening and 5 s before the program closes), psql's time (COPY into a temporary table, UPDATE ... FROM,
-# INSERT ... WHERE NOT EXISTS, DELETE), their ratio and harvelo's peak memory.
+# INSERT ... WHERE NOT EXISTS with the same KPX numbers, DELETE, marker reset), their ratio and harvelo's peak
+# memory.
 #   scripts/bench/sync_postgres.sh [records] [build folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -31,11 +32,10 @@ export PGPASSWORD=$HARVELO_TEST_PG_PASSWORD
 db=bench_sync_$$
 psql -q -d postgres -c "create database $db" >/dev/null
 trap 'psql -q -d postgres -c "drop database if exists $db" >/dev/null 2>&1; cleanup' EXIT
-table_sql="create table phone (id varchar(50), name varchar(50), vorname varchar(50), firma varchar(100),
-  buero varchar(30), buero_nr varchar(30), mobil varchar(30), mobil_nr varchar(30), alternativ varchar(30),
-  altern_nr varchar(30), privat varchar(30), privat_nr varchar(30), email varchar(50), merker varchar(255),
-  refcode varchar(255), sourcefield varchar(80), uid serial primary key);
-  create index phone_id on phone (id); create index phone_merker on phone (merker);"
+# The psql side gets the table harvelo created (columns, indexes, owner and grants), copied by pg_dump.
+copy_table_to_psql_database() {
+  pg_dump -s -t phone "$db" | psql -q -d "${db}_psql" -v ON_ERROR_STOP=1 >/dev/null
+}
 
 # --- source: an SQLite file reached through a DSN of its own
 src=$work/contacts.sqlite
@@ -69,7 +69,7 @@ DESTINATION_postgres_host=$PGHOST
 DESTINATION_postgres_port=$PGPORT
 DESTINATION_DBUSER=$PGUSER
 DESTINATION_DBPW=$PGPASSWORD
-Loesche_nicht_vorhandene=@DELETE@
+Loesche_nicht_vorhandene=1
 Frage_bei_Mehreren=0
 Generiere_KPX=1
 AKZ=0
@@ -101,9 +101,9 @@ z5=mobil
 z6=email
 INI
 
-run_harvelo() {  # $1: delete phase (1/0); prints seconds without the fixed waits, and the peak memory in MB
+run_harvelo() {  # prints seconds without the fixed waits, and the peak memory in MB
   local start end status
-  (umask 077; sed "s/@DELETE@/$1/" "$work/job.template" > "$work/job.ini")
+  (umask 077; cp "$work/job.template" "$work/job.ini")
   start=$(date +%s.%N)
   status=0
   /usr/bin/time -f "%M" -o "$work/mem" "$build/bin/harvelo" /AUTO "/INI:$work/job.ini" 2>"$work/stderr" || status=$?
@@ -112,21 +112,26 @@ run_harvelo() {  # $1: delete phase (1/0); prints seconds without the fixed wait
   echo "$(echo "$end - $start - 6.5" | bc -l) $(( $(cat "$work/mem") / 1024 ))"
 }
 
-psql_set_based() {  # $1: with the delete phase (1/0); prints seconds
-  local start end marker=""
-  [ "$1" = 1 ] && marker=", merker = 'nicht_l'"
+psql_set_based() {  # prints seconds
+  local start end
   start=$(date +%s.%N)
   psql -q -d "${db}_psql" -v ON_ERROR_STOP=1 >/dev/null <<SQL
 begin;
 create temporary table src (id text, name text, vorname text, firma text, buero text, mobil text, email text);
 \copy src from '$work/contacts.csv' csv
-update phone p set name = s.name, vorname = s.vorname, firma = s.firma, buero = s.buero, mobil = s.mobil,
-  email = s.email, refcode = s.id $marker from src s where p.id = s.id;
-insert into phone (id, name, vorname, firma, buero, mobil, email, refcode, merker)
-  select s.id, s.name, s.vorname, s.firma, s.buero, s.mobil, s.email, s.id, $([ "$1" = 1 ] && echo "'nicht_l'" || echo "''") from src s
+-- the KPX numbers as harvelo computes them for AKZ 0 and Vorwahl 30
+create function pg_temp.kpx(n text) returns text language sql immutable as \$\$
+  select case when d = '' then null when d like '030%' then substr(d, 4) when d like '0%' then '0' || d else d end
+  from (select regexp_replace(coalesce(n, ''), '[^0-9]', '', 'g') as d) x \$\$;
+update phone p set name = s.name, vorname = s.vorname, firma = s.firma, buero = s.buero,
+  buero_nr = pg_temp.kpx(s.buero), mobil = s.mobil, mobil_nr = pg_temp.kpx(s.mobil), email = s.email,
+  refcode = s.id, merker = 'nicht_l' from src s where p.id = s.id;
+insert into phone (id, name, vorname, firma, buero, buero_nr, mobil, mobil_nr, email, refcode, merker)
+  select s.id, s.name, s.vorname, s.firma, s.buero, pg_temp.kpx(s.buero), s.mobil, pg_temp.kpx(s.mobil), s.email,
+    s.id, 'nicht_l' from src s
   where not exists (select 1 from phone p where p.id = s.id);
-$( [ "$1" = 1 ] && echo "delete from phone p where not exists (select 1 from src s where s.id = p.id);
-update phone set merker = '' where merker = 'nicht_l';" )
+delete from phone where merker not like 'nicht_l%';
+update phone set merker = '' where merker = 'nicht_l';
 commit;
 SQL
   end=$(date +%s.%N)
@@ -135,20 +140,12 @@ SQL
 
 psql -q -d postgres -c "create database ${db}_psql" >/dev/null
 trap 'psql -q -d postgres -c "drop database if exists $db" -c "drop database if exists ${db}_psql" >/dev/null 2>&1; cleanup' EXIT
-psql -q -d "$db" -c "$table_sql" >/dev/null
-psql -q -d "${db}_psql" -c "$table_sql" >/dev/null
-
-printf "%-44s %10s %10s %7s %9s\n" "job ($records contacts)" "harvelo s" "psql s" "ratio" "peak MB"
+printf "%-44s %10s %10s %7s %9s\n" "job ($records contacts, delete phase on)" "harvelo s" "psql s" "ratio" "peak MB"
 for job in a b c; do
   make_source "$job"
-  delete=$([ "$job" = c ] && echo 1 || echo 0)
-  if [ "$delete" = 1 ]; then
-    # A phone book kept with the delete option holds empty markers (NULL markers are never deleted).
-    psql -q -d "$db" -c "update phone set merker = ''" >/dev/null
-    psql -q -d "${db}_psql" -c "update phone set merker = ''" >/dev/null
-  fi
-  read -r h mem < <(run_harvelo "$delete")
-  p=$(psql_set_based "$delete")
+  read -r h mem < <(run_harvelo)
+  [ "$job" = a ] && copy_table_to_psql_database
+  p=$(psql_set_based)
   case $job in
     a) label="a) empty destination, all appended" ;;
     b) label="b) same data again, no changes" ;;
