@@ -1,6 +1,7 @@
 #pragma once
 // Settings of the job's data-access components, as start-up fills them from the job file. The opening of
 // source and destination builds the live connections and data sets from these.
+#include <filesystem>
 #include <string>
 
 namespace harvelo::engine {
@@ -10,6 +11,9 @@ struct TableComponent {
   std::string DatabaseName;  // folder of the table file
   std::string TableName;
   std::string IndexName;
+
+  // Folder and table name joined into one path, as captions and messages show the table.
+  std::string Path() const { return (std::filesystem::path(DatabaseName) / TableName).string(); }
 };
 
 // The login database of the table source (Database1).

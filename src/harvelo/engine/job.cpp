@@ -33,14 +33,6 @@ std::string MissingJobFileMessage(const std::string& path) {
          "Please first run HarveloConfig.exe and configure a proper harvelo job";
 }
 
-// Text for a terminal: a carriage return of a message becomes a line break.
-std::string TerminalText(std::string text) {
-  for (char& c : text) {
-    if (c == '\r') c = '\n';
-  }
-  return text;
-}
-
 // Runs `step`; returns the text of the error it broke off with, or "" when it ended normally.
 template <typename Step>
 std::string ErrorOf(Step&& step) {
@@ -76,6 +68,7 @@ Job::Job(UserInterface& ui, JobPhases phases)
   log_->setMemoSink([this](const std::string& line) { ui_.AppendMemoLine(line); });
   log_->setMessageBox([this](const std::string& message) { ui_.ShowMessage(message); });
   log_->setMessagesLogged([this] { return FAutomode || FAutoRun; });
+  log_->setFileFailureReport([this](const std::string& reason) { ReportToErrorStream(reason); });
 }
 
 Job::~Job() = default;
@@ -303,8 +296,9 @@ void Job::LogLine(const std::string& message, const std::string& category) {
 }
 
 void Job::ShowOrLog(const std::string& message) {
-  lastUserMessage_ = message;
   log_->ShowOrLog(message);
+  // Logged instead of shown: when nobody watches, standard error gets it too (cron mails it).
+  if (nobodyWatches_ && (FAutomode || FAutoRun)) ReportToErrorStream(message);
 }
 
 void Job::SetStatus(const std::string& text) { ui_.SetStatusPanel(1, text); }
@@ -329,14 +323,15 @@ void Job::Timer1Timer() {
     // An opening that broke off leaves nothing that can be relied on: it counts as failed.
     AppException(openingError);
     ui_.SetEnabled(Control::BitBtn2, false);
-    lastUserMessage_ = openingError;
   }
   if (ui_.IsEnabled(Control::BitBtn2)) {
     if (FAutomode || FAutoRun) HandOverAfterOpening();
     return;
   }
+  // The messages of the opening have reached standard error already when nobody watches; an opening that
+  // broke off has only its error.
   std::string reason = "Source or destination could not be opened";
-  if (!lastUserMessage_.empty()) reason += ": " + lastUserMessage_;
+  if (!openingError.empty()) reason += ": " + openingError;
   RequestEnd(ExitStatus::CouldNotStart, reason);
   ui_.CloseMainForm();
 }
@@ -448,7 +443,10 @@ void Job::RequestEnd(ExitStatus status, const std::string& reason) {
 
 void Job::ReportToErrorStream(const std::string& text) {
   if (errorStream_ == nullptr) return;
-  *errorStream_ << "harvelo: " << TerminalText(text) << '\n';
+  const std::string line = log::oneLineText(log_->masked(text));
+  if (line == lastReported_) return;  // a start check's message is also its end reason
+  lastReported_ = line;
+  *errorStream_ << "harvelo: " << line << '\n';
   errorStream_->flush();
 }
 

@@ -143,6 +143,7 @@ class Job : public JobState {
   void ReadMapKeysOrTemplate();
   void WriteSummary();
   void FailStartCheck(const std::string& message);
+  // One line on standard error (passwords masked, line breaks joined); the same line twice in a row once.
   void ReportToErrorStream(const std::string& text);
   void RunPhase(const std::function<void(Job&)>& phase, const char* notAvailable);
   void HandOverAfterOpening();
@@ -150,10 +151,10 @@ class Job : public JobState {
   UserInterface& ui_;
   JobPhases phases_;
   std::filesystem::path programFolder_;
+  std::string lastReported_;
   std::ostream* errorStream_ = nullptr;
   bool nobodyWatches_ = false;  // unattended, or no display: dialogs of every mode go to the error stream
   std::vector<std::pair<std::string, std::string>> pendingLogLines_;  // lines written before the log opened
-  std::string lastUserMessage_;
   bool endRequested_ = false;
   bool abortRequested_ = false;
   ExitStatus exitStatus_ = ExitStatus::Success;

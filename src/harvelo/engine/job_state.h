@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,12 @@ struct JobState {
   int FErrorCount = 0;
   int FDuplicateCount = 0;
   bool FHadErrors = false;
+  std::set<std::string> FLoggedFailures;  // reasons of failed record changes logged in this run
+
+  // --- Import into the staging table
+  // Why the staging table does not hold every line or row of the last import file (lines that failed, a
+  // read that stopped early); empty when it does. Every run from it then skips its delete phase.
+  std::string FImportIncomplete;
 
   // --- Readiness of the sources that bring their own objects
   bool FNotesOpen = false;

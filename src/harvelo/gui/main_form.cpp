@@ -27,6 +27,7 @@
 #include "harvelo/gui/db_navigator.h"
 #include "harvelo/gui/exception_guard.h"
 #include "harvelo/gui/fixed_columns.h"
+#include "harvelo/log/log_text_format.h"
 #include "harvelo/opening/live_components.h"
 
 namespace harvelo::gui {
@@ -307,11 +308,7 @@ void TForm1::Guarded(const std::function<void()>& handler) {
 
 void TForm1::HeadlessAnswer(const std::string& text, const char* answer) {
   if (errorStream_ == nullptr) return;
-  std::string line = text;
-  for (char& c : line) {
-    if (c == '\r') c = '\n';
-  }
-  *errorStream_ << "harvelo: " << line;
+  *errorStream_ << "harvelo: " << log::oneLineText(text);
   if (answer != nullptr) *errorStream_ << " [answered " << answer << ": no display]";
   *errorStream_ << '\n';
   errorStream_->flush();

@@ -38,6 +38,7 @@ bool ImportContext::PrepareStaging(const std::string& what) {
   if (job_.Data.Table1) job_.Data.Table1->close();
   Status("Deleting temporary input table for " + what);
   Pump();
+  stagingChanged_ = true;
   try {
     staging_.EmptyAndDropIndexes(remembered_, [this] { Pump(); });
   } catch (const std::exception&) {
@@ -52,7 +53,7 @@ bool ImportContext::PrepareStaging(const std::string& what) {
 void ImportContext::Finish(long long counter, const std::string& what) {
   Info(std::to_string(counter) + " records from " + what + " imported");
   job_.Ui().SetText(Control::Label1, "Source " + std::to_string(staging_.RecordCount()) + " rec --> " +
-                                         job_.Table1.DatabaseName + "/" + job_.Table1.TableName);
+                                         job_.Table1.Path());
 }
 
 void ImportContext::WriteRecord(const ColumnMap& map, const ValueAt& valueAt, const PhoneRule& phoneRule) {
@@ -83,6 +84,7 @@ void ImportContext::GuardRecord(long long counter, const std::string& what, cons
   } catch (const std::exception& e) {
     Error("Rec. " + std::to_string(counter) + " " + what + " Import Error");
     Error(e.what());
+    ++failedRecords_;
     staging_.Cancel();
   }
 }

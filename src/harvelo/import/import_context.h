@@ -40,6 +40,8 @@ class ImportContext {
   // emptied, remembered indexes deleted, opened in physical order, status "Importing from <what>", counter
   // 0. False when emptying or deleting failed (nothing is logged; the caller does it).
   bool PrepareStaging(const std::string& what);
+  // Whether this import has begun to change the staging table (PrepareStaging was called).
+  bool StagingChanged() const { return stagingChanged_; }
   // "<n> records from <what> imported" and the source caption.
   void Finish(long long counter, const std::string& what);
 
@@ -53,12 +55,16 @@ class ImportContext {
   // One guarded record: runs `write`; a failure (other than an ImportReadError) is logged as
   // "Rec. <counter> <what> Import Error" with the failure's own message, and the record is cancelled.
   void GuardRecord(long long counter, const std::string& what, const std::function<void()>& write);
+  // Records GuardRecord logged and cancelled in this import.
+  long long FailedRecords() const { return failedRecords_; }
 
  private:
   engine::Job& job_;
   StagingTable& staging_;
   std::vector<dbase::IndexDef> remembered_;
   ImportOptions options_;
+  bool stagingChanged_ = false;
+  long long failedRecords_ = 0;
 };
 
 }  // namespace harvelo::import

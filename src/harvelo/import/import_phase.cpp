@@ -51,6 +51,15 @@ void RestoreStaging(ImportContext& context) {
   context.EnableForm(true);
 }
 
+// Why the staging table does not hold the whole import file after this import; empty when it does.
+std::string IncompleteImportReason(const ImportOutcome& outcome, long long failedRecords, bool csv) {
+  if (!outcome.isComplete()) return std::string("the last ") + (csv ? "CSV" : "Excel") + " import did not complete";
+  if (failedRecords == 0) return {};
+  const std::string unit = csv ? (failedRecords == 1 ? " line" : " lines") : (failedRecords == 1 ? " row" : " rows");
+  return std::to_string(failedRecords) + unit + " of the " + (csv ? "CSV file" : "Excel sheet") +
+         (failedRecords == 1 ? " was" : " were") + " not imported";
+}
+
 // What follows the import in unattended and scheduled runs.
 void StartRunOrEnd(ImportContext& context, const ImportOutcome& outcome) {
   engine::Job& job = context.job();
@@ -85,8 +94,9 @@ void Button1Click(engine::Job& job, const ImportOptions& options) {
   }
   ImportContext context(job, staging, std::move(remembered), options);
   ImportOutcome outcome;
+  const bool csv = CsvActive(*job.FJobIni);
   try {
-    if (CsvActive(*job.FJobIni)) {
+    if (csv) {
       outcome = ImportCsv(context);
     } else if (ExcelActive(*job.FJobIni)) {
       outcome = ImportExcel(context);
@@ -95,6 +105,7 @@ void Button1Click(engine::Job& job, const ImportOptions& options) {
     outcome = ImportOutcome::readFailed(e.what());
   }
   RestoreStaging(context);
+  if (context.StagingChanged()) job.FImportIncomplete = IncompleteImportReason(outcome, context.FailedRecords(), csv);
   if (outcome.kind == ImportOutcome::Kind::ReadFailed) job.AppException(outcome.error);
   StartRunOrEnd(context, outcome);
 }

@@ -39,13 +39,30 @@ std::string logTimestamp(Clock::time_point when, const DateTimeFormats& formats)
   return formatLocalTime(when, formats.shortDate) + " " + formatLocalTime(when, formats.longTime);
 }
 
+std::string oneLineText(std::string_view message) {
+  const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+  std::string line;
+  line.reserve(message.size());
+  bool pendingBreak = false;
+  for (char c : message) {
+    if (isBreak(c)) {
+      pendingBreak = !line.empty();
+      continue;
+    }
+    if (pendingBreak) line += " - ";
+    pendingBreak = false;
+    line += c;
+  }
+  return line;
+}
+
 std::string logLineText(Clock::time_point when, const DateTimeFormats& formats, std::string_view category,
                         std::string_view message) {
   std::string line = logTimestamp(when, formats);
   line += " (";
   line += category;
   line += "): ";
-  line += message;
+  line += oneLineText(message);
   return line;
 }
 

@@ -33,7 +33,11 @@ std::string formatCalendarTime(const std::tm& time, const std::string& format);
 // "<short date> <long time>", the time stamp of log lines and of the start line.
 std::string logTimestamp(Clock::time_point when, const DateTimeFormats& formats);
 
-// The file line: "<short date> <long time> (<category>): <message>".
+// A message as one line, for the log file and standard error: every line break inside it (CR, LF or
+// both, as messages join their parts with a carriage return) becomes " - "; line breaks at its ends go.
+std::string oneLineText(std::string_view message);
+
+// The file line: "<short date> <long time> (<category>): <message>", the message as one line.
 std::string logLineText(Clock::time_point when, const DateTimeFormats& formats, std::string_view category,
                         std::string_view message);
 

@@ -31,7 +31,22 @@ bool ProgramLog::start(const std::filesystem::path& programFolder, std::string_v
     return true;
   } catch (const std::exception& e) {
     LogLine(e.what(), kErr);
+    fileFailed(e.what());
     return false;
+  }
+}
+
+void ProgramLog::setFileFailureReport(std::function<void(const std::string& reason)> report) {
+  fileFailureReport_ = std::move(report);
+}
+
+void ProgramLog::fileFailed(const std::string& reason) {
+  if (fileFailureReported_ || !fileFailureReport_) return;
+  fileFailureReported_ = true;
+  try {
+    fileFailureReport_("The log file cannot be written: " + reason);
+  } catch (...) {
+    // Nothing else can be told.
   }
 }
 
@@ -55,6 +70,7 @@ void ProgramLog::writeStartLines(std::string_view versionText, bool autoRun) {
   } catch (const std::exception& e) {
     toMemo("Error in hlog");
     toMemo(e.what());
+    fileFailed(e.what());
   }
 }
 
@@ -78,6 +94,7 @@ void ProgramLog::LogLine(std::string_view message, std::string_view category) {
       toMemo(e.what());
     } catch (...) {
     }
+    if (dynamic_cast<const LogFileError*>(&e) != nullptr) fileFailed(e.what());
   } catch (...) {
     try {
       toMemo("Error in hlog");

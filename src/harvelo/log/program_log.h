@@ -68,9 +68,15 @@ class ProgramLog {
   // A text that must never appear in the log, the log view or a message (a password): it is replaced by
   // kSecretMask wherever it occurs. Empty and short texts (below kMinSecretLength) are ignored.
   void addSecret(std::string secret);
+  // The text with every registered secret replaced by kSecretMask.
+  std::string masked(std::string_view text) const;
+
+  // Where to say that the log file cannot be written (the folder or file cannot be created, or a line
+  // cannot be appended): told once per process, as the window may be the only other place that shows it.
+  void setFileFailureReport(std::function<void(const std::string& reason)> report);
 
  private:
-  std::string masked(std::string_view text) const;
+  void fileFailed(const std::string& reason);
   void toMemo(const std::string& line);
   bool fileLinesOn() const;
 
@@ -83,6 +89,8 @@ class ProgramLog {
   std::string programFileName_;
   std::unique_ptr<LogFileAppender> file_;
   std::vector<std::string> secrets_;
+  std::function<void(const std::string&)> fileFailureReport_;
+  bool fileFailureReported_ = false;
   mutable std::mutex fileMutex_;
 };
 

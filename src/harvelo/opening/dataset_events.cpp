@@ -30,7 +30,7 @@ bool StartAfterSourceOpened(const engine::JobState& job) {
 std::string SourceTableCaption(const engine::Job& job) {
   const db::TableDataSet* table = job.Data.Table1.get();
   const std::string count = table != nullptr && table->isOpen() ? std::to_string(table->recordCount()) : "0";
-  return "Source " + count + " rec --> " + job.Table1.DatabaseName + "\\" + job.Table1.TableName;
+  return "Source " + count + " rec --> " + job.Table1.Path();
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ void Query1AfterOpen(engine::Job& job) {
   SetStart(job, StartAfterSourceOpened(job));
   const std::string count = job.Data.Query1 ? std::to_string(job.Data.Query1->recordCount()) : "0";
   const std::string sqlFile = jobfile::sourceQueryFile(*job.FJobIni, job.ProgramFolder()).string();
-  job.Ui().SetText(Control::Label1, "Source " + count + " rec --> " + job.Hdbc1.DataSource + "\\" + sqlFile);
+  job.Ui().SetText(Control::Label1, "Source " + count + " rec --> " + job.Hdbc1.DataSource + " " + sqlFile);
   job.Ui().DataSetsChanged();
 }
 

@@ -39,8 +39,7 @@ void OpenDbaseDestination(engine::Job& job) {
   try {
     OpenWithFieldListFallback(table, read(*job.FJobIni, keys::Ziel::indexName));
   } catch (const std::exception& e) {
-    job.ShowOrLog(std::string(e.what()) + " Can not open destination " + job.Table2.DatabaseName +
-                  job.Table2.TableName);
+    job.ShowOrLog(std::string(e.what()) + " Can not open destination " + job.Table2.Path());
     return;
   }
   Table2AfterOpen(job);

@@ -66,7 +66,7 @@ void OpenView(engine::Job& job, Query& query, const ViewStatement& view) {
 
 std::string TableCaption(const db::TableDataSet* table, const engine::TableComponent& settings) {
   const std::int64_t count = table != nullptr && table->isOpen() ? table->recordCount() : 0;
-  return "Destination " + std::to_string(count) + " rec --> " + settings.DatabaseName + "\\" + settings.TableName;
+  return "Destination " + std::to_string(count) + " rec --> " + settings.Path();
 }
 
 }  // namespace

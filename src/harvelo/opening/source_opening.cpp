@@ -60,7 +60,7 @@ void OpenTableSource(engine::Job& job) {
   try {
     OpenWithFieldListFallback(table, read(*job.FJobIni, keys::Quelle::IndexName));
   } catch (const std::exception& e) {
-    job.ShowOrLog("Could not open source " + job.Table1.DatabaseName + "\\" + job.Table1.TableName + "\r" + e.what());
+    job.ShowOrLog("Could not open source " + job.Table1.Path() + "\r" + e.what());
     return;
   }
   Table1AfterOpen(job);

@@ -52,6 +52,13 @@ bool PhoneBookTables::ensureLayoutTable(db::PgConnection& connection, const std:
   if (tableName.empty()) return false;  // the server refuses an empty name without "does not exist"
   if (!nameIsUsable(tableName)) return false;
   try {
+    // A server that cannot be reached, or a database that does not exist, is no missing table: its reason
+    // is reported when the destination is opened, and nothing is created.
+    if (!connection.isConnected()) connection.connect();
+  } catch (const db::PgError&) {
+    return false;
+  }
+  try {
     connection.query("select * from " + tableName + " where uid = 0");
     return true;
   } catch (const db::PgError& e) {

@@ -84,9 +84,9 @@ void DuplicateReviewSession::Synch(int index) {
       data.setText(job_.FDestFields[n], value);
     }
     data.post();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     CancelQuietly(data);
-    CountFailedRecord(job_);
+    CountFailedRecord(job_, e);
   }
   ReadMatches();
 }
@@ -99,9 +99,9 @@ void DuplicateReviewSession::Delete(int index) {
     ++job_.FDeletedCount;
     --job_.FDuplicateCount;
     touched_ = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     CancelQuietly(data);
-    CountFailedRecord(job_);
+    CountFailedRecord(job_, e);
   }
   ReadMatches();
   deleteEnabled_ = MatchCount() > 0;

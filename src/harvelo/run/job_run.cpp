@@ -78,6 +78,7 @@ class JobRun {
   const RunHooks& hooks_;
   RunValues values_;
   bool locationSwitchPassed_ = false;
+  bool locationSwitched_ = false;
   bool switchedBack_ = false;
   bool frozen_ = false;
   DestinationLock destinationLock_;
@@ -105,6 +106,7 @@ class JobRun {
     Freeze();
     Reset();
     destinationLock_ = DestinationLock::Take(job_, hooks_.destinationLockWait);
+    ImportCheck();
     Dispatch();
 
     const bool recordLoopRun = IsRecordLoopRun(job_);
@@ -211,15 +213,17 @@ class JobRun {
       job_.LogLine("Set location from index " + std::to_string(job_.FStartLocation) + " to " +
                        std::to_string(job_.FJobLocation),
                    "inf");
+      locationSwitched_ = true;
       SetLocation(job_.FJobLocation);
     }
   }
 
-  // Once per run that switched: back to the location of the program start.
+  // Once per run that switched: back to the location of the program start. A run that switched nothing
+  // (location_index 0 or the start location) has nothing to switch back.
   void SwitchBackOnce() {
     if (!locationSwitchPassed_ || switchedBack_) return;
     switchedBack_ = true;
-    if (job_.FStartLocation > 0 && job_.FStartLocation != job_.FJobLocation) {
+    if (locationSwitched_ && job_.FStartLocation > 0 && job_.FStartLocation != job_.FJobLocation) {
       job_.LogLine("Set location from index " + std::to_string(job_.FJobLocation) + " to " +
                        std::to_string(job_.FStartLocation),
                    "inf");
@@ -258,12 +262,21 @@ class JobRun {
     job_.FErrorCount = 0;
     job_.FDuplicateCount = 0;
     job_.FHadErrors = false;
+    job_.FLoggedFailures.clear();
     values_.addedCount = 0;
     ui_.SetBusyCursor(true);
     ui_.SetStatusPanel(1, "Processing records in the destination");
     ui_.SetStatusPanel(0, "0");
     values_.progressCount = 0;
     ui_.ProcessPendingMessages();
+  }
+
+  // A run from a staging table that misses lines of its import file synchronises what is there, skips the
+  // delete phase (it would delete the contacts of the missing lines) and ends as a run with errors.
+  void ImportCheck() {
+    if (job_.FImportIncomplete.empty()) return;
+    job_.FHadErrors = true;
+    values_.BlockDeletePhase(job_.FImportIncomplete + "; no record is deleted in this run");
   }
 
   void Dispatch() {

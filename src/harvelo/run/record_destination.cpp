@@ -167,13 +167,14 @@ class PostgresLoopDestination : public RecordDestination {
       }
     }
     table_.setWriteBehind([this, key, appended, id](const db::PgError& error) {
-      CountFailedRecord(job_);
       if (appended) {
+        CountFailedRecord(job_);
         job_.LogLine(key + ":", "inf");
         job_.LogLine(error.what(), "err");
         values_.BlockDeletePhase(kNotAppended);
-      } else if (deleteOption_) {
-        unmarked_.push_back(id);
+      } else {
+        CountFailedRecord(job_, error);
+        if (deleteOption_) unmarked_.push_back(id);
       }
     });
   }

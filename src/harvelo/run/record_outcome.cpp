@@ -9,6 +9,16 @@ void CountFailedRecord(engine::Job& job) {
   job.FHadErrors = true;
 }
 
+void LogFailureOnce(engine::Job& job, const std::exception& reason) {
+  const std::string text = "A record could not be changed: " + std::string(reason.what());
+  if (job.FLoggedFailures.insert(text).second) job.LogLine(text, "err");
+}
+
+void CountFailedRecord(engine::Job& job, const std::exception& reason) {
+  CountFailedRecord(job);
+  LogFailureOnce(job, reason);
+}
+
 void CancelQuietly(db::DataSet& data) noexcept {
   try {
     if (data.state() == db::DataSetState::Edit || data.state() == db::DataSetState::Insert) data.cancel();

@@ -1,5 +1,7 @@
 #pragma once
 // Small helpers of the record loops for records whose change failed.
+#include <exception>
+
 #include "db/dataset/dataset.h"
 
 namespace harvelo::engine {
@@ -10,6 +12,11 @@ namespace harvelo::run {
 
 // Counts a source record whose change could not be written (FErrorCount, FHadErrors).
 void CountFailedRecord(engine::Job& job);
+// The same, and logs why ("err"): each distinct reason once per run, so that a mistyped column that fails
+// every record is named once instead of thousands of times.
+void CountFailedRecord(engine::Job& job, const std::exception& reason);
+// Logs why a change failed, unless this run has logged the same reason before.
+void LogFailureOnce(engine::Job& job, const std::exception& reason);
 
 // Drops a pending change, so that the next record starts from a clean state; never throws.
 void CancelQuietly(db::DataSet& data) noexcept;

@@ -19,8 +19,9 @@ bool MarkOnly(engine::Job& job, RecordDestination& destination) {
     destination.BeforePost(std::string(), false);
     data.post();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     CancelQuietly(data);
+    LogFailureOnce(job, e);
     return false;
   }
 }
@@ -58,9 +59,9 @@ void EditFound(engine::Job& job, RunValues& values, RecordDestination& destinati
                {false, options.deleteOption, values.kpxSwitch && destination.IsSql(), options.extraFill});
     destination.BeforePost(key, false);
     data.post();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     CancelQuietly(data);
-    CountFailedRecord(job);
+    CountFailedRecord(job, e);
     if (options.deleteOption && !MarkOnly(job, destination)) values.BlockDeletePhase(kNotMarked);
   }
 }

@@ -77,9 +77,13 @@ TEST(MissingJobFile, UnattendedOrWithoutDisplayWritesErrorStreamAndLog) {
     const std::string message = "Configfile: " + started.jobFile().string() + kMissingTail;
     EXPECT_TRUE(started.ui().messages.empty());
     EXPECT_EQ(started.errors(), "harvelo: Configfile: " + started.jobFile().string() +
-                                    "does not exist.\nPlease first run HarveloConfig.exe and configure a proper "
+                                    "does not exist. - Please first run HarveloConfig.exe and configure a proper "
                                     "harvelo job\n");
-    EXPECT_NE(started.maskedLog().find("<time> (err): " + message + "\n"), std::string::npos);
+    // One line in the log file too: no bare carriage return.
+    EXPECT_NE(started.maskedLog().find("<time> (err): Configfile: " + started.jobFile().string() +
+                                       "does not exist. - Please first run"),
+              std::string::npos)
+        << started.maskedLog();
     EXPECT_TRUE(started.job().EndRequested());
   }
 }

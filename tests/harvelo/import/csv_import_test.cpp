@@ -171,6 +171,12 @@ TEST(CsvImport, FailedLinesAreLoggedAndSkipped) {
       << log;
   EXPECT_NE(log.find("(inf): 3 records from CSV imported"), std::string::npos);
   EXPECT_EQ(job.runs(), 1);  // a complete import with failed lines still starts the run
+  EXPECT_EQ(job.job().FImportIncomplete, "1 line of the CSV file was not imported");
+
+  // The next import that takes every line makes the staging table whole again.
+  WriteFile(csv, "ok1;1\nok2;2\n");
+  job.Import();
+  EXPECT_EQ(job.job().FImportIncomplete, "");
 }
 
 TEST(CsvImport, MissingFileKeepsThePreviousStagingData) {

@@ -2,6 +2,7 @@
 // the import starts synchronises it into a PostgreSQL phone book, deleting what the file no longer holds.
 #include <chrono>
 #include <optional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,19 @@ class ImportEndToEnd : public ::testing::Test {
     CreateStagingTable(folder_ / "STAGING.DBF", StagingIndexes());
   }
 
-  // Writes the job file for the CSV file `csv` and runs the program unattended.
-  std::optional<int> RunJob(const fs::path& csv) {
+  // Writes the job file for the CSV file `csv` and runs the program unattended (with another password or
+  // database name when given).
+  std::optional<int> RunJob(const fs::path& csv, std::optional<std::string> password = std::nullopt,
+                            std::optional<std::string> databaseName = std::nullopt) {
     const PgSettings& pg = database_->settings();
     const std::string job =
         "[Defaults]\nDESTINATION_postgres=1\nDESTINATION_postgres_host=" + pg.host +
         "\nDESTINATION_postgres_port=" + pg.port + "\nDESTINATION_DBUSER=" + pg.user +
-        "\nDESTINATION_DBPW=" + pg.password +
+        "\nDESTINATION_DBPW=" + password.value_or(pg.password) +
         "\nLoesche_nicht_vorhandene=1\nGeneriere_KPX=0\nFrage_bei_Mehreren=0\nlog=1\n"
         "[Quelle]\nDataBaseName=" + folder_.folder().string() +
         "\nTableName=staging.dbf\nSchluessel=ID\nAnzahl=4\nq1=NAME\nq2=VORNAME\nq3=BUERO\nq4=BUERO_NR\n"
-        "[Ziel]\nDataBaseName=" + pg.database +
+        "[Ziel]\nDataBaseName=" + databaseName.value_or(pg.database) +
         "\nTableName=phone\nIndexName=id\nSchluessel=id\nMerkerfeld=merker\nsichtbares_schluesselfeld=sichtbar\n"
         "Quellenfeld=quelle\nz1=name\nz2=vorname\nz3=buero\nz4=buero_nr\n"
         "[CSV]\naktiv=1\npfad=" + csv.string() +
@@ -84,6 +87,64 @@ TEST_F(ImportEndToEnd, Windows1252CsvLandsAsUtf8) {
   ASSERT_TRUE(status.has_value()) << "the program did not end\n" << folder_.logText();
   EXPECT_EQ(*status, 0) << folder_.logText();
   EXPECT_EQ(Rows(), "K1|M\xC3\xBCller|J\xC3\xB6rg|+49 301234|00301234;K2|Stra\xC3\x9F" "er|\xC3\x85sa|+49 305678|00305678");
+}
+
+// A line that fails (here Excel's empty last cell past count) leaves its contact out of the staging table:
+// the run synchronises the other lines but deletes nothing, and ends with errors.
+TEST_F(ImportEndToEnd, FailedLineKeepsEveryDestinationRecordAndEndsWithErrors) {
+  const fs::path csv = folder_ / "kontakte.csv";
+  WriteFile(csv, "ID;Name;Vorname;Telefon\r\nK2;Schmidt;Anna;5678\r\nK1;M\xC3\xBCller;J\xC3\xB6rg;\r\nK3;Neu;Nina;9\r\n");
+  const std::optional<int> status = RunJob(csv);
+  ASSERT_TRUE(status.has_value()) << "the program did not end\n" << folder_.logText();
+  const std::string log = folder_.logText();
+  EXPECT_EQ(*status, 1) << log;
+  EXPECT_EQ(Rows(), "GONE|Gone||2|;K1|Old||1|;K2|Schmidt|Anna|+49 305678|00305678;K3|Neu|Nina|+49 309|00309") << log;
+  EXPECT_NE(log.find("(err): The delete phase was skipped because 1 line of the CSV file was not imported; "
+                     "no record is deleted in this run"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("(inf): Process is finished. The errors may be a result of locked records"), std::string::npos)
+      << log;
+}
+
+// Unattended under cron, standard error is what the administrator reads: the server's reason arrives there,
+// each message on one line, and a wrong database name is not taken for a missing table.
+TEST_F(ImportEndToEnd, DestinationThatCannotBeOpenedIsExplainedOnStandardError) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> password, databaseName;
+    const char* reason;
+  };
+  const std::vector<Case> cases{
+      {"wrong password", std::string("not-the-password"), std::nullopt, "password authentication failed"},
+      {"wrong database", std::nullopt, std::string("no_such_phonebook_db"),
+       "database \"no_such_phonebook_db\" does not exist"},
+  };
+  const fs::path csv = folder_ / "kontakte.csv";
+  WriteFile(csv, "ID;Name;Vorname;Telefon\r\nK1;A;B;1\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<int> status = RunJob(csv, c.password, c.databaseName);
+    ASSERT_TRUE(status.has_value()) << "the program did not end\n" << folder_.logText();
+    EXPECT_EQ(*status, 2);
+    const std::string errors = readFileText(folder_ / "stderr.txt");
+    const std::string log = folder_.logText();
+    EXPECT_EQ(errors.find('\r'), std::string::npos) << errors;
+    EXPECT_EQ(log.find('\r'), std::string::npos) << log;
+    std::istringstream lines(errors);
+    std::string line;
+    bool explained = false;
+    while (std::getline(lines, line)) {
+      EXPECT_EQ(line.rfind("harvelo: ", 0), 0u) << line;
+      if (line.find(c.reason) != std::string::npos && line.find(" - Can not open destination phone") != std::string::npos) {
+        explained = true;
+      }
+    }
+    EXPECT_TRUE(explained) << errors;
+    EXPECT_NE(errors.find("Source or destination could not be opened"), std::string::npos) << errors;
+    EXPECT_EQ(log.find("create table"), std::string::npos) << log;
+    EXPECT_EQ(errors.find("not-the-password"), std::string::npos) << errors;
+  }
 }
 
 TEST_F(ImportEndToEnd, UnreadableCsvStartsNoRunAndLeavesTheDestination) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "harvelo/log/log_text_format.h"
 #include "log_test_support.h"
@@ -15,6 +18,23 @@ TEST(LogTextFormat, LineHasDateTimeCategoryAndMessage) {
   EXPECT_EQ(logLineText(when, test::kGerman, "inf", "Ready."), "14.12.2026 09:05:07 (inf): Ready.");
   EXPECT_EQ(logLineText(when, test::kCLocale, "err", "x"), "12/14/26 09:05:07 (err): x");
   EXPECT_EQ(logLineText(when, test::kUnitedStates, "con", ""), "12/14/2026 09:05:07 AM (con): ");
+}
+
+// Messages join their parts with a carriage return; in the file (and on standard error) a bare carriage
+// return would make a terminal overwrite the line, so every message reads as one line there.
+TEST(LogTextFormat, MessageWithLineBreaksIsOneLine) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"no break", "no break"},
+      {"Could not open source /x/p.dbf\rNo such file", "Could not open source /x/p.dbf - No such file"},
+      {"FATAL:  password authentication failed\n\rCan not open destination phone",
+       "FATAL:  password authentication failed - Can not open destination phone"},
+      {"a\r\nb\nc\r\r\n", "a - b - c"},
+      {"\r\nleading", "leading"},
+      {"\r", ""},
+  };
+  for (const auto& [message, expected] : cases) EXPECT_EQ(oneLineText(message), expected) << message;
+  const auto when = localTime(2026, 12, 14, 9, 5, 7);
+  EXPECT_EQ(logLineText(when, test::kGerman, "err", "x\ry"), "14.12.2026 09:05:07 (err): x - y");
 }
 
 struct FileNameCase {

@@ -114,8 +114,13 @@ TEST_F(ProgramLogTest, SecondStartOnTheSameDayAppends) {
 }
 
 TEST_F(ProgramLogTest, MissingLogFolderMeansMemoOnly) {
+  std::vector<std::string> reports;
+  log_.setFileFailureReport([&reports](const std::string& reason) { reports.push_back(reason); });
   std::ofstream(dir_ / "blocked") << "a file where the program folder should be";
   EXPECT_FALSE(log_.start(dir_ / "blocked", "harvelo"));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].rfind("The log file cannot be written: ", 0), 0u) << reports[0];
+  EXPECT_NE(reports[0].find((dir_ / "blocked").string()), std::string::npos) << reports[0];
   EXPECT_FALSE(log_.isOpen());
   log_.writeStartLines("1b", false);
   log_.LogLine("still shown", kInf);
@@ -127,9 +132,13 @@ TEST_F(ProgramLogTest, MissingLogFolderMeansMemoOnly) {
 TEST_F(ProgramLogTest, WriteFailureGoesToTheMemoAndTheCallerGoesOn) {
   std::filesystem::create_directory(dir_ / "log");
   std::filesystem::create_symlink("/dev/full", logFile());
+  std::vector<std::string> reports;
+  log_.setFileFailureReport([&reports](const std::string& reason) { reports.push_back(reason); });
   ASSERT_TRUE(log_.start(dir_.path(), "harvelo"));
   log_.LogLine("disk full", kErr);
-  ASSERT_EQ(memo_.size(), 3u);
+  log_.LogLine("still full", kErr);
+  EXPECT_EQ(reports.size(), 1u);  // once, not at every line
+  ASSERT_EQ(memo_.size(), 6u);
   EXPECT_EQ(memo_[0], "disk full");
   EXPECT_EQ(memo_[1], "Error in hlog");
   EXPECT_NE(memo_[2].find("space"), std::string::npos) << memo_[2];

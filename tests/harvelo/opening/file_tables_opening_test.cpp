@@ -50,8 +50,8 @@ TEST_F(FileTablesOpening, IndexFieldListOpensTheTableSourceWithoutMessage) {
   EXPECT_EQ(opened.job().Data.Table1->indexFieldNames(), "NAME;VORNAME");
   opened.job().Data.Table1->first();
   EXPECT_EQ(opened.job().Data.Table1->text("NAME"), "Abel");
-  EXPECT_EQ(opened.caption1(), "Source 3 rec --> " + tables_.path().string() + "\\PHONE.DBF");
-  EXPECT_EQ(opened.caption2(), "Destination 0 rec --> " + tables_.path().string() + "\\phonebook");
+  EXPECT_EQ(opened.caption1(), "Source 3 rec --> " + (tables_.path() / "PHONE.DBF").string());
+  EXPECT_EQ(opened.caption2(), "Destination 0 rec --> " + (tables_.path() / "phonebook").string());
   EXPECT_TRUE(opened.ui().IsVisible(Control::DBGrid1));
   EXPECT_TRUE(opened.startEnabled());
 }
@@ -63,7 +63,7 @@ TEST_F(FileTablesOpening, TableSourceThatCannotBeOpenedIsReported) {
   opened.job().Opening();
 
   ASSERT_EQ(opened.ui().messages.size(), 1u) << opened.everything();
-  EXPECT_EQ(opened.ui().messages[0].rfind("Could not open source " + tables_.path().string() + "\\PHONE.DBF\r", 0), 0u)
+  EXPECT_EQ(opened.ui().messages[0].rfind("Could not open source " + (tables_.path() / "PHONE.DBF").string() + "\r", 0), 0u)
       << opened.ui().messages[0];
   EXPECT_FALSE(opened.startEnabled());
   EXPECT_FALSE(opened.job().Data.Table1->isOpen());
@@ -94,7 +94,7 @@ TEST_F(FileTablesOpening, DbaseDestinationFallsBackToItsFieldList) {
   opened.job().Opening();
 
   EXPECT_TRUE(opened.ui().messages.empty()) << opened.everything();
-  EXPECT_EQ(opened.caption2(), "Destination 3 rec --> " + tables_.path().string() + "\\DEST.DBF");
+  EXPECT_EQ(opened.caption2(), "Destination 3 rec --> " + (tables_.path() / "DEST.DBF").string());
   EXPECT_TRUE(opened.startEnabled());
 }
 
@@ -105,7 +105,7 @@ TEST_F(FileTablesOpening, DoubleClickOnTheDestinationCaptionOpensTheDbaseTable) 
   OpeningJob opened(text);
   opened.job().Panel5DblClick();
   ASSERT_TRUE(opened.job().Data.Table2 && opened.job().Data.Table2->isOpen());
-  EXPECT_EQ(opened.caption2(), "Destination 3 rec --> " + tables_.path().string() + "\\DEST.DBF");
+  EXPECT_EQ(opened.caption2(), "Destination 3 rec --> " + (tables_.path() / "DEST.DBF").string());
   EXPECT_FALSE(opened.startEnabled());  // no source is open
 }
 
@@ -117,7 +117,7 @@ TEST_F(FileTablesOpening, DbaseDestinationThatCannotBeOpenedNamesFolderAndTable)
   opened.job().Opening();
 
   ASSERT_EQ(opened.ui().messages.size(), 1u) << opened.everything();
-  const std::string tail = " Can not open destination " + tables_.path().string() + "GONE.DBF";
+  const std::string tail = " Can not open destination " + (tables_.path() / "GONE.DBF").string();
   const std::string& message = opened.ui().messages[0];
   ASSERT_GE(message.size(), tail.size());
   EXPECT_EQ(message.substr(message.size() - tail.size()), tail);

@@ -68,7 +68,7 @@ TEST_F(OdbcOpening, SqliteSourceAndPostgresDestinationOpenWithTheirCaptions) {
   opened.job().Opening();
 
   EXPECT_TRUE(opened.ui().messages.empty()) << opened.everything();
-  EXPECT_EQ(opened.caption1(), "Source 2 rec --> harvelo_sqlite\\" + (queries_.path() / "query.sql").string());
+  EXPECT_EQ(opened.caption1(), "Source 2 rec --> harvelo_sqlite " + (queries_.path() / "query.sql").string());
   EXPECT_EQ(opened.caption2(), "Destination --> harvelo_pg\\" + table_->name());
   ASSERT_TRUE(opened.job().Data.Query2 && opened.job().Data.Query2->isOpen());
   opened.job().Data.Query2->first();

@@ -20,7 +20,7 @@ TEST(HarveloProgram, MissingJobFileUnattendedEndsWithStatus2) {
       copy.run({"/AUTO", "/INI:missing.ini"}, std::chrono::seconds(30));
   ASSERT_TRUE(finished.has_value()) << "harvelo did not end";
   EXPECT_EQ(finished->exitStatus, 2);
-  EXPECT_NE(finished->errorOutput.find("Configfile: missing.inidoes not exist.\nPlease first run HarveloConfig.exe "
+  EXPECT_NE(finished->errorOutput.find("Configfile: missing.inidoes not exist. - Please first run HarveloConfig.exe "
                                        "and configure a proper harvelo job"),
             std::string::npos)
       << finished->errorOutput;

@@ -113,9 +113,14 @@ TEST_F(TableLoopPostgres, RefusedRecordsAmongManyFailAloneWhileTheirNeighboursAr
     ASSERT_NE(keyLine, lines.end()) << key;
     EXPECT_EQ((keyLine + 1)->rfind("(err): ERROR:  value too long", 0), 0u) << *(keyLine + 1);
   }
-  EXPECT_EQ(run.fixture.Lines("err").size(), 3u);
+  // The two refused appends, the reason of the refused change of record 5 (logged once) and the skipped
+  // delete phase.
+  EXPECT_EQ(run.fixture.Lines("err").size(), 4u);
   EXPECT_EQ(run.fixture.CountLines("(err): The delete phase was skipped because a record that exists in the source "
                                    "could not be appended to the destination"),
+            1);
+  EXPECT_EQ(run.fixture.CountLines("A record could not be changed: ERROR:  value too long for type character "
+                                   "varying(20)"),
             1);
   EXPECT_EQ(run.fixture.CountLines("30 records added"), 1);
   EXPECT_EQ(run.fixture.CountLines("10 records processed"), 1);
@@ -160,7 +165,9 @@ TEST_F(TableLoopPostgres, UnmarkableRecordBlocksTheDeletePhase) {
   run.Run(hooks);
   EXPECT_EQ(deletes, 0);
   EXPECT_EQ(run.fixture.Lines("err"),
-            (std::vector<std::string>{"The delete phase was skipped because a record that exists in the source "
+            (std::vector<std::string>{"A record could not be changed: ERROR:  value too long for type character "
+                                      "varying(3)",
+                                      "The delete phase was skipped because a record that exists in the source "
                                       "could not be marked in the destination"}));
 }
 

@@ -71,7 +71,7 @@ TEST(TableLoopTurboDb, AppendsThenEditsWithTheFillOrder) {
   EXPECT_EQ(run.fixture.CountLines("2 records processed"), 1);
   EXPECT_EQ(run.fixture.CountLines("0 records added"), 1);
   EXPECT_EQ(run.fixture.ui().Text(Control::Label2),
-            "Destination 2 rec --> " + run.fixture.job().Table4.DatabaseName + "\\phone");
+            "Destination 2 rec --> " + (std::filesystem::path(run.fixture.job().Table4.DatabaseName) / "phone").string());
 }
 
 TEST(TableLoopTurboDb, KeyConversionKeepsDigitsPerRecordAndSkipsEmptyKeys) {
@@ -86,6 +86,37 @@ TEST(TableLoopTurboDb, KeyConversionKeepsDigitsPerRecordAndSkipsEmptyKeys) {
   EXPECT_EQ(deletes, 0);
   EXPECT_EQ(run.fixture.CountLines("2 records could not be processed"), 1);
   EXPECT_EQ(run.fixture.CountLines("Process is finished. The errors may be a result of locked records"), 1);
+}
+
+// A mistyped destination column or marker column fails every found record: the counts stay as they are and
+// the reason is logged once per run.
+TEST(TableLoopTurboDb, ReasonOfFailedChangesIsLoggedOncePerRun) {
+  struct Case {
+    std::map<std::string, std::string> settings;
+    std::string named;
+  };
+  const std::vector<Case> cases{
+      {{{"Ziel.z2", "vornme"}}, "vornme"},
+      {{{"Ziel.Merkerfeld", "mrker"}, {"Defaults.Loesche_nicht_vorhandene", "1"}}, "mrker"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    TurboRun run(c.settings, {{"1", "A", "a"}, {"2", "B", "b"}, {"3", "C", "c"}});
+    run.Insert("('1', 'x', '', '', '', ''), ('2', 'x', '', '', '', ''), ('3', 'x', '', '', '', '')");
+    int deletes = 0, kpx = 0;
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      run.Run(CountingHooks(deletes, kpx));
+      const auto errors = run.fixture.Lines("err");
+      ASSERT_FALSE(errors.empty()) << run.fixture.LogText();
+      EXPECT_EQ(errors[0].rfind("A record could not be changed: ", 0), 0u) << errors[0];
+      EXPECT_NE(errors[0].find(c.named), std::string::npos) << errors[0];
+      EXPECT_EQ(run.fixture.CountLines(errors[0]), 1);  // once in each run
+      EXPECT_EQ(run.fixture.CountLines("3 records could not be processed"), 1);
+      EXPECT_EQ(run.fixture.CountLines("Process is finished. The errors may be a result of locked records"), 1);
+    }
+    EXPECT_EQ(deletes, 0);
+  }
 }
 
 TEST(TableLoopTurboDb, UnreadableKeyIsAnErrorNotTheFallbackRecord) {
@@ -224,6 +255,20 @@ TEST(TableLoopTurboDb, UnattendedRunSkipsTheReviewWithALogLine) {
   EXPECT_EQ(run.fixture.ui().closeRequests, 1);
   EXPECT_EQ(run.fixture.job().GetExitStatus(), engine::ExitStatus::Success);
   EXPECT_FALSE(run.fixture.job().Data.Table4->isOpen());
+}
+
+// The program starts under location 1: a job location of 0 or 1 switches nothing, so nothing is switched back.
+TEST(JobRunLocation, NoSwitchBackWithoutASwitch) {
+  for (const char* index : {"0", "1", "-1"}) {
+    SCOPED_TRACE(index);
+    TurboRun run({{"Defaults.location_index", index}, {"Defaults.Generiere_KPX", "1"}}, {{"1", "A"}});
+    int deletes = 0, kpx = 0;
+    run.Run(CountingHooks(deletes, kpx));
+    const std::string log = run.fixture.LogText();
+    EXPECT_EQ(log.find("Set location"), std::string::npos) << log;
+    EXPECT_EQ(kpx, 1);
+    EXPECT_EQ(run.fixture.CountLines("Process finished without errors"), 1);
+  }
 }
 
 TEST(JobRunLocation, SwitchesBackExactlyOnceOnEveryWayOut) {

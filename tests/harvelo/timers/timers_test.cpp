@@ -300,7 +300,10 @@ TEST(FailedOpening, EndsTheProgramInEveryMode) {
     EXPECT_EQ(timed.job().GetExitStatus(), ExitStatus::CouldNotStart);
     EXPECT_TRUE(timed.job().EndRequested());
     const std::string reported = c.throws ? "connection to server lost" : message;
-    EXPECT_NE(timed.job().EndReason().find(reported), std::string::npos) << timed.job().EndReason();
+    // An opening that broke off has only its error to tell; the messages of an opening that failed have
+    // been shown, or (nobody watching) written to standard error, one by one.
+    EXPECT_EQ(timed.job().EndReason(), "Source or destination could not be opened" +
+                                           (c.throws ? ": " + reported : std::string()));
     if (c.shown) {
       EXPECT_EQ(timed.ui().messages, std::vector<std::string>{message});
     } else {
@@ -308,7 +311,10 @@ TEST(FailedOpening, EndsTheProgramInEveryMode) {
       EXPECT_TRUE(timed.MemoHas(reported));
     }
     if (c.parameters.empty() == false) {
-      EXPECT_NE(timed.errors().find("Source or destination could not be opened: " + reported), std::string::npos)
+      EXPECT_NE(timed.errors().find(c.throws ? "harvelo: Source or destination could not be opened: " + reported
+                                             : "harvelo: " + reported + "\nharvelo: Source or destination could not "
+                                                                         "be opened\n"),
+                std::string::npos)
           << timed.errors();
     }
     EXPECT_FALSE(timed.job().Busy());
