@@ -2,6 +2,7 @@
 
 #include "common/text/ascii_case.h"
 #include "platform/tables/dbase_format.h"
+#include "platform/tables/paradox_format.h"
 #include "platform/tables/table_error.h"
 
 namespace harvelo::tables {
@@ -36,6 +37,7 @@ std::vector<std::string> Table::indexNames() const {
 const TableFormat* formatFor(const std::filesystem::path& file) {
   std::string extension = text::asciiLower(file.extension().string());
   if (extension == ".dbf") return &dbaseFormat();
+  if (extension == ".db") return &paradoxFormat();
   return nullptr;
 }
 

@@ -1,0 +1,26 @@
+#pragma once
+// The batch move of the table-to-table import: appends every record of a source table to a destination
+// table through mapping lines "DEST=SOURCE". Values travel as text (bytes for binary fields) and are
+// converted by the destination's engine. A record whose value the destination cannot take, or whose key the
+// destination already holds, is skipped and counted; the records appended before a failure stay.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/tables/table.h"
+
+namespace harvelo::tablekeeper {
+
+struct BatchMoveResult {
+  std::uint32_t appended = 0;
+  std::uint32_t skipped = 0;
+  std::vector<std::string> problems;  // the first few reasons, for the user
+};
+
+// Throws tables::TableError (InvalidParameter naming the line) for a mapping line that is malformed or names
+// a field the table does not have, and for a source that is the destination itself; engine errors of
+// reading the source or writing the destination end the move.
+BatchMoveResult BatchMoveAppend(tables::Table& source, tables::Table& destination,
+                                const std::vector<std::string>& mapping, const tables::Progress& progress = {});
+
+}  // namespace harvelo::tablekeeper
