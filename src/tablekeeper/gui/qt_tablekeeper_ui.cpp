@@ -46,6 +46,10 @@ SaveAnswer QtTablekeeperUi::AskSaveChanges() {
 
 void QtTablekeeperUi::ShowMessage(const std::string& text) { ask(parent_, QMessageBox::NoIcon, text, QMessageBox::Ok); }
 
+void QtTablekeeperUi::ShowInformation(const std::string& text) {
+  ask(parent_, QMessageBox::Information, text, QMessageBox::Ok);
+}
+
 std::optional<std::filesystem::path> QtTablekeeperUi::AskSaveFile(const SaveFileRequest& request) {
   QFileDialog dialog(parent_, QString::fromStdString(request.title), QString::fromStdString(request.folder.string()),
                      qtFilter(request.filter));

@@ -23,6 +23,7 @@ class QtTablekeeperUi : public TablekeeperUi {
   bool Confirm(const std::string& text) override;
   SaveAnswer AskSaveChanges() override;
   void ShowMessage(const std::string& text) override;
+  void ShowInformation(const std::string& text) override;
   std::optional<std::filesystem::path> AskSaveFile(const SaveFileRequest& request) override;
   void SetBusy(bool busy) override;
   void SetProgressVisible(bool visible) override;

@@ -44,6 +44,8 @@ extern const char* const kReindexWarning;
 extern const char* const kCsvWarning;
 inline constexpr const char* kAboutCaption = "über tablekeeper für Win95/NT";
 extern const char* const kAboutText;
+extern const char* const kImportReminder;
+extern const char* const kAsciiImportHint;
 }  // namespace texts
 
 class MainFrameModel {
@@ -131,6 +133,12 @@ class MainFrameModel {
   void ExportbtnClick(const std::vector<std::size_t>& columns);
   // Before the structure view is shown: the table is closed and the window set for no table.
   void StrukturbtnClick();
+
+  // "ASCII-Import": the reminder, the name of the new table, `runWizard` with that name (the wizard), the
+  // hint how to go on, and the new table opened (silently nothing when the wizard created none).
+  void Button1Click(const std::function<void(const std::filesystem::path&)>& runWizard);
+  // "dBase-Import": the reminder, the open table closed, then `showForm` (the import form, modal).
+  void ImportbtnClick(const std::function<void()>& showForm);
 
  private:
   bool AskTargetTableName(std::filesystem::path& name);

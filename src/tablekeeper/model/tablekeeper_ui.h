@@ -32,6 +32,8 @@ class TablekeeperUi {
   virtual SaveAnswer AskSaveChanges() = 0;
   // A plain message box with OK.
   virtual void ShowMessage(const std::string& text) = 0;
+  // An information box with OK.
+  virtual void ShowInformation(const std::string& text) { ShowMessage(text); }
   // The chosen file (a full path), nothing when the dialog was cancelled.
   virtual std::optional<std::filesystem::path> AskSaveFile(const SaveFileRequest& request) = 0;
   // The hourglass cursor on and off.

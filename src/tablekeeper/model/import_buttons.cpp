@@ -1,0 +1,52 @@
+// The main window's two import buttons: "ASCII-Import" and "dBase-Import". The imports themselves are the
+// wizard and the import form, which the window passes in.
+#include "platform/tables/table_error.h"
+#include "tablekeeper/model/main_frame_model.h"
+
+namespace harvelo::tablekeeper {
+
+const char* const texts::kImportReminder =
+    "Gehen Sie bitte sehr sorgfältig mit den Datenbanken um und legen\rSie vor den Aktionen unbedingt "
+    "Sicherungskopien der Dateien an.\rDie Verarbeitung großer Dateien kann kann mehrere Minuten dauern!\rBitte "
+    "haben Sie Geduld und brechen Sie keine Vorgänge ab!";
+const char* const texts::kAsciiImportHint =
+    "Anschließend mit dBase-Import die neue Datei in die gewünschte Datei Ihrer\rAnwendung importieren. "
+    "Notieren Sie hierfür die Spaltentitel (Field x )\rund den Spaltenzweck (z.B. Name). Zum Schluß mit "
+    "dBase-Import die\rVerknüpfung herstellen.";
+
+void MainFrameModel::Button1Click(const std::function<void(const std::filesystem::path&)>& runWizard) {
+  if (!ui_.ConfirmInformation(texts::kImportReminder)) return;
+  SaveFileRequest request;
+  request.title = "Bitte Ziel-Dateiname eingeben (dBase)";
+  request.filter = "dBase-Files|*.dbf";
+  request.defaultExtension = "dbf";
+  request.fileName = "*.dbf";
+  request.folder = folder_;
+  auto target = ui_.AskSaveFile(request);
+  if (!target) return;
+  // The open table is closed before the wizard runs, so that the wizard may replace it.
+  if (table_) CloseTable();
+  Action(false);
+  runWizard(*target);
+  ui_.ShowInformation(texts::kAsciiImportHint);
+  tableName_ = *target;
+  try {
+    OpenTableGuarded();
+  } catch (const tables::TableError&) {
+    // A wizard that was cancelled created no table: the window stays without one.
+  }
+  caption_ = tableName_.string();
+  Changed();
+}
+
+void MainFrameModel::ImportbtnClick(const std::function<void()>& showForm) {
+  if (!ui_.ConfirmInformation(texts::kImportReminder)) return;
+  if (table_) {
+    CloseTable();
+    caption_ = texts::kCaption;
+    Action(true);
+  }
+  showForm();
+}
+
+}  // namespace harvelo::tablekeeper

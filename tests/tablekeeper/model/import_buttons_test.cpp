@@ -1,0 +1,86 @@
+// The main window's "ASCII-Import" and "dBase-Import": the reminder, the table name for the wizard, the
+// open table closed before either import, the hint afterwards and the new table opened.
+#include <gtest/gtest.h>
+
+#include "tablekeeper/model/main_frame_model.h"
+#include "tablekeeper_test_support.h"
+#include "temp_dir.h"
+
+namespace harvelo::tablekeeper {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScriptedUi;
+
+class ImportButtonsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::makePhoneBook(dir_ / "telefon.dbf", {"Meier", "Abel"});
+    model_.FormCreate(dir_.path());
+    model_.FileListBoxesChange("telefon.dbf");
+    ASSERT_NE(model_.Table1(), nullptr);
+  }
+
+  ScriptedUi ui_;
+  dbase::CallbackRegistry session_;
+  MainFrameModel model_{ui_, session_};
+  harvelo::test::TempDir dir_;
+};
+
+TEST_F(ImportButtonsTest, AsciiImportRunsTheWizardForTheChosenTableAndOpensIt) {
+  int wizardRuns = 0;
+  auto wizard = [&](const fs::path& table) {
+    ++wizardRuns;
+    EXPECT_EQ(model_.Table1(), nullptr);  // closed, so that the wizard may replace it
+    test::makePhoneBook(table, {"Neu"});
+  };
+  ui_.confirmAnswers = {false};
+  model_.Button1Click(wizard);
+  model_.Button1Click(wizard);  // reminder accepted, save dialog cancelled
+  EXPECT_EQ(wizardRuns, 0);
+  ASSERT_EQ(ui_.fileRequests.size(), 1u);
+  EXPECT_EQ(ui_.fileRequests[0].title, "Bitte Ziel-Dateiname eingeben (dBase)");
+  EXPECT_EQ(ui_.fileRequests[0].filter, "dBase-Files|*.dbf");
+  EXPECT_EQ(ui_.fileRequests[0].fileName, "*.dbf");
+  EXPECT_FALSE(ui_.fileRequests[0].overwritePrompt);
+  ASSERT_NE(model_.Table1(), nullptr);
+
+  ui_.shown.clear();
+  ui_.fileAnswers = {dir_ / "neu.dbf"};
+  model_.Button1Click(wizard);
+  EXPECT_EQ(wizardRuns, 1);
+  ASSERT_EQ(ui_.shown.size(), 2u);
+  EXPECT_EQ(ui_.shown[0].rfind("Gehen Sie bitte sehr sorgfältig mit den Datenbanken um und legen\rSie", 0), 0u);
+  EXPECT_EQ(ui_.shown[1].rfind("Anschließend mit dBase-Import die neue Datei", 0), 0u);
+  ASSERT_NE(model_.Table1(), nullptr);
+  EXPECT_EQ(model_.Table1()->path(), dir_ / "neu.dbf");
+  EXPECT_TRUE(model_.Table1()->isExclusive());
+  EXPECT_EQ(model_.Caption(), (dir_ / "neu.dbf").string());
+
+  // A cancelled wizard creates nothing: no table and no further message.
+  ui_.shown.clear();
+  ui_.fileAnswers = {dir_ / "nichts.dbf"};
+  model_.Button1Click([](const fs::path&) {});
+  EXPECT_EQ(ui_.shown.size(), 2u);
+  EXPECT_EQ(model_.Table1(), nullptr);
+}
+
+TEST_F(ImportButtonsTest, TableImportClosesTheTableBeforeTheForm) {
+  int shows = 0;
+  ui_.confirmAnswers = {false};
+  model_.ImportbtnClick([&] { ++shows; });
+  EXPECT_EQ(shows, 0);
+  ASSERT_NE(model_.Table1(), nullptr);
+
+  model_.ImportbtnClick([&] {
+    ++shows;
+    EXPECT_EQ(model_.Table1(), nullptr);
+  });
+  EXPECT_EQ(shows, 1);
+  EXPECT_EQ(model_.Caption(), "Datenbanktools");
+  EXPECT_FALSE(model_.Buttons().CopyBtn);
+  EXPECT_TRUE(model_.Buttons().Importbtn);
+}
+
+}  // namespace
+}  // namespace harvelo::tablekeeper
