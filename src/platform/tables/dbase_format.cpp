@@ -7,6 +7,7 @@
 #include "platform/dbase/key_expression.h"
 #include "platform/dbase/table_files.h"
 #include "platform/dbase/table_operations.h"
+#include "platform/tables/engine_calls.h"
 #include "platform/tables/table_error.h"
 
 namespace harvelo::tables {
@@ -15,24 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs an engine call; engine errors become TableErrors with the same code and message.
-template <typename Call>
-auto engine(Call&& call) -> decltype(call()) {
-  try {
-    return call();
-  } catch (const dbase::DbaseError& e) {
-    throw TableError(e.numericCode(), e.what());
-  }
-}
-
-dbase::Access engineAccess(Access access) {
-  switch (access) {
-    case Access::Exclusive: return dbase::Access::Exclusive;
-    case Access::ReadOnly: return dbase::Access::ReadOnly;
-    case Access::Shared: break;
-  }
-  return dbase::Access::Shared;
-}
+using detail::engine;
+using detail::engineAccess;
 
 FieldInfo describeField(const dbase::FieldDef& def) {
   FieldInfo info;

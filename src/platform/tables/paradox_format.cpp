@@ -1,8 +1,8 @@
 #include "platform/tables/paradox_format.h"
 
-#include "platform/dbase/dbase_error.h"
 #include "platform/paradox/paradox_files.h"
 #include "platform/paradox/paradox_table.h"
+#include "platform/tables/engine_calls.h"
 #include "platform/tables/table_error.h"
 
 namespace harvelo::tables {
@@ -12,27 +12,11 @@ using paradox::ParadoxField;
 
 namespace {
 
-// Runs an engine call; engine errors become TableErrors with the same code and message.
-template <typename Call>
-auto engine(Call&& call) -> decltype(call()) {
-  try {
-    return call();
-  } catch (const dbase::DbaseError& e) {
-    throw TableError(e.numericCode(), e.what());
-  }
-}
+using detail::engine;
+using detail::engineAccess;
 
 [[noreturn]] void unsupported(const std::string& what, const fs::path& file) {
   throw TableError(code::kUnsupported, "Not supported: " + what + " (Paradox table " + file.string() + ")");
-}
-
-dbase::Access engineAccess(Access access) {
-  switch (access) {
-    case Access::Exclusive: return dbase::Access::Exclusive;
-    case Access::ReadOnly: return dbase::Access::ReadOnly;
-    case Access::Shared: break;
-  }
-  return dbase::Access::Shared;
 }
 
 FieldInfo describeField(const ParadoxField& f) {
