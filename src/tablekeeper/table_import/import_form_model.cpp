@@ -1,5 +1,7 @@
 #include "tablekeeper/table_import/import_form_model.h"
 
+#include <utility>
+
 #include "platform/tables/table_error.h"
 
 namespace harvelo::tablekeeper {
@@ -28,6 +30,7 @@ void ImportFormModel::ChooseSource(const std::filesystem::path& file) {
   resetEnabled_ = true;
   sourceLabel_ = file.filename().string();
   source_.reset();
+  links_.setSourceFields({});
   source_ = tables::openTable(file, tables::Access::ReadOnly);
   links_.setSourceFields(fieldNames(*source_));
 }
@@ -35,7 +38,8 @@ void ImportFormModel::ChooseSource(const std::filesystem::path& file) {
 void ImportFormModel::ChooseDestination(const std::filesystem::path& file) {
   resetEnabled_ = true;
   destinationLabel_ = file.filename().string();
-  destination_.reset();
+  if (destination_) std::exchange(destination_, nullptr)->close();
+  links_.setDestinationFields({});
   destination_ = tables::openTable(file, tables::Access::Shared);
   links_.setDestinationFields(fieldNames(*destination_));
 }

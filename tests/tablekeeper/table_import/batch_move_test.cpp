@@ -184,6 +184,11 @@ TEST(ImportForm, LinksButtonsAndMessages) {
   form.Import({});
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].rfind("error: Fehler beim Import", 0), 0u) << ui.messages[0];
+
+  // A table that cannot be opened leaves its list empty.
+  EXPECT_THROW(form.ChooseSource(dir / "fehlt.dbf"), tables::TableError);
+  EXPECT_TRUE(form.Links().sourceFields().empty());
+  EXPECT_EQ(form.SourceLabel(), "fehlt.dbf");
 }
 
 TEST(ImportForm, OutcomeTexts) {
