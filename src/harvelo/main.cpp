@@ -18,6 +18,9 @@
 #include "harvelo/gui/main_form.h"
 #include "harvelo/opening/opening.h"
 #include "harvelo/opening/reload.h"
+#include "harvelo/sources/groupwise/groupwise_source.h"
+#include "harvelo/sources/outlook/outlook_source.h"
+#include "harvelo/sources/tobit/tobit_source.h"
 #include "harvelo/gui/wheel_to_arrow_filter.h"
 
 namespace {
@@ -50,6 +53,12 @@ int main(int argc, char* argv[]) {
     harvelo::run::RunHooks runHooks = harvelo::run::DefaultRunHooks();
     harvelo::notesloop::AddNotesRunHooks(runHooks);
     harvelo::ldapsource::AddLdapSource(phases, openers, runHooks);
+    openers.initOutlook = &harvelo::sources::InitOutlook;
+    openers.initTobit = &harvelo::sources::InitTobit;
+    openers.initGroupwise = &harvelo::sources::InitGroupwise;
+    runHooks.syncOutlook = &harvelo::sources::SyncOutlook;
+    runHooks.syncTobit = &harvelo::sources::SyncTobit;
+    runHooks.syncGroupwise = &harvelo::sources::SyncGroupwise;
     phases.opening = harvelo::opening::OpeningPhase(openers);
     phases.reload = harvelo::opening::ReloadPhase(openers);
     phases.openTable2 = &harvelo::opening::OpenTable2;

@@ -17,6 +17,21 @@ class PgQuery;
 class PgTable;
 }  // namespace harvelo::db
 
+namespace harvelo::outlook {
+class Application;
+class Namespace;
+class Folder;
+class SecurityManager;
+}  // namespace harvelo::outlook
+namespace harvelo::tobit {
+class Api;
+class Session;
+class User;
+}  // namespace harvelo::tobit
+namespace harvelo::groupwise {
+class Session;
+class Account;
+}  // namespace harvelo::groupwise
 namespace harvelo::notes {
 class NotesSession;
 class NotesDatabase;
@@ -65,6 +80,22 @@ struct OpenComponents {
   std::shared_ptr<notes::NotesView> FNotesView;
   std::shared_ptr<notes::NotesDocument> FNotesDocument;
   std::shared_ptr<notes::NotesAttachment> FNotesAttachment;
+
+  // Outlook source: application, namespace and security manager live until the window closes and are reused
+  // by every opening; FOutlookFolder is the folder read last.
+  std::shared_ptr<outlook::Application> FOutlookApp;
+  std::shared_ptr<outlook::Namespace> FOutlookNamespace;
+  std::shared_ptr<outlook::Folder> FOutlookFolder;
+  std::shared_ptr<outlook::SecurityManager> OlSecurityManager1;
+
+  // Tobit David source: the automation object, its session and user, from the first successful opening on.
+  std::shared_ptr<tobit::Api> FTobitApi;
+  std::shared_ptr<tobit::Session> FTobitSession;
+  std::shared_ptr<tobit::User> FTobitUser;
+
+  // GroupWise source: the automation object and the logged-in account, from the first successful opening on.
+  std::shared_ptr<groupwise::Session> FGroupwiseApp;
+  std::shared_ptr<groupwise::Account> FGroupwiseAccount;
 };
 
 }  // namespace harvelo::engine

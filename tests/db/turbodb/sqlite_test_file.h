@@ -34,4 +34,22 @@ inline void sqliteExec(const std::filesystem::path& file, const std::string& sql
   }
 }
 
+// The first column of the first row the query gives: "<NULL>" for a null, "<no row>" without a row,
+// "<error> " and SQLite's message when the query fails.
+inline std::string sqliteScalar(const std::filesystem::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  std::string result = "<no row>";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    result = std::string("<error> ") + sqlite3_errmsg(db);
+  } else if (sqlite3_step(statement) == SQLITE_ROW) {
+    const auto* text = sqlite3_column_text(statement, 0);
+    result = text ? reinterpret_cast<const char*>(text) : "<NULL>";
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return result;
+}
+
 }  // namespace harvelo::test

@@ -1,0 +1,65 @@
+#pragma once
+// The phone book that the Tobit and GroupWise runs fill: the TurboDB table Table4 or the PostgreSQL table
+// PSQLTable2 ([Ziel] TableName), searched by the record key in info3.
+//
+// Texts written through setText are cut to the width of their column (in characters, never splitting one),
+// as the phone-book columns of the PostgreSQL layout are limited. On PostgreSQL, posted records are sent
+// ahead; a record the server refuses is reported to the failure handler when its answer arrives (at the
+// latest at finish()).
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace harvelo::engine {
+class Job;
+}
+namespace harvelo::db {
+class TableDataSet;
+}
+
+namespace harvelo::sources {
+
+inline constexpr const char* kKeyColumn = "info3";
+
+class PhoneBookDestination {
+ public:
+  // Opens the job's destination with its key index. Throws with the message to log when the table cannot
+  // be opened or indexed. `onRefused` receives the server's message for a record it refused.
+  PhoneBookDestination(engine::Job& job, std::function<void(const std::string& message)> onRefused);
+  ~PhoneBookDestination();
+  PhoneBookDestination(const PhoneBookDestination&) = delete;
+  PhoneBookDestination& operator=(const PhoneBookDestination&) = delete;
+
+  db::TableDataSet& table() { return table_; }
+
+  // Edits the record of that key when there is one, otherwise appends a record. Returns whether it edits.
+  bool editOrAppend(const std::string& key);
+  void append();
+  void setText(const std::string& column, const std::string& text);
+  // The text as setText stores it in that column (cut to the column's width).
+  std::string fitted(const std::string& column, const std::string& text) const;
+  void post();
+  // Deletes every record of the table.
+  void empty();
+
+  // Visits every record from the first (the key index cleared, TurboDB: the table read again) and deletes
+  // each whose info3 `keep` rejects. A record that cannot be deleted is passed. `visited` is called with the
+  // number of records visited after each record. Returns the number of deleted records.
+  int removeRecords(const std::function<bool(const std::string& key)>& keep, const std::function<void(int)>& visited);
+
+  // Waits for the answers of the records sent ahead.
+  void finish();
+
+ private:
+  void flush(bool goOn);
+
+  engine::Job& job_;
+  db::TableDataSet& table_;
+  bool postgres_ = false;
+  std::unordered_map<std::string, std::size_t> widths_;  // lower-case column name -> characters
+  std::function<void(const std::string&)> onRefused_;
+};
+
+}  // namespace harvelo::sources
