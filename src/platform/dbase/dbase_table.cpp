@@ -1,6 +1,8 @@
 #include "platform/dbase/dbase_table.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -99,6 +101,17 @@ void DbaseTable::requireExclusive(const char* what) const {
     fail(ErrorCode::TableBusy, std::string(what) + " needs the table open exclusively: " + path_.string());
 }
 
+// Every read-write open holds the presence byte alone for a moment to look for an interrupted change, so
+// a shared open that meets it tries again for a while; a table really open exclusively keeps it longer.
+bool DbaseTable::sharedPresence() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!dbf_.lock(kPresenceLock, 1, false)) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
   close();
   path_ = dbf;
@@ -131,7 +144,7 @@ void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
     }
   } else if (alone) {
     dbf_.lock(kPresenceLock, 1, false);  // downgrade to shared
-  } else if (!dbf_.lock(kPresenceLock, 1, false)) {
+  } else if (!sharedPresence()) {
     dbf_.close();
     fail(ErrorCode::TableLockedExclusive, dbf.string());
   }

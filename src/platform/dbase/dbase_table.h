@@ -124,6 +124,7 @@ class DbaseTable {
   const CodePage& codePage() const { return *page_; }
 
  private:
+  bool sharedPresence();
   struct Range {
     std::string low, high;
     int lowPrefix = -1, highPrefix = -1;
