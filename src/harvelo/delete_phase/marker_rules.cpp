@@ -82,8 +82,9 @@ BoundStatement SqlMarkerStatements::SelectSeenIds(const std::string& idField) co
 BoundStatement SqlMarkerStatements::DeleteUnseenAmong(const std::string& idField) const {
   BoundStatement s;
   s.sql = "delete from " + table_ + " where " + idsParameter(s, idField);
-  s.sql += " and " + unseenCondition(s);
-  s.sql += scope(s);
+  std::string condition = unseenCondition(s);  // binds before the scope
+  condition += scope(s);
+  s.sql += " and " + recheck(condition);
   return s;
 }
 
@@ -93,9 +94,14 @@ BoundStatement SqlMarkerStatements::ResetSeenAmong(const std::string& idField) c
   // $1 stays the identifiers: the empty text follows them.
   const std::string ids = idsParameter(s, idField);
   s.sql += bind(s, "") + " where " + ids;
-  s.sql += " and " + seenCondition(s);
-  s.sql += scope(s);
+  std::string condition = seenCondition(s);  // binds before the scope
+  condition += scope(s);
+  s.sql += " and " + recheck(condition);
   return s;
+}
+
+std::string SqlMarkerStatements::recheck(const std::string& condition) {
+  return "(" + condition + ") is true";
 }
 
 }  // namespace harvelo::deletephase

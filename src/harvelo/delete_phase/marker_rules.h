@@ -37,14 +37,18 @@ class SqlMarkerStatements {
   BoundStatement ResetSeen() const;
   // The batches of a PostgreSQL destination. The row identifiers of the rows to work on are read once
   // ("select <ID> from <T> where <condition>" + scope) and the rows are changed in groups: $1 of the group
-  // statement is the group's identifiers as an array, and the statement checks the condition again.
+  // statement is the group's identifiers as an array, and the statement checks the condition again, as
+  // "(<condition>) is true": the server then finds a group's rows by their identifiers only. The bare
+  // condition would let it search by an index on the marker column when its statistics (taken before
+  // this run set the markers, or none at all on a new table) make that look narrower, and every group
+  // would walk all the marked rows.
   // Unseen rows: "select <ID> from <T> where <M> not like 'nicht_l%'" + scope.
   BoundStatement SelectUnseenIds(const std::string& idField) const;
-  // "delete from <T> where <ID> = any($1) and <M> not like 'nicht_l%'" + scope.
+  // "delete from <T> where <ID> = any($1) and (<M> not like 'nicht_l%'" + scope + ") is true".
   BoundStatement DeleteUnseenAmong(const std::string& idField) const;
   // Seen rows: "select <ID> from <T> where <M> = 'nicht_l'" + scope.
   BoundStatement SelectSeenIds(const std::string& idField) const;
-  // "update <T> set <M> = '' where <ID> = any($1) and <M> = 'nicht_l'" + scope.
+  // "update <T> set <M> = '' where <ID> = any($1) and (<M> = 'nicht_l'" + scope + ") is true".
   BoundStatement ResetSeenAmong(const std::string& idField) const;
 
  private:
@@ -58,6 +62,8 @@ class SqlMarkerStatements {
   std::string scope(BoundStatement& s) const;
   // "select <ID> from <T> where " + the condition + scope.
   BoundStatement selectIds(const std::string& idField, bool seen) const;
+  // The condition of a group statement, checked on the rows found by their identifiers.
+  static std::string recheck(const std::string& condition);
   // $1: the identifiers, a parameter the caller fills per group.
   std::string idsParameter(BoundStatement& s, const std::string& idField) const;
 };

@@ -10,6 +10,7 @@
 #include "db/postgres/pg_query.h"
 #include "delete_phase_test_support.h"
 #include "harvelo/delete_phase/delete_phase.h"
+#include "harvelo/delete_phase/marker_rules.h"
 #include "harvelo/engine/job.h"
 #include "pg_test_connection.h"
 #include "test_env.h"
@@ -99,6 +100,30 @@ TEST_F(PostgresDeletePhase, DeletesAndResetsInBatchesOfAHundredInScope) {
   EXPECT_EQ(view.recordCount(), 6);
   EXPECT_EQ(view.text("schluessel"), "m1");
   EXPECT_EQ(started_->ui().statusPanels[1], "Deleting no longer existing records finished");
+}
+
+// The statistics of a marker index were taken while the markers were empty (the table's state before a
+// run): they make a search by the marker look narrower than one by a group's 100 identifiers. Each group
+// statement must still find its rows by their identifiers, or every group walks all the marked rows.
+TEST_F(PostgresDeletePhase, GroupStatementsFindTheirRowsByIdentifier) {
+  Start();
+  database_->exec(
+      "insert into phone (schluessel, name, merker, quelle) select 'a' || i, 'Other ' || i, '', 'Andere' "
+      "from generate_series(1, 3000) i;"
+      "create index phone_merker on phone (merker); analyze phone; update phone set merker = 'nicht_l'");
+  const SqlMarkerStatements statements("phone", "merker", "quelle", kSource, Placeholders::Numbered);
+  std::string ids = "{1";
+  for (int id = 2; id <= 100; ++id) ids += "," + std::to_string(id);
+  ids += "}";
+  for (BoundStatement statement : {statements.ResetSeenAmong("uid"), statements.DeleteUnseenAmong("uid")}) {
+    statement.params.front() = ids;
+    db::PgParams params(statement.params.begin(), statement.params.end());
+    const db::PgResult plan = job().Data.PSQLDatabase1->query("explain " + statement.sql, params);
+    std::string text;
+    for (int row = 0; row < plan.rowCount(); ++row) text += std::string(plan.text(row, 0)) + "\n";
+    EXPECT_NE(text.find("phone_pkey"), std::string::npos) << statement.sql << "\n" << text;
+    EXPECT_EQ(text.find("phone_merker"), std::string::npos) << statement.sql << "\n" << text;
+  }
 }
 
 TEST_F(PostgresDeletePhase, WithoutSourceNameFieldTheWholeTableIsInScope) {
