@@ -40,6 +40,7 @@ constexpr std::size_t kForOffset = 762;
 constexpr std::size_t kEarlierForOffset = 512;     // where earlier versions of this engine kept it
 constexpr std::size_t kCacheBlocks = 16384;  // 16 MiB of index blocks
 constexpr std::size_t kMaxDepth = 32;
+constexpr std::uint32_t kCensusRunBlocks = 256;  // blocks read at once when a tag is counted
 
 
 void stampDate(char* p) {
@@ -395,20 +396,32 @@ void MdxFile::descendToLast(int tag, Position& pos) {
 
 MdxFile::Position MdxFile::nth(int tag, std::uint64_t n) {
   const int item = tags_[static_cast<std::size_t>(tag)].itemLength;
-  Position pos = first(tag);
-  while (pos.valid()) {
+  const TagShape& s = shape(tag);
+  Position pos;
+  if (n >= s.count) return pos;
+  pos.path.push_back({root(tag), 0});
+  for (;;) {
+    if (pos.path.size() > kMaxDepth) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": index tree too deep (cycle?)");
     auto& [page, slot] = pos.path.back();
     NodeView node{checkedBlock(tag, page), item};
-    std::uint64_t left = static_cast<std::uint64_t>(node.count() - slot);
-    if (n < left) {
-      slot += static_cast<int>(n);
+    if (node.leaf()) {
+      if (n >= static_cast<std::uint64_t>(node.count())) return {};
+      slot = static_cast<int>(n);
       return pos;
     }
-    n -= left;
-    slot = node.count();  // past this leaf: on to the next one
-    normalise(tag, pos);
+    // The child whose entries take in the n-th one.
+    int child = 0;
+    for (; child < node.count(); ++child) {
+      auto under = s.entries.find(node.pointer(child));
+      std::uint64_t entries = under != s.entries.end()
+                                  ? under->second
+                                  : static_cast<std::uint64_t>(NodeView{checkedBlock(tag, node.pointer(child)), item}.count());
+      if (n < entries) break;
+      n -= entries;
+    }
+    slot = child;
+    pos.path.push_back({node.pointer(child), 0});
   }
-  return pos;
 }
 
 std::string MdxFile::keyAt(int tag, const Position& pos) {
@@ -657,20 +670,90 @@ void MdxFile::removeChild(int tag, Position& pos, std::size_t level) {
 }
 
 std::pair<std::uint64_t, std::uint32_t> MdxFile::census(int tag) {
-  std::uint64_t count = 0;
-  std::uint32_t highest = 0;
+  const TagShape& s = shape(tag);
+  return {s.count, s.highest};
+}
+
+const MdxFile::TagShape& MdxFile::shape(int tag) {
+  TagShape& s = shapes_[tag];
+  if (s.known && s.generation == generation_) return s;
   const Tag& t = tags_[static_cast<std::size_t>(tag)];
-  // Walk leaf by leaf: count entries without decoding keys.
-  Position pos = first(tag);
-  while (pos.valid()) {
-    NodeView leaf{checkedBlock(tag, pos.path.back().first), t.itemLength};
-    int n = leaf.count();
-    for (int i = pos.path.back().second; i < n; ++i) highest = std::max(highest, leaf.pointer(i));
-    count += static_cast<std::uint64_t>(n - pos.path.back().second);
-    pos.path.back().second = n;
-    normalise(tag, pos);
+  const std::string what = file_.path().string();
+  s = TagShape{};
+  // Level by level from the root; each level's blocks are read in file order, neighbours in one read and
+  // past the cache (the leaves are most of the file), blocks changed in the cache from the cache.
+  std::vector<std::vector<std::uint32_t>> levels{{root(tag)}};
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> children;
+  std::unordered_map<std::uint32_t, std::uint64_t> leaves;  // entries in each leaf
+  std::vector<char> run;
+  std::uint64_t visited = 0;
+  while (!levels.back().empty()) {
+    if (levels.size() > kMaxDepth) fail(ErrorCode::IndexCorrupt, what + ": index tree too deep (cycle?)");
+    std::vector<std::uint32_t>& level = levels.back();
+    visited += level.size();
+    if (visited > pageCount_ / kUnitsPerBlock)
+      fail(ErrorCode::IndexCorrupt, what + ": tag " + t.def.name + " names more blocks than the file holds (cycle?)");
+    std::sort(level.begin(), level.end());
+    std::vector<std::uint32_t> below;
+    auto visit = [&](std::uint32_t page, const char* data) {
+      NodeView node{const_cast<char*>(data), t.itemLength};
+      if (node.count() < 0 || node.count() > t.maxKeys)
+        fail(ErrorCode::IndexCorrupt, what + ": block " + std::to_string(page) + " holds too many keys");
+      if (node.leaf()) {
+        for (int i = 0; i < node.count(); ++i) s.highest = std::max(s.highest, node.pointer(i));
+        leaves[page] = static_cast<std::uint64_t>(node.count());
+      } else {
+        auto& list = children[page];
+        list.clear();
+        for (int i = 0; i <= node.count(); ++i) list.push_back(node.pointer(i));
+        below.insert(below.end(), list.begin(), list.end());
+      }
+    };
+    auto inFile = [&](std::uint32_t page) {
+      return page >= kHeaderBytes / kUnit && page + kUnitsPerBlock <= pageCount_ &&
+             static_cast<std::uint64_t>(page) * kUnit + kBlockBytes <= fileSize_ && !cache_.count(page);
+    };
+    for (std::size_t i = 0; i < level.size();) {
+      const std::uint32_t start = level[i];
+      if (auto cached = cache_.find(start); cached != cache_.end()) {
+        visit(start, cached->second.data.data());
+        ++i;
+        continue;
+      }
+      if (!inFile(start))
+        fail(ErrorCode::IndexCorrupt, what + ": block " + std::to_string(start) + " lies outside the index file");
+      // The blocks that follow one another in the file (a block named twice counts twice).
+      std::size_t end = i + 1;
+      std::uint32_t last = start;
+      while (end < level.size() && (level[end] == last || level[end] == last + kUnitsPerBlock) && inFile(level[end]) &&
+             (level[end] - start) / kUnitsPerBlock < kCensusRunBlocks)
+        last = level[end++];
+      const std::size_t bytes = static_cast<std::size_t>(last - start + kUnitsPerBlock) * kUnit;
+      run.resize(bytes);
+      if (!file_.readAt(static_cast<std::uint64_t>(start) * kUnit, run.data(), bytes))
+        fail(ErrorCode::IndexCorrupt, what + ": block " + std::to_string(start) + " truncated");
+      for (; i < end; ++i) visit(level[i], run.data() + static_cast<std::size_t>(level[i] - start) * kUnit);
+    }
+    levels.push_back(std::move(below));
   }
-  return {count, highest};
+  // Entries under each branch, from the deepest level up.
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    for (std::uint32_t page : *level) {
+      auto list = children.find(page);
+      if (list == children.end()) continue;
+      std::uint64_t sum = 0;
+      for (std::uint32_t child : list->second) {
+        auto leaf = leaves.find(child);
+        sum += leaf != leaves.end() ? leaf->second : s.entries[child];
+      }
+      s.entries[page] = sum;
+    }
+  }
+  const std::uint32_t top = levels.front().front();
+  s.count = leaves.count(top) ? leaves[top] : s.entries[top];
+  s.generation = generation_;
+  s.known = true;
+  return s;
 }
 
 void MdxFile::flush() {

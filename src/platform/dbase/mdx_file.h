@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -83,8 +84,8 @@ class MdxFile {
   // The following or preceding entry; the position becomes invalid past either end.
   void next(int tag, Position& pos);
   void previous(int tag, Position& pos);
-  // The position of the n-th entry (0-based) of the tag, reading one block per leaf passed (invalid past the
-  // last entry).
+  // The position of the n-th entry (0-based) of the tag (invalid past the last entry): one descent from the
+  // root, by the entries counted under each block (the tag is read once for that, again after a change).
   Position nth(int tag, std::uint64_t n);
   std::string keyAt(int tag, const Position& pos);
   std::uint32_t recnoAt(int tag, const Position& pos);
@@ -97,7 +98,8 @@ class MdxFile {
   // Removes one entry; false when it is not there.
   bool remove(int tag, const std::string& key, std::uint32_t recno);
 
-  // Number of entries and the highest record number in a tag (walks the leaves).
+  // Number of entries and the highest record number in a tag (reads every block of the tag in file order,
+  // once until the index changes).
   std::pair<std::uint64_t, std::uint32_t> census(int tag);
 
   void flush();
@@ -111,6 +113,17 @@ class MdxFile {
     std::list<std::uint32_t>::iterator lru;
   };
 
+  // What one reading of a tag found: its entries, the highest record number, the entries under each branch
+  // block (a leaf says itself how many it holds).
+  struct TagShape {
+    bool known = false;
+    std::uint64_t generation = 0;
+    std::uint64_t count = 0;
+    std::uint32_t highest = 0;
+    std::unordered_map<std::uint32_t, std::uint64_t> entries;
+  };
+
+  const TagShape& shape(int tag);
   void loadHeader();
   char* block(std::uint32_t page);
   char* checkedBlock(int tag, std::uint32_t page);
@@ -141,6 +154,7 @@ class MdxFile {
   bool headerDirty_ = false;
   std::set<int> changedTags_;
   std::uint64_t generation_ = 0;
+  std::map<int, TagShape> shapes_;
 };
 
 }  // namespace harvelo::dbase

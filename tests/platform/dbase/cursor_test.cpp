@@ -357,6 +357,11 @@ TEST_F(CursorTest, GotoPositionFollowsTheOrderWithoutWalkingIt) {
   check("", true);
   check("NAME", true);
   check("PLZDESC", true);
+  t.append();  // the tag counted before changes: positions follow the change
+  t.setText("NAME", "N0");
+  t.setText("PLZ", "99999");
+  t.post();
+  check("NAME", true);
   check("ABC", false);      // FOR condition
   check("UNIQPLZ", false);  // UNIQUE
   t.setIndexName("");
