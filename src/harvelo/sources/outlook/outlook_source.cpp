@@ -79,6 +79,9 @@ class OutlookRun {
     job_.LogLine("Using AKZ " + job_.FAkz, "inf");
     pictures_ = read(ini, o::picture);
     job_.LogLine(pictures_ ? "Import of pictures is on" : "Import of pictures is off", "inf");
+    // Read once for the run: the job file is read from disk at every read, and it does not change during it.
+    settings_.saveAs = read(ini, o::save_as);
+    settings_.assistant = read(ini, o::assistant);
 
     table_ = db::requireTableName(read(ini, keys::Ziel::TableName_outlook), "[Ziel] TableName");
     if (!job_.Data.PSQLDatabase1) throw std::runtime_error("The PostgreSQL destination of the job is not open");
@@ -180,8 +183,6 @@ class OutlookRun {
     ++contacts_;
     std::array<std::string, kOutlookColumnCount> row;
     try {
-      settings_.saveAs = read(*job_.FJobIni, o::save_as);
-      settings_.assistant = read(*job_.FJobIni, o::assistant);
       AddNameListEntry(*contact);
       row = OutlookRow(*contact, settings_, storeId, entryId, JobDialable(job_));
     } catch (const std::exception& e) {

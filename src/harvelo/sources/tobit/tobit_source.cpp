@@ -84,6 +84,9 @@ class TobitRun : public PhoneBookRun {
 
  private:
   bool backwardsCheck_ = true;
+  bool pictures_ = true;
+  // For each row of the field map, the Tobit field name, or nothing when the field is switched off.
+  std::array<std::optional<std::string>, kFieldMap.size()> fieldNames_;
   std::string lastPath_;
 
   void Prepare() override {
@@ -91,6 +94,10 @@ class TobitRun : public PhoneBookRun {
     const IniFile& ini = *job_.FJobIni;
     ReadNumberSettings(read(ini, t::LKZ), read(ini, t::extern_id), read(ini, t::extern_ab));
     backwardsCheck_ = !read(ini, t::empty);
+    // The field map and the picture switch are read once for the run (the job file is read from disk at
+    // every read, which would cost more than the entry itself).
+    pictures_ = read(ini, t::tobit_pictures);
+    for (std::size_t i = 0; i < kFieldMap.size(); ++i) fieldNames_[i] = FieldName(kFieldMap[i]);
     job_.LogLine(backwardsCheck_ ? "Backwards check is on" : "Destination will be emptied", "inf");
     PrepareWorkFolder();
   }
@@ -178,21 +185,30 @@ class TobitRun : public PhoneBookRun {
       destination_->append();
     }
     Picture(entry, count, key);
-    for (const FieldRule& rule : kFieldMap) destination_->setText(rule.field, FieldValue(entry, rule));
+    for (std::size_t i = 0; i < kFieldMap.size(); ++i) {
+      destination_->setText(kFieldMap[i].field, FieldValue(entry, kFieldMap[i], fieldNames_[i]));
+    }
     destination_->setText(kKeyColumn, key);
     SetKpxNumbers(*destination_, dialable_);
     destination_->post();
   }
 
-  std::string FieldValue(const tobit::AddressEntry& entry, const FieldRule& rule) const {
+  // The Tobit field name of the row, or nothing when its key (tested with its test default) is empty.
+  std::optional<std::string> FieldName(const FieldRule& rule) const {
     const IniFile& ini = *job_.FJobIni;
     jobfile::StringKey key = t::kFieldKeys[rule.key];
     jobfile::StringKey test = key;
     if (rule.testWithCompany) test.programDefault = t::kFieldTestDefault;
-    if (read(ini, test).empty()) return {};
+    if (read(ini, test).empty()) return std::nullopt;
+    return read(ini, key);
+  }
+
+  std::string FieldValue(const tobit::AddressEntry& entry, const FieldRule& rule,
+                         const std::optional<std::string>& name) const {
+    if (!name) return {};
     Variant value;
     try {
-      value = entry.getField(read(ini, key));
+      value = entry.getField(*name);
     } catch (const std::exception&) {
       if (rule.property) value = entry.property(rule.property);
     }
@@ -203,7 +219,7 @@ class TobitRun : public PhoneBookRun {
   // The picture of the last attachment that gives one; the image is emptied when none does.
   void Picture(const tobit::AddressEntry& entry, int count, const std::string& key) {
     bool loaded = false;
-    if (read(*job_.FJobIni, t::tobit_pictures)) {
+    if (pictures_) {
       try {
         const auto attachments = entry.attachments();
         for (int j = 0; j < attachments->count(); ++j) {
