@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "platform/automation/automation_error.h"
 #include "platform/automation/store_snapshot.h"
@@ -41,8 +42,11 @@ bool hasKind(const json& value, json::value_t kind) {
 json readJsonFile(const fs::path& path, std::string_view store) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw AutomationError(std::string(store) + " file " + path.string() + " cannot be opened");
+  // Parsed from memory: the parser reads a stream character by character, several times slower.
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw AutomationError(std::string(store) + " file " + path.string() + " cannot be read");
   try {
-    return json::parse(in);
+    return json::parse(text);
   } catch (const json::exception& e) {
     throw AutomationError(std::string(store) + " file " + path.string() + " is not valid JSON: " + e.what());
   }

@@ -75,6 +75,11 @@ class StoredAddressEntry : public AddressEntry {
                           "\"");
   }
 
+  std::optional<Variant> findField(const std::string& name) const override {
+    const Variant* value = find(name);
+    return value ? std::optional<Variant>(*value) : std::nullopt;
+  }
+
   Variant property(std::string_view name) const override {
     const Variant* value = find(name);
     return value ? *value : Variant();

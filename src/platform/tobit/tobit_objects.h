@@ -18,6 +18,8 @@
 // Every object keeps what it needs alive. Failures throw automation::AutomationError naming what was wrong.
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -44,6 +46,15 @@ class AddressEntry {
   virtual Variant id() const = 0;
   // The field of that name (compared without regard to case); throws when the entry has no such field.
   virtual Variant getField(const std::string& name) const = 0;
+  // getField without the throw: nothing where getField throws. A run asks for many fields an entry does
+  // not have, and a throw for each costs more than the rest of the entry.
+  virtual std::optional<Variant> findField(const std::string& name) const {
+    try {
+      return getField(name);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
   // A property of the entry by name (LastName, FirstName, salutation, company, zipcode, city, street,
   // country, phoneoffice, phonemobile, phoneprivate, faxnumber, email, altemail, website); empty when the
   // entry does not fill it.

@@ -40,6 +40,9 @@ TEST(TobitStore, AddressBooksCountFromZeroAndKnowTheirArchive) {
   EXPECT_EQ(VariantToText(anna->getField("LASTNAME")), "Berger");
   EXPECT_THROW(anna->getField("nachname"), AutomationError);
   EXPECT_THROW(anna->getField(""), AutomationError);
+  EXPECT_EQ(VariantToText(anna->findField("LastName").value()), "Berger");
+  EXPECT_FALSE(anna->findField("nachname").has_value());
+  EXPECT_FALSE(anna->findField("").has_value());
   EXPECT_EQ(VariantToText(anna->property("LastName")), "Berger");
   EXPECT_TRUE(anna->property("altemail").isEmpty());
 

@@ -5,6 +5,7 @@
 #include "common/ini/job_file_keys.h"
 #include "common/text/ascii_case.h"
 #include "common/text/utf8.h"
+#include "db/dataset/dataset.h"
 #include "db/dataset/sql_identifiers.h"
 #include "db/postgres/pg_connection.h"
 #include "db/postgres/pg_table.h"
@@ -30,8 +31,9 @@ db::TableDataSet& OpenTable(engine::Job& job) {
   if (!job.Data.PSQLDatabase1) throw std::runtime_error("The PostgreSQL destination of the job is not open");
   auto table = std::make_unique<db::PgTable>(*job.Data.PSQLDatabase1);
   table->setTableName(jobfile::read(*job.FJobIni, jobfile::keys::Ziel::TableName));
-  table->open();
+  // The index first, so that the table is read once, in key order.
   table->setIndexFieldNames(kKeyColumn);
+  table->open();
   job.Data.PSQLTable2 = std::move(table);
   return *job.Data.PSQLTable2;
 }
@@ -85,7 +87,16 @@ bool PhoneBookDestination::editOrAppend(const std::string& key) {
 void PhoneBookDestination::append() { table_.append(); }
 
 void PhoneBookDestination::setText(const std::string& column, const std::string& text) {
-  table_.setText(column, fitted(column, text));
+  setValue(column, fitted(column, text));
+}
+
+void PhoneBookDestination::setNull(const std::string& column) { setValue(column, std::nullopt); }
+
+void PhoneBookDestination::setValue(const std::string& column, std::optional<std::string> value) {
+  // An edited record keeps a value it already holds unmarked, so a record that stays as it was is not
+  // written again. A new record gets every value set (its columns' defaults do not count).
+  if (table_.state() == db::DataSetState::Edit && table_.value(column) == value) return;
+  table_.setValue(column, std::move(value));
 }
 
 std::string PhoneBookDestination::fitted(const std::string& column, const std::string& text) const {

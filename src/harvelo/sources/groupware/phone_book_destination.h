@@ -8,6 +8,7 @@
 // latest at finish()).
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,7 +38,10 @@ class PhoneBookDestination {
   // Edits the record of that key when there is one, otherwise appends a record. Returns whether it edits.
   bool editOrAppend(const std::string& key);
   void append();
+  // Sets a value of the pending record; on an edited record a value equal to the one it holds is left
+  // unmarked, so a record that nothing changes is not written again.
   void setText(const std::string& column, const std::string& text);
+  void setNull(const std::string& column);
   // The text as setText stores it in that column (cut to the column's width).
   std::string fitted(const std::string& column, const std::string& text) const;
   void post();
@@ -54,6 +58,7 @@ class PhoneBookDestination {
 
  private:
   void flush(bool goOn);
+  void setValue(const std::string& column, std::optional<std::string> value);
 
   engine::Job& job_;
   db::TableDataSet& table_;

@@ -206,13 +206,10 @@ class TobitRun : public PhoneBookRun {
   std::string FieldValue(const tobit::AddressEntry& entry, const FieldRule& rule,
                          const std::optional<std::string>& name) const {
     if (!name) return {};
-    Variant value;
-    try {
-      value = entry.getField(*name);
-    } catch (const std::exception&) {
-      if (rule.property) value = entry.property(rule.property);
-    }
-    const std::string text = JoinLines(VariantToText(value));
+    // Where getfield fails, the entry's property of that meaning, or nothing.
+    std::optional<Variant> value = entry.findField(*name);
+    if (!value && rule.property) value = entry.property(rule.property);
+    const std::string text = value ? JoinLines(VariantToText(*value)) : std::string();
     return rule.phone ? PhoneNumber(text) : text;
   }
 
@@ -249,7 +246,7 @@ class TobitRun : public PhoneBookRun {
         job_.LogLine(e.what(), "err");
       }
     }
-    if (!loaded) destination_->table().setNull("image");
+    if (!loaded) destination_->setNull("image");
   }
 
   void BackwardsCheck() {

@@ -129,9 +129,16 @@ TEST_P(TobitRun, SynchronisesAStoreAgainWithoutChangesAndChecksBackwards) {
   EXPECT_NE(Row("mobil_nr", "name = 'Name17'"), "");
   const std::string first = Snapshot();
 
+  if (GetParam()) {
+    // A record changed in the destination gets its values back, a NULL where the run writes an empty text too.
+    EXPECT_EQ(Scalar("with u as (update phone set vorname = null, firma = 'Changed', standort = null "
+                     "where name = 'Name17' returning 1) select count(*) from u"),
+              "1");
+  }
   Run();
   EXPECT_EQ(Snapshot(), first);
   EXPECT_EQ(Scalar("select count(*) from " + Table()), "250");
+  if (GetParam()) EXPECT_EQ(Row("count(*)", "standort = '' and name = 'Name17'"), "1");
 
   store.Remove("GLOBAL", 5);
   store.Add("GLOBAL", 900, Person(900));
