@@ -66,6 +66,7 @@ int main(int argc, char* argv[]) {
       harvelo::run::BitBtn2Click(job, hooks);
     };
     phases.import = harvelo::import::ImportPhase();
+    phases.releaseOnClose = &harvelo::sources::ReleaseOutlook;
 
     harvelo::gui::TForm1 form(std::move(phases),
                               hasDisplay ? harvelo::gui::DialogMode::Interactive

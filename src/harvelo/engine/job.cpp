@@ -409,6 +409,13 @@ bool Job::FormCloseQuery() {
 }
 
 bool Job::FormClose(bool windowStateNormal) {
+  if (phases_.releaseOnClose) {
+    try {
+      phases_.releaseOnClose(*this);
+    } catch (...) {
+      // The window closes all the same.
+    }
+  }
   LogLine(kGoodBye, "inf");
   return windowStateNormal && !FAutoRun && !FStartMinimized;
 }

@@ -56,6 +56,9 @@ struct JobPhases {
   // Creates the LDAP connection form for an LDAP source; false when it cannot be created. Empty: nothing to
   // create.
   std::function<bool(Job&)> createLdapConnectionForm;
+  // When the window closes, before the good-bye line: disconnects and releases the sources' automation
+  // objects (Outlook's security manager, namespace and application). Empty: nothing to release.
+  std::function<void(Job&)> releaseOnClose;
 };
 
 class Job : public JobState {
@@ -103,7 +106,8 @@ class Job : public JobState {
   // confirms closing during a run (the run then sees AbortRequested and ends at its next record).
   bool FormCloseQuery();
   bool AbortRequested() const { return abortRequested_; }
-  // Logs the good-bye line. Returns whether the window placement is to be saved (normal window state,
+  // Releases the sources' automation objects (JobPhases::releaseOnClose; a failure there is passed over)
+  // and logs the good-bye line. Returns whether the window placement is to be saved (normal window state,
   // neither /AUTO nor /MIN).
   bool FormClose(bool windowStateNormal);
   void FormDestroy();

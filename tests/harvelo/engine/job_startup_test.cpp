@@ -2,6 +2,7 @@
 // and the error handler.
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,18 @@ TEST(Closing, GoodByeLineAndPlacementRule) {
   EXPECT_FALSE(unattended.job().FormClose(true));
   test::StartedJob minimized("", test::WithParameters({"/MIN"}));
   EXPECT_FALSE(minimized.job().FormClose(true));
+
+  // The sources' objects are released first; a failure there does not keep the window open.
+  engine::JobPhases phases;
+  std::size_t linesAtRelease = 0;
+  phases.releaseOnClose = [&linesAtRelease](engine::Job& job) {
+    linesAtRelease = dynamic_cast<test::ScriptedUi&>(job.Ui()).memo.size();
+    throw std::runtime_error("cannot release");
+  };
+  test::StartedJob releasing("", test::WithParameters({}, std::move(phases)));
+  EXPECT_TRUE(releasing.job().FormClose(true));
+  EXPECT_EQ(linesAtRelease + 1, releasing.ui().memo.size());
+  EXPECT_EQ(releasing.ui().memo.back(), "Harvelo closed - good bye");
 }
 
 TEST(ErrorHandler, LogsEnablesAndResetsCursor) {

@@ -314,4 +314,15 @@ bool InitOutlook(engine::Job& job) {
 
 void SyncOutlook(engine::Job& job) { OutlookRun(job).Execute(); }
 
+void ReleaseOutlook(engine::Job& job) {
+  engine::OpenComponents& data = job.Data;
+  try {
+    if (job.FOutlook64 && data.OlSecurityManager1) data.OlSecurityManager1->disconnect();
+  } catch (const std::exception&) {
+    // The namespace and the application are released all the same.
+  }
+  data.FOutlookNamespace.reset();
+  data.FOutlookApp.reset();
+}
+
 }  // namespace harvelo::sources

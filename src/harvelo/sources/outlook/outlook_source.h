@@ -23,4 +23,8 @@ bool InitOutlook(engine::Job& job);
 // The source's run (the job run calls it with FOutlookReady set). Logs its own totals.
 void SyncOutlook(engine::Job& job);
 
+// When the window closes: disconnects the security manager from a 64-bit Outlook, then releases the MAPI
+// namespace and the Outlook application.
+void ReleaseOutlook(engine::Job& job);
+
 }  // namespace harvelo::sources

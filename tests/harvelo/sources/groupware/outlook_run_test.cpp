@@ -8,7 +8,10 @@
 #include "groupware_fixture.h"
 #include "harvelo/phonebook_tables/phone_book_tables.h"
 #include "harvelo/sources/outlook/outlook_source.h"
+#include "common/registry/registry_store.h"
 #include "platform/outlook/outlook_factory.h"
+#include "platform/outlook/outlook_objects.h"
+#include "platform/outlook/security_manager.h"
 #include "test_env.h"
 #include "test_files.h"
 
@@ -226,6 +229,26 @@ TEST(OutlookInit, LogsOnOnceAndKeepsTheSession) {
   job.MarkLog();
   EXPECT_TRUE(sources::InitOutlook(job.job()));  // the session of the last opening is still usable
   EXPECT_TRUE(job.LogSinceMark().empty());
+}
+
+TEST(OutlookClose, TheSecurityManagerOfA64BitOutlookIsDisconnectedAndOutlookReleased) {
+  GroupwareJob job({{"Defaults.outlook", "1"}, {"Defaults.DESTINATION_postgres", "1"}, {"Defaults.log", "1"}},
+                   outlook::kOutlookStoreVariable);
+  OutlookStore().Write(job.store());
+  ASSERT_TRUE(job.job().FLocationRegistry);
+  job.job().FLocationRegistry->writeString("SOFTWARE\\Microsoft\\Office\\16.0\\Outlook", "bitness", "x64");
+  ASSERT_TRUE(sources::InitOutlook(job.job()));
+  EXPECT_TRUE(job.Logged("(inf): Trying to Init Oulook 64 bit"));
+  engine::OpenComponents& data = job.job().Data;
+  const auto manager = data.OlSecurityManager1;
+  ASSERT_TRUE(manager && manager->connected());
+  const std::weak_ptr<outlook::Namespace> mapi = data.FOutlookNamespace;
+  data.FOutlookFolder.reset();
+
+  sources::ReleaseOutlook(job.job());
+  EXPECT_FALSE(manager->connected());
+  EXPECT_EQ(data.FOutlookApp, nullptr);
+  EXPECT_TRUE(mapi.expired());
 }
 
 }  // namespace
