@@ -350,17 +350,18 @@ void DbaseTable::readRecord(std::uint32_t recno, std::string& out) const {
     fail(ErrorCode::FileCorrupt, path_.string() + ": record " + std::to_string(recno) + " lies outside the file");
 }
 
-void DbaseTable::scanRecords(const MdxFile::RecordVisitor& visit) const {
+void DbaseTable::scanRecords(const MdxFile::RecordVisitor& visit, std::uint32_t from, std::uint32_t to) const {
   std::size_t perChunk = std::max<std::size_t>(1, kScanChunk / header_.recordLength);
   std::string chunk;
-  for (std::uint32_t recno = 1; recno <= header_.recordCount;) {
-    std::size_t n = std::min<std::size_t>(perChunk, header_.recordCount - recno + 1);
+  for (std::uint32_t recno = from; recno >= 1 && recno <= to;) {
+    std::size_t n = std::min<std::size_t>(perChunk, to - recno + 1);
     chunk.resize(n * header_.recordLength);
     std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
     if (!dbf_.readAt(offset, chunk.data(), chunk.size()))
       fail(ErrorCode::FileCorrupt, path_.string() + ": records end before the count in the header");
     for (std::size_t i = 0; i < n; ++i)
       visit(recno + static_cast<std::uint32_t>(i), std::string_view(chunk).substr(i * header_.recordLength, header_.recordLength));
+    if (to - recno < n) break;
     recno += static_cast<std::uint32_t>(n);
   }
 }
@@ -709,32 +710,53 @@ std::uint32_t DbaseTable::recordCount() {
     return count;
   }
   if (!visibleCount_) {
-    std::uint32_t count = 0;
-    std::vector<std::uint32_t> deleted;
-    scanRecords([&](std::uint32_t recno, std::string_view record) {
-      if (record[0] != '*')
-        ++count;
-      else
-        deleted.push_back(recno);
-    });
-    deletedRecords_ = std::move(deleted);
-    if (tag_ >= 0) {
-      const auto& tag = mdx_->tags()[static_cast<std::size_t>(tag_)];
-      if (tag.filter || tag.def.unique) {
-        deletedRecords_.reset();
-        count = 0;
-        auto pos = mdx_->first(tag_);
-        std::string record;
-        while (pos.valid()) {
-          std::uint32_t recno = mdx_->recnoAt(tag_, pos);
-          if (recno <= header_.recordCount && readRecordIfPresent(recno, record) && visible(recno, record)) ++count;
-          mdx_->next(tag_, pos);
-        }
+    if (selective(tag_)) {
+      // A FOR or UNIQUE tag holds fewer records than the table: count its entries of visible records.
+      std::uint32_t count = 0;
+      auto pos = mdx_->first(tag_);
+      std::string record;
+      while (pos.valid()) {
+        std::uint32_t recno = mdx_->recnoAt(tag_, pos);
+        if (recno <= header_.recordCount && readRecordIfPresent(recno, record) && visible(recno, record)) ++count;
+        mdx_->next(tag_, pos);
       }
+      visibleCount_ = count;
+    } else {
+      countOnward(header_.recordCount);
     }
-    visibleCount_ = count;
   }
   return *visibleCount_;
+}
+
+std::optional<std::uint32_t> DbaseTable::knownRecordCount() const {
+  if (!open_ || range_) return std::nullopt;
+  if (header_.recordCount == 0) return 0;
+  return visibleCount_;
+}
+
+bool DbaseTable::countOnward(std::uint32_t records) {
+  requireOpen();
+  if (range_ || selective(tag_)) {
+    recordCount();
+    return true;
+  }
+  if (visibleCount_) return true;
+  if (countedUpTo_ > header_.recordCount) invalidateCounts();
+  const std::uint32_t to = header_.recordCount - countedUpTo_ > records ? countedUpTo_ + records : header_.recordCount;
+  if (to > countedUpTo_) {
+    scanRecords(
+        [&](std::uint32_t recno, std::string_view record) {
+          if (record[0] == '*') deletedSoFar_.push_back(recno);
+        },
+        countedUpTo_ + 1, to);
+    countedUpTo_ = to;
+  }
+  if (countedUpTo_ < header_.recordCount) return false;
+  visibleCount_ = header_.recordCount - static_cast<std::uint32_t>(deletedSoFar_.size());
+  deletedRecords_ = std::move(deletedSoFar_);
+  deletedSoFar_.clear();
+  countedUpTo_ = 0;
+  return true;
 }
 
 // ---- editing ----------------------------------------------------------------------------------------
@@ -871,6 +893,8 @@ void DbaseTable::deleteRecord() {
   if (visibleCount_ && *visibleCount_ > 0) --*visibleCount_;
   if (deletedRecords_)
     deletedRecords_->insert(std::lower_bound(deletedRecords_->begin(), deletedRecords_->end(), current_), current_);
+  if (current_ <= countedUpTo_)  // a count under way has read this record already
+    deletedSoFar_.insert(std::lower_bound(deletedSoFar_.begin(), deletedSoFar_.end(), current_), current_);
   bool found = tag_ >= 0 ? stepIndex(true) : stepPhysical(current_ + 1, true);
   if (!found) {
     current_ = 0;

@@ -76,6 +76,12 @@ class DbaseTable {
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
   std::uint32_t recordCount();        // visible records
+  // The count of visible records when it is known without reading any record; nothing otherwise.
+  std::optional<std::uint32_t> knownRecordCount() const;
+  // Counts the visible records on over at most `records` more records (a key range or a FOR or UNIQUE tag
+  // is counted whole); true once recordCount() is known. The count reads every record's deletion mark
+  // once; counting a step at a time lets a window show the first records before the count is done.
+  bool countOnward(std::uint32_t records);
   std::uint32_t physicalRecordCount() const { return header_.recordCount; }
   std::uint32_t recNo() const { return current_; }  // physical record number (1-based), 0 when none
   // Makes a physical record current; false (and no move) when it is deleted, outside the range, or not in
@@ -143,7 +149,8 @@ class DbaseTable {
   void openFiles(bool useIndex);
   void checkIndex();
   void rebuildIndexFile(const std::vector<IndexDef>& defs, const ProgressCallback& progress);
-  void scanRecords(const MdxFile::RecordVisitor& visit) const;
+  void scanRecords(const MdxFile::RecordVisitor& visit) const { scanRecords(visit, 1, header_.recordCount); }
+  void scanRecords(const MdxFile::RecordVisitor& visit, std::uint32_t from, std::uint32_t to) const;
   // One change of the table, from the first write to the last (see the definition).
   class WriteScope {
    public:
@@ -186,6 +193,8 @@ class DbaseTable {
   void invalidateCounts() {
     visibleCount_.reset();
     deletedRecords_.reset();
+    countedUpTo_ = 0;
+    deletedSoFar_.clear();
   }
   void reopenAfterReplace();
 
@@ -217,6 +226,9 @@ class DbaseTable {
   std::optional<std::uint32_t> visibleCount_;
   // The deleted records (ascending), known when the count came from reading every record.
   std::optional<std::vector<std::uint32_t>> deletedRecords_;
+  // A count under way: the records up to countedUpTo_ were read, these of them are deleted (ascending).
+  std::uint32_t countedUpTo_ = 0;
+  std::vector<std::uint32_t> deletedSoFar_;
 };
 
 }  // namespace harvelo::dbase

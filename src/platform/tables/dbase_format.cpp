@@ -105,6 +105,11 @@ class DbaseCursor : public Table {
   std::uint32_t recordCount() override {
     return engine([&] { return table_.recordCount(); });
   }
+  std::optional<std::uint32_t> knownRecordCount() override { return table_.knownRecordCount(); }
+  std::uint32_t recordCountBound() override { return table_.physicalRecordCount(); }
+  bool countOnward(std::uint32_t records) override {
+    return engine([&] { return table_.countOnward(records); });
+  }
   std::uint32_t recordNumber() override { return table_.recNo(); }
   std::optional<Bookmark> bookmark() const override {
     if (table_.recNo() == 0) return std::nullopt;

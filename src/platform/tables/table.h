@@ -127,6 +127,18 @@ class Table {
   bool empty() const { return bof() && eof() && !bookmark(); }
   // Number of records shown.
   virtual std::uint32_t recordCount() = 0;
+  // The number of records shown when it is known without reading the records; nothing while a count is
+  // still to be done (a dBase table reads every record's deletion mark once for it).
+  virtual std::optional<std::uint32_t> knownRecordCount() { return recordCount(); }
+  // The most records there can be shown before they are counted (dBase: the records in the file,
+  // deleted ones too).
+  virtual std::uint32_t recordCountBound() { return recordCount(); }
+  // Counts on over at most `records` records; true once recordCount() answers without reading them all.
+  virtual bool countOnward(std::uint32_t records) {
+    (void)records;
+    recordCount();
+    return true;
+  }
   // The number the window shows for the current record: the physical record number of a dBase table (deleted
   // records count, so it can exceed recordCount()), the sequence number of a Paradox table. 0 without a
   // current record.

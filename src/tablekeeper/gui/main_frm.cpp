@@ -185,6 +185,14 @@ TMainFrm::TMainFrm(dbase::CallbackRegistry& session, Settings settings, Tablekee
       },
       this);
   grid_->setModel(gridModel_);
+  countTimer_ = new QTimer(this);
+  countTimer_->setInterval(0);
+  connect(countTimer_, &QTimer::timeout, this, [this] {
+    countTimer_->stop();  // an error stops the count (a move of the cursor tries it again)
+    bool done = true;
+    Guarded([&] { done = model_.CountOnward(); });
+    if (!done) countTimer_->start();
+  });
   grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
   grid_->verticalHeader()->setFixedWidth(14);
@@ -380,6 +388,7 @@ void TMainFrm::Sync() {
   txt_->setEnabled(b.TXT);
   SyncGrid();
   syncing_ = false;
+  if (model_.CountPending() && !countTimer_->isActive()) countTimer_->start();
 }
 
 void TMainFrm::SyncGrid() {

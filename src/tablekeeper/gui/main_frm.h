@@ -3,6 +3,7 @@
 // the command buttons, the record number, the navigator and the grid of the open table. Its state and
 // commands live in MainFrameModel; the window shows that state after every event and forwards the events.
 #include <QMainWindow>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -111,6 +112,7 @@ class TMainFrm : public QMainWindow {
   std::vector<QPushButton*> buttons_;
   bool syncing_ = false;
   bool errorQueued_ = false;
+  QTimer* countTimer_ = nullptr;  // counts the records of the open table while the window waits for input
 };
 
 }  // namespace harvelo::tablekeeper::gui

@@ -190,6 +190,7 @@ void MainFrameModel::AfterOpen() {
   typeText_ = table_->typeName();
   level_ = table_->level();
   window_ = std::make_unique<RecordWindow>(*table_);
+  countFailed_ = false;
   Action(true);
   FillIndexCombo();
   DataSource1DataChange();
@@ -262,7 +263,20 @@ void MainFrameModel::DataSource1DataChange() {
     }
   }
   panel1_ = number + " von " + std::to_string(count);
+  countShown_ = window_->countExact();
   Changed();
+}
+
+bool MainFrameModel::CountOnward() {
+  if (!CountPending()) return true;
+  try {
+    if (!window_->countOnward()) return false;
+  } catch (...) {
+    countFailed_ = true;  // shown once; moves that need the count meet the error again
+    throw;
+  }
+  DataSource1DataChange();
+  return true;
 }
 
 void MainFrameModel::Navigate(const std::function<void(RecordWindow&)>& move) {
@@ -285,13 +299,18 @@ bool MainFrameModel::DeleteRecord() {
 
 // ---- goto --------------------------------------------------------------------------------------------
 
-std::string MainFrameModel::GotoLabel() const {
+std::string MainFrameModel::GotoLabel() {
+  if (window_ && !window_->countExact()) {
+    window_->settleCount();
+    DataSource1DataChange();
+  }
   return "Gehe zu Datensatz (1 bis " + std::to_string(window_ ? window_->recordCount() : 0) + ")";
 }
 
 void MainFrameModel::GotoRecord(const std::string& edit1) {
   if (!window_) return;
   int n = toIntDef(edit1, 1);
+  window_->settleCount();
   if (n <= 0 || n > window_->recordCount()) return;
   BusyCursor busy(ui_);
   Navigate([n](RecordWindow& w) { w.moveBy(n - 1); });

@@ -112,14 +112,19 @@ class MainFrameModel {
   void CloseTable();
   // The record number panel for the grid's current row.
   void DataSource1DataChange();
+  // The records of a table just opened are counted after its first rows are shown, a step at a time while
+  // the window waits for input: CountOnward() counts one step and, once the count is exact, shows it in
+  // the panel and the grid (true then).
+  bool CountPending() const { return window_ && !countFailed_ && (!window_->countExact() || !countShown_); }
+  bool CountOnward();
 
   // Navigator and grid: moves and edits of the current row; each updates the record number.
   void Navigate(const std::function<void(RecordWindow&)>& move);
   // The navigator's delete: asks first; true when the record was deleted.
   bool DeleteRecord();
 
-  // Goto dialog.
-  std::string GotoLabel() const;
+  // Goto dialog (the label finishes the count).
+  std::string GotoLabel();
   void GotoRecord(const std::string& edit1);
 
   // File commands and export.
@@ -168,6 +173,8 @@ class MainFrameModel {
 
   std::string caption_;
   std::string panel1_ = texts::kPanelIdle;
+  bool countShown_ = false;  // the panel shows the exact count
+  bool countFailed_ = false;  // the table could not be counted (an error was shown)
   std::vector<std::string> indexItems_;
   int indexItem_ = 0;
   ButtonStates buttons_;

@@ -36,6 +36,10 @@ std::string lower(std::string s) {
 
 }  // namespace
 
+namespace {
+constexpr std::uint32_t kMaxCount = std::numeric_limits<int>::max() - 1;
+}
+
 RecordWindow::RecordWindow(tables::Table& table) : table_(table) { reload(true); }
 
 void RecordWindow::reload(bool toFirst) {
@@ -43,7 +47,9 @@ void RecordWindow::reload(bool toFirst) {
   pending_.clear();
   rows_.clear();
   cursorRow_ = -1;
-  count_ = static_cast<int>(std::min<std::uint32_t>(table_.recordCount(), std::numeric_limits<int>::max() - 1));
+  auto known = table_.knownRecordCount();
+  exact_ = known.has_value();
+  count_ = static_cast<int>(std::min<std::uint32_t>(known ? *known : table_.recordCountBound(), kMaxCount));
   if (count_ == 0) {
     current_ = -1;
     bof_ = eof_ = true;
@@ -56,6 +62,33 @@ void RecordWindow::reload(bool toFirst) {
   } else {
     current_ = std::min(current_, count_ - 1);
     bof_ = eof_ = false;
+  }
+}
+
+bool RecordWindow::countOnward() {
+  if (!exact_ && table_.countOnward(kCountStep)) takeCount(static_cast<int>(std::min(table_.recordCount(), kMaxCount)));
+  return exact_;
+}
+
+void RecordWindow::settleCount() {
+  if (!exact_) takeCount(static_cast<int>(std::min(table_.recordCount(), kMaxCount)));
+}
+
+// The exact count replaces the bound: rows read so far keep their places (they were reached from the first
+// row), the current row stays within the records.
+void RecordWindow::takeCount(int count) {
+  exact_ = true;
+  count_ = count;
+  for (auto it = rows_.lower_bound(count_); it != rows_.end();) it = rows_.erase(it);
+  if (cursorRow_ >= count_) cursorRow_ = -1;
+  if (state_ == EditState::Insert) {
+    current_ = count_;
+  } else if (count_ == 0) {
+    current_ = -1;
+    bof_ = eof_ = true;
+  } else if (current_ >= count_) {
+    current_ = count_ - 1;
+    eof_ = true;
   }
 }
 
@@ -92,6 +125,7 @@ void RecordWindow::forgetFarFrom(int r) {
 }
 
 bool RecordWindow::reach(int r) {
+  if (!exact_ && r > kNearRows) settleCount();  // rows further down need the count
   if (r < 0 || r >= count_) return false;
   if (cursorRow_ == r) return true;
   // One read away: a row read before, or a position the table finds by itself.
@@ -107,7 +141,7 @@ bool RecordWindow::reach(int r) {
   const long far = std::numeric_limits<long>::max();
   long fromCursor = cursorRow_ >= 0 ? std::labs(static_cast<long>(r) - cursorRow_) : far;
   long fromFirst = static_cast<long>(r) + 1;
-  long fromLast = static_cast<long>(count_) - r;
+  long fromLast = exact_ ? static_cast<long>(count_) - r : far;
   int nearest = -1;
   if (!rows_.empty()) {
     auto it = rows_.lower_bound(r);
@@ -197,6 +231,7 @@ void RecordWindow::first() {
 }
 
 void RecordWindow::last() {
+  settleCount();
   postIfPending();
   current_ = count_ - 1;
   eof_ = true;
@@ -204,6 +239,7 @@ void RecordWindow::last() {
 }
 
 void RecordWindow::next() {
+  settleCount();
   postIfPending();
   bof_ = false;
   if (current_ + 1 < count_) {
@@ -215,6 +251,7 @@ void RecordWindow::next() {
 }
 
 void RecordWindow::prior() {
+  settleCount();
   postIfPending();
   eof_ = false;
   if (current_ > 0) {
@@ -226,6 +263,7 @@ void RecordWindow::prior() {
 }
 
 void RecordWindow::moveTo(int r) {
+  settleCount();
   if (r == current_ || count_ == 0) return;
   postIfPending();
   current_ = std::clamp(r, 0, count_ - 1);
@@ -233,6 +271,7 @@ void RecordWindow::moveTo(int r) {
 }
 
 void RecordWindow::moveBy(int distance) {
+  settleCount();
   first();
   if (distance <= 0 || count_ == 0) return;
   bof_ = false;
@@ -261,6 +300,7 @@ void RecordWindow::setValue(int column, const std::string& text) {
 }
 
 void RecordWindow::insert() {
+  settleCount();
   postIfPending();
   if (table_.access() == tables::Access::ReadOnly) table_.append();  // refused with the table's own error
   state_ = EditState::Insert;
@@ -271,6 +311,7 @@ void RecordWindow::insert() {
 
 void RecordWindow::post() {
   if (state_ == EditState::Browse) return;
+  settleCount();
   auto markOf = [&](int r) -> std::optional<tables::Bookmark> {
     auto it = rows_.find(r);
     if (it == rows_.end()) return std::nullopt;
@@ -339,6 +380,7 @@ void RecordWindow::cancel() {
 }
 
 void RecordWindow::deleteCurrent() {
+  settleCount();
   if (state_ == EditState::Insert) {
     cancel();
     return;

@@ -22,13 +22,23 @@ class RecordWindow {
   static constexpr int kNearRows = 256;
   static constexpr std::size_t kMaxRows = 4096;
 
-  // Counts the records and makes the first one current (at BOF).
+  // Records counted per step of countOnward() (a few milliseconds of reading).
+  static constexpr std::uint32_t kCountStep = 65536;
+
+  // Makes the first record current (at BOF). The records are counted later (see countOnward).
   explicit RecordWindow(tables::Table& table);
 
   tables::Table& table() { return table_; }
   // The records, plus the new row while one is inserted (it is shown last).
   int rowCount() const { return count_ + (state_ == tables::EditState::Insert ? 1 : 0); }
+  // The records; while they are not yet counted, the most there can be (countExact() false).
   int recordCount() const { return count_; }
+  bool countExact() const { return exact_; }
+  // Counts on for one step (kCountStep records); true once the count is exact. Moves other than to the
+  // first rows, and changes, finish the count first.
+  bool countOnward();
+  // Finishes the count.
+  void settleCount();
   int columnCount() const { return static_cast<int>(table_.fields().size()); }
   // The texts of a row as the grid shows them (memo and binary fields as "(MEMO)", "(BLOB)" and the like,
   // in lower case when empty); the pending values for the row in change. Empty texts for a row the table no
@@ -62,8 +72,8 @@ class RecordWindow {
   // Deletes the current record (a pending change is dropped first); its successor becomes current.
   void deleteCurrent();
 
-  // After the table changed under the window (a table operation, another order): counts again, forgets every
-  // row and keeps the current row number within the records (`toFirst` makes the first row current).
+  // After the table changed under the window (a table operation, another order): forgets every row and the
+  // count and keeps the current row number within the records (`toFirst` makes the first row current).
   void reload(bool toFirst = false);
   // Puts the table's cursor on the current row; false when there is none.
   bool positionTable();
@@ -91,7 +101,10 @@ class RecordWindow {
   int locate(tables::Bookmark mark, bool inserted, const Neighbours& around);
 
   tables::Table& table_;
+  void takeCount(int count);
+
   int count_ = 0;
+  bool exact_ = false;
   int current_ = -1;
   bool bof_ = true;
   bool eof_ = true;

@@ -376,5 +376,45 @@ TEST_F(CursorTest, GotoPositionFollowsTheOrderWithoutWalkingIt) {
   EXPECT_FALSE(t.gotoPosition(0));
 }
 
+// Opening reads no record beyond the first: the count of the records shown is made afterwards, a step at a
+// time, and deletions while it is under way count wherever they fall.
+TEST_F(CursorTest, TheCountIsMadeAfterTheOpenAStepAtATime) {
+  {
+    DbaseTable t;
+    t.open(path_, Access::Exclusive);
+    for (int i = 0; i < 294; ++i) {  // 300 records
+      t.append();
+      t.setText("NAME", "N" + std::to_string(i));
+      t.post();
+    }
+    for (std::uint32_t recno : {2u, 150u}) {
+      ASSERT_TRUE(t.gotoRecord(recno));
+      t.deleteRecord();
+    }
+  }
+  DbaseTable t;
+  t.open(path_, Access::Exclusive);
+  EXPECT_EQ(t.knownRecordCount(), std::nullopt);
+  EXPECT_FALSE(t.countOnward(100));
+  EXPECT_FALSE(t.countOnward(100));
+  EXPECT_EQ(t.knownRecordCount(), std::nullopt);
+  for (std::uint32_t recno : {50u, 250u}) {  // one counted already, one not yet
+    ASSERT_TRUE(t.gotoRecord(recno));
+    t.deleteRecord();
+  }
+  EXPECT_TRUE(t.countOnward(100));
+  EXPECT_EQ(t.knownRecordCount(), 296u);
+  ASSERT_TRUE(t.gotoPosition(148));  // past the deleted records 2, 50 and 150
+  EXPECT_EQ(t.recNo(), 152u);
+
+  t.setIndexName("ABC");  // a FOR tag is counted whole
+  EXPECT_EQ(t.knownRecordCount(), std::nullopt);
+  EXPECT_TRUE(t.countOnward(1));
+  EXPECT_EQ(t.knownRecordCount(), 4u);
+  t.setIndexName("");
+  t.emptyTable();
+  EXPECT_EQ(t.knownRecordCount(), 0u);
+}
+
 }  // namespace
 }  // namespace harvelo::dbase

@@ -1,5 +1,6 @@
 // Speed of the table tool's main window on a large table: the time from choosing the file to the first rows
-// painted, and the rows read when the grid is scrolled to its end, in physical and in index order.
+// painted, the time the count of the records then takes while the window waits, and the rows read when the
+// grid is scrolled to its end, in physical and in index order.
 //   harvelo_tablekeeper_bench [RECORDS] [WORK_DIR]
 // The table (WORK_DIR/gross.dbf with a NAME tag) is made first when it is missing.
 #include <QApplication>
@@ -123,6 +124,10 @@ int main(int argc, char** argv) {
   if (!window) return 1;
   std::printf("open and first rows: %.1f ms (%d records, %llu rows read, %d rows shown, panel \"%s\")\n",
               msSince(start), window->recordCount(), static_cast<unsigned long long>(window->rowsRead()), shown,
+              form.Model().Panel1Caption().c_str());
+  start = Clock::now();
+  while (form.Model().CountPending()) QApplication::processEvents();
+  std::printf("records counted while the window waits: %.1f ms more (panel \"%s\")\n", msSince(start),
               form.Model().Panel1Caption().c_str());
   measure(form, "physical");
 

@@ -142,6 +142,24 @@ TEST_F(MainFrameModelTest, RecordNumbersAreOneAtTheStartTheCountAtTheEndAndPhysi
   ui_.confirmAnswers = {false};
   EXPECT_FALSE(model_.DeleteRecord());
   EXPECT_EQ(model_.Grid()->recordCount(), 4);
+
+  // Opened again, the table shows its first rows before its records are counted: until the count (made
+  // while the window waits) is done, the records in the file stand for the count.
+  select("ALT.DBF");
+  select("telefon.dbf");
+  EXPECT_EQ(model_.Panel1Caption(), "1 von 5");
+  EXPECT_EQ(model_.Grid()->row(0)[0], "Meier");
+  EXPECT_TRUE(model_.CountPending());
+  while (!model_.CountOnward()) {
+  }
+  EXPECT_FALSE(model_.CountPending());
+  EXPECT_EQ(model_.Panel1Caption(), "1 von 4");
+  EXPECT_EQ(model_.Grid()->rowCount(), 4);
+  select("ALT.DBF");
+  select("telefon.dbf");
+  model_.Navigate([](RecordWindow& w) { w.last(); });  // a move to the end counts first
+  EXPECT_EQ(model_.Panel1Caption(), "4 von 4");
+  EXPECT_FALSE(model_.CountPending());
 }
 
 TEST_F(MainFrameModelTest, GotoMovesOnlyWithinTheRecords) {

@@ -51,9 +51,12 @@ TEST_F(RecordWindowTest, RowsFollowDeletionsAndPlaceholders) {
   table_->first();
   table_->deleteRecord();  // record 1
   RecordWindow w(*table_);
-  EXPECT_EQ(w.rowCount(), 1999);
+  EXPECT_EQ(w.rowCount(), 2000);  // the records in the file, until they are counted
   EXPECT_EQ(w.row(0)[1], "V2");
-  EXPECT_EQ(w.row(1998)[1], "V2000");
+  EXPECT_FALSE(w.countExact());
+  EXPECT_EQ(w.row(1998)[1], "V2000");  // rows further down count first
+  EXPECT_TRUE(w.countExact());
+  EXPECT_EQ(w.rowCount(), 1999);
   EXPECT_EQ(w.row(500)[1], "V502");
   EXPECT_EQ(w.row(500)[4], "(MEMO)");
   EXPECT_TRUE(w.row(2500).empty() || w.row(2500)[0].empty());
