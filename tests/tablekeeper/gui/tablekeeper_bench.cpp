@@ -1,12 +1,16 @@
 // Speed of the table tool's main window on a large table: the time from choosing the file to the first rows
 // painted, the time the count of the records then takes while the window waits, and the rows read when the
 // grid is scrolled to its end, in physical and in index order.
-//   harvelo_tablekeeper_bench [RECORDS] [WORK_DIR]
-// The table (WORK_DIR/gross.dbf with a NAME tag) is made first when it is missing.
+//   harvelo_tablekeeper_bench [RECORDS] [WORK_DIR] [cold]
+// The table (WORK_DIR/gross.dbf with a NAME tag) is made first when it is missing. With "cold" the table's
+// files are dropped from the page cache before each open (a table not read since the machine started).
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -65,6 +69,19 @@ void makeTable(const fs::path& file, std::uint32_t records) {
               static_cast<double>(fs::file_size(file)) / 1e6);
 }
 
+// Drops the table's files from the page cache (written back first), so that the next open reads the disk.
+void dropFromCache(const fs::path& dbf) {
+  for (const char* ext : {".dbf", ".mdx"}) {
+    fs::path file = dbf;
+    file.replace_extension(ext);
+    int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
 // Paints the grid now (the rows it shows are read) and returns how many rows it shows.
 int paintGrid(QTableView* grid) {
   QApplication::processEvents();
@@ -96,7 +113,9 @@ int main(int argc, char** argv) {
   std::uint32_t records = argc > 1 ? static_cast<std::uint32_t>(std::stoul(argv[1])) : 1000000u;
   fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "tablekeeper-bench";
   fs::create_directories(work);
+  const bool cold = argc > 3 && std::string(argv[3]) == "cold";
   if (!fs::exists(work / "gross.dbf")) makeTable(work / "gross.dbf", records);
+  if (cold) dropFromCache(work / "gross.dbf");
 
   {
     auto start = Clock::now();
@@ -104,7 +123,8 @@ int main(int argc, char** argv) {
     double opened = msSince(start);
     start = Clock::now();
     std::uint32_t count = table->recordCount();
-    std::printf("engine: open %.1f ms, count of %u records %.1f ms\n", opened, count, msSince(start));
+    std::printf("engine: open %.1f ms, count of %u records %.1f ms%s\n", opened, count, msSince(start),
+                cold ? " (files read from disk)" : "");
   }
 
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -117,6 +137,7 @@ int main(int argc, char** argv) {
   form.show();
   QApplication::processEvents();
 
+  if (cold) dropFromCache(work / "gross.dbf");
   auto start = Clock::now();
   form.FileListBoxesChange("gross.dbf");
   int shown = paintGrid(form.DBGrid1());
