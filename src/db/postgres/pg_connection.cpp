@@ -1,5 +1,6 @@
 #include "db/postgres/pg_connection.h"
 
+#include <exception>
 #include <optional>
 #include <string_view>
 
@@ -268,6 +269,53 @@ PgResult PgConnection::query(const std::string& sql, const PgParams& params) {
   ParamArrays a(params);
   return checked(PQexecParams(conn, sql.c_str(), a.count(), a.types.data(), a.values.data(), a.lengths.data(),
                               a.formats.data(), 0));
+}
+
+PgResult PgConnection::queryRowByRow(const std::string& sql, const PgParams& params,
+                                      const std::function<void(const PgResult& row)>& row) {
+  PGconn* conn = handle();
+  ParamArrays a(params);
+  if (!PQsendQueryParams(conn, sql.c_str(), a.count(), a.types.data(), a.values.data(), a.lengths.data(),
+                         a.formats.data(), 0) ||
+      !PQsetSingleRowMode(conn)) {
+    PgError error = errorFromResult(nullptr, conn);
+    while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
+    if (PQstatus(conn) != CONNECTION_OK) disconnect();
+    throw error;
+  }
+  // The whole answer is read before anything is thrown, so that the connection is ready for the next use.
+  PgResult last;
+  std::optional<PgError> failure;
+  std::exception_ptr rowFailure;
+  while (PGresult* raw = PQgetResult(conn)) {
+    PgResult result(raw);
+    if (failure || rowFailure) continue;
+    switch (PQresultStatus(raw)) {
+      case PGRES_SINGLE_TUPLE:
+        try {
+          row(result);
+        } catch (...) {
+          rowFailure = std::current_exception();
+        }
+        break;
+      case PGRES_TUPLES_OK:
+      case PGRES_COMMAND_OK:
+        last = std::move(result);
+        break;
+      default:
+        failure = errorFromResult(raw, conn);
+    }
+  }
+  // libpq keeps the single-row mode switched on for the first statement sent ahead after it (pipeline
+  // mode); an empty statement outside the pipeline switches it off.
+  if (PQstatus(conn) == CONNECTION_OK) PgResult(PQexec(conn, ""));
+  if (failure) {
+    if (PQstatus(conn) != CONNECTION_OK) disconnect();  // the next use connects again
+    throw *failure;
+  }
+  if (rowFailure) std::rethrow_exception(rowFailure);
+  if (!last) throw PgError(trimmed(PQerrorMessage(conn)));
+  return last;
 }
 
 std::string PgConnection::prepare(const std::string& sql, const std::vector<Oid>& types) {

@@ -60,6 +60,12 @@ class PgConnection {
   PgResult query(const std::string& sql, const PgParams& params = {});
   // The same through a named prepared statement kept per connection, for statements run many times.
   PgResult queryPrepared(const std::string& sql, const PgParams& params = {});
+  // A statement whose rows are handed to `row` one at a time as they arrive (libpq's single-row mode), each
+  // as a result of one row, so that a large result is never held whole. Returns the final result: no rows,
+  // its columns those of the rows (also when there were none). A failure part-way throws after the rows
+  // before it were handed over; so does an exception from `row`, once the rest of the answer was read.
+  PgResult queryRowByRow(const std::string& sql, const PgParams& params,
+                         const std::function<void(const PgResult& row)>& row);
   // A statement without a result set; returns the affected rows (0 when the server reports none).
   std::int64_t exec(const std::string& sql, const PgParams& params = {});
   // Several statements separated by ";" in one request (no parameters); they run as one transaction

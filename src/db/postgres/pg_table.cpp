@@ -50,7 +50,7 @@ void PgTable::resolveIndexName() {
   for (int row = 0; row < r.rowCount(); ++row) indexFields_.emplace_back(r.text(row, 0));
 }
 
-PgResult PgTable::select() {
+std::vector<PackedRow> PgTable::selectRows(PgResult& columns) {
   if (table_.empty()) throw PgError("No table name set");
   std::string sql = "SELECT * FROM " + table_;
   std::vector<std::string> values;
@@ -59,17 +59,23 @@ PgResult PgTable::select() {
   if (!where.empty()) sql += " WHERE " + where;
   PgParams params(values.begin(), values.end());
   if (!indexFields_.empty()) sql += " ORDER BY " + joinNames(indexFields_);
-  return connection_.queryPrepared(sql, params);
+  return pgReadRows(connection_, sql, params, columns);
+}
+
+std::vector<PackedRow> PgTable::selectRows() {
+  PgResult columns;
+  return selectRows(columns);
 }
 
 void PgTable::openStorage() {
   resolveIndexName();
-  PgResult result = select();
-  setFields(pgFieldsOf(result));
+  PgResult columns;
+  std::vector<PackedRow> rows = selectRows(columns);
+  setFields(pgFieldsOf(columns));
   positionsOf_.clear();  // field positions of the new result
   indexPositions_.clear();
-  target_.setColumns(&fieldList(), pgOriginsOf(result));
-  setRows(pgRowsOf(result));
+  target_.setColumns(&fieldList(), pgOriginsOf(columns));
+  setRows(std::move(rows));
   keyIndexValid_ = false;
 }
 
@@ -84,11 +90,11 @@ void PgTable::closeStorage() {
 
 std::vector<PackedRow> PgTable::fetchRows() {
   keyIndexValid_ = false;
-  return pgRowsOf(select());
+  return selectRows();
 }
 
 void PgTable::reopenAtFirst() {
-  setRows(pgRowsOf(select()));
+  setRows(selectRows());
   keyIndexValid_ = false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // A PostgreSQL table opened by name: its rows in the order of an index (by index name or field list),
+// read row by row into packed rows (the whole result is never held besides them),
 // optionally limited to a key range; key search, emptying, and changes written back by the primary key.
 #include <functional>
 #include <memory>
@@ -70,7 +71,9 @@ class PgTable : public CachedDataSet<TableDataSet> {
   std::size_t keyWidth_ = 0;
   bool keyIndexValid_ = false;
 
-  PgResult select();
+  // The rows in the index order, within the range, read row by row; `columns` gets their description.
+  std::vector<PackedRow> selectRows(PgResult& columns);
+  std::vector<PackedRow> selectRows();
   void resolveIndexName();
   void reopenAtFirst();
   void checkBrowseModeIfOpen();

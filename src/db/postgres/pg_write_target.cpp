@@ -54,6 +54,21 @@ std::vector<PackedRow> pgRowsOf(const PgResult& result) {
   return rows;
 }
 
+std::vector<PackedRow> pgReadRows(PgConnection& connection, const std::string& sql, const PgParams& params,
+                                  PgResult& columns) {
+  std::vector<PackedRow> rows;
+  std::vector<char> binary;
+  std::vector<FieldValue> values;
+  columns = connection.queryRowByRow(sql, params, [&](const PgResult& row) {
+    if (rows.empty()) {
+      binary = binaryColumns(row);
+      values.resize(row.columnCount());
+    }
+    rows.push_back(rowOf(row, 0, binary, values));
+  });
+  return rows;
+}
+
 PackedRow pgRowOf(const PgResult& result, int row) {
   std::vector<FieldValue> values(result.columnCount());
   return rowOf(result, row, binaryColumns(result), values);

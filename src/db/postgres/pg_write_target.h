@@ -85,6 +85,10 @@ class PgWriteTarget {
 // Reads the rows of a result into packed rows (bytea decoded to bytes).
 std::vector<PackedRow> pgRowsOf(const PgResult& result);
 PackedRow pgRowOf(const PgResult& result, int row);
+// The rows of a statement read row by row (PgConnection::queryRowByRow) into packed rows, without holding
+// the whole result; `columns` gets the result that describes them.
+std::vector<PackedRow> pgReadRows(PgConnection& connection, const std::string& sql, const PgParams& params,
+                                  PgResult& columns);
 // Fields and column origins of a result.
 std::vector<FieldInfo> pgFieldsOf(const PgResult& result);
 std::vector<PgColumnOrigin> pgOriginsOf(const PgResult& result);

@@ -133,6 +133,49 @@ TEST(PgConnection, PreparedStatementFollowsATableChange) {
   EXPECT_EQ(connection.queryPrepared("select * from t").columnCount(), 2);
 }
 
+// Rows handed over one at a time: each as a result of one row, the final result describing the columns
+// (also without rows); a failure part-way comes after the rows before it; afterwards statements sent
+// ahead and plain ones are answered as usual.
+TEST(PgConnection, RowByRowQueries) {
+  REQUIRE_PG();
+  PgTestDatabase database;
+  database.exec("create table t (k int, v text)");
+  PgConnection connection(pgSettingsOf(database));
+  std::vector<std::string> rows;
+  auto collect = [&rows](const harvelo::db::PgResult& row) {
+    ASSERT_EQ(row.rowCount(), 1);
+    rows.push_back(std::string(row.text(0, 0)) + "=" + std::string(row.text(0, 1)));
+  };
+  auto columns = connection.queryRowByRow("select i, 'v' || i from generate_series(1, 3) i where i > $1", {"0"},
+                                          collect);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1=v1", "2=v2", "3=v3"}));
+  EXPECT_EQ(columns.rowCount(), 0);
+  EXPECT_EQ(columns.columnCount(), 2);
+  rows.clear();
+  columns = connection.queryRowByRow("select k, v from t", {}, collect);
+  EXPECT_TRUE(rows.empty());
+  EXPECT_EQ(columns.columnName(1), "v");
+
+  std::vector<std::string> answers;
+  auto insertAhead = [&connection, &answers] {
+    connection.queryDeferred("insert into t values (1, 'one') returning k", {},
+                             [&answers](const harvelo::db::PgResult* result, const PgError* error) {
+                               answers.push_back(error ? error->what() : std::to_string(result->rowCount()));
+                             });
+    connection.flushDeferred();
+  };
+  insertAhead();  // prepares the statement
+  connection.queryRowByRow("select k, v from t", {}, collect);
+  insertAhead();  // the statement prepared before: sent ahead at once
+  EXPECT_EQ(answers, (std::vector<std::string>{"1", "1"}));
+
+  rows.clear();
+  EXPECT_THROW(connection.queryRowByRow("select i, (10 / (3 - i))::text from generate_series(1, 5) i", {}, collect),
+               PgError);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1=5", "2=10"}));
+  EXPECT_EQ(connection.query("select count(*) from t").value(0, 0), "2");
+}
+
 TEST(PgConnection, AffectedRowsOfStatements) {
   REQUIRE_PG();
   PgTestDatabase database;
