@@ -188,10 +188,21 @@ TMainFrm::TMainFrm(dbase::CallbackRegistry& session, Settings settings, Tablekee
   countTimer_ = new QTimer(this);
   countTimer_->setInterval(0);
   connect(countTimer_, &QTimer::timeout, this, [this] {
-    countTimer_->stop();  // an error stops the count (a move of the cursor tries it again)
+    countTimer_->stop();
     bool done = true;
-    Guarded([&] { done = model_.CountOnward(); });
-    if (!done) countTimer_->start();
+    try {
+      done = model_.CountOnward();
+    } catch (const std::exception& e) {
+      HandleAppException(e.what());  // shown once: the model stops counting (moves that need the count retry)
+    }
+    if (!done) {
+      countTimer_->start();
+      return;
+    }
+    // The panel, the rows and the navigator follow the count; the grid stays where the user scrolled it.
+    panel1_->setText(q(model_.Panel1Caption()));
+    gridModel_->Reload();
+    SyncNavigator();
   });
   grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);

@@ -286,6 +286,28 @@ class TablekeeperFormsTest : public QObject {
     QCOMPARE(settings.readBounds().height, 480);
     QVERIFY(!form->Model().Table1());
   }
+
+  // The records are counted after the first rows are shown; the count then takes the place of the records
+  // in the file in the panel and the grid, and the grid stays where the user scrolled it. (Last: it deletes
+  // records of GROSS.DBF.)
+  void theCountAfterTheOpenLeavesTheGridWhereItIs() {
+    {
+      auto t = harvelo::tables::openTable(Path("GROSS.DBF"), harvelo::tables::Access::Exclusive);
+      for (int i = 0; i < 3; ++i) {
+        t->first();
+        t->deleteRecord();
+      }
+    }
+    auto form = Started();
+    Select(*form, "GROSS.DBF");
+    QCOMPARE(form->Panel1()->text(), QString("1 von 3000"));
+    form->DBGrid1()->verticalScrollBar()->setValue(100);
+    QTRY_COMPARE(form->Panel1()->text(), QString("1 von 2997"));
+    QCOMPARE(form->DBGrid1()->model()->rowCount(), 2997);
+    QCOMPARE(form->DBGrid1()->verticalScrollBar()->value(), 100);
+    QCOMPARE(form->DBGrid1()->model()->index(0, 0).data().toString(), QString("Name 3"));
+    QVERIFY(ui_.shown.empty());
+  }
 };
 
 QTEST_MAIN(TablekeeperFormsTest)
