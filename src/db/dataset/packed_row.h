@@ -15,6 +15,8 @@ class PackedRow {
   explicit PackedRow(const std::vector<FieldValue>& values);
 
   std::size_t size() const;
+  // Bytes the record occupies (header and values).
+  std::size_t bytes() const { return data_.size(); }
   FieldValue get(std::size_t i) const;
   std::vector<FieldValue> unpack() const;
 

@@ -14,6 +14,13 @@ std::string trimmed(std::string text) {
 
 void discardNotice(void*, const char*) {}
 
+// Asks the server to stop the statement running on the connection (its answer then ends with an error).
+void cancel(PGconn* conn) {
+  std::unique_ptr<PGcancel, void (*)(PGcancel*)> request(PQgetCancel(conn), &PQfreeCancel);
+  char error[256];
+  if (request) PQcancel(request.get(), error, sizeof error);
+}
+
 std::string field(const PGresult* r, int code) {
   const char* v = PQresultErrorField(r, code);
   return v ? v : "";
@@ -296,6 +303,7 @@ PgResult PgConnection::queryRowByRow(const std::string& sql, const PgParams& par
           row(result);
         } catch (...) {
           rowFailure = std::current_exception();
+          cancel(conn);
         }
         break;
       case PGRES_TUPLES_OK:

@@ -63,7 +63,8 @@ class PgConnection {
   // A statement whose rows are handed to `row` one at a time as they arrive (libpq's single-row mode), each
   // as a result of one row, so that a large result is never held whole. Returns the final result: no rows,
   // its columns those of the rows (also when there were none). A failure part-way throws after the rows
-  // before it were handed over; so does an exception from `row`, once the rest of the answer was read.
+  // before it were handed over; so does an exception from `row`, after the statement was cancelled and
+  // the rest of its answer read.
   PgResult queryRowByRow(const std::string& sql, const PgParams& params,
                          const std::function<void(const PgResult& row)>& row);
   // A statement without a result set; returns the affected rows (0 when the server reports none).

@@ -24,4 +24,10 @@ class PgError : public DataSetError {
   std::string primary_;
 };
 
+// Rows that would take more memory than the limit they were read with (pgReadRows).
+class PgReadLimitExceeded : public PgError {
+ public:
+  using PgError::PgError;
+};
+
 }  // namespace harvelo::db

@@ -59,7 +59,7 @@ std::vector<PackedRow> PgTable::selectRows(PgResult& columns) {
   if (!where.empty()) sql += " WHERE " + where;
   PgParams params(values.begin(), values.end());
   if (!indexFields_.empty()) sql += " ORDER BY " + joinNames(indexFields_);
-  return pgReadRows(connection_, sql, params, columns);
+  return pgReadRows(connection_, sql, params, columns, readLimit_);
 }
 
 std::vector<PackedRow> PgTable::selectRows() {

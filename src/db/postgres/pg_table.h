@@ -41,6 +41,10 @@ class PgTable : public CachedDataSet<TableDataSet> {
   // Waits for the answers of every statement sent ahead.
   void flushWrites() { connection_.flushDeferred(); }
 
+  // Bytes the rows read may take at the most (0: no limit); more throw PgReadLimitExceeded from the
+  // opening or reading, and the table holds none of them.
+  void setReadLimit(std::size_t bytes) { readLimit_ = bytes; }
+
   void setRange(const std::vector<std::string>& start, const std::vector<std::string>& end) override;
   using TableDataSet::setRange;
   void clearRange() override;
@@ -62,6 +66,7 @@ class PgTable : public CachedDataSet<TableDataSet> {
   std::string indexFieldNames_;
   std::vector<std::string> indexFields_;
   KeyRange range_;
+  std::size_t readLimit_ = 0;
   PgWriteTarget target_;
   std::function<void(const PgError&)> onWriteFailure_;
   std::unique_ptr<PgWriteQueue> queue_;  // while write-behind is on

@@ -55,16 +55,20 @@ std::vector<PackedRow> pgRowsOf(const PgResult& result) {
 }
 
 std::vector<PackedRow> pgReadRows(PgConnection& connection, const std::string& sql, const PgParams& params,
-                                  PgResult& columns) {
+                                  PgResult& columns, std::size_t limit) {
   std::vector<PackedRow> rows;
   std::vector<char> binary;
   std::vector<FieldValue> values;
+  std::size_t bytes = 0;
   columns = connection.queryRowByRow(sql, params, [&](const PgResult& row) {
     if (rows.empty()) {
       binary = binaryColumns(row);
       values.resize(row.columnCount());
     }
     rows.push_back(rowOf(row, 0, binary, values));
+    bytes += rows.back().bytes();
+    if (limit > 0 && bytes > limit)
+      throw PgReadLimitExceeded("The rows take more than " + std::to_string(limit) + " bytes");
   });
   return rows;
 }

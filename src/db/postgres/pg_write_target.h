@@ -86,9 +86,10 @@ class PgWriteTarget {
 std::vector<PackedRow> pgRowsOf(const PgResult& result);
 PackedRow pgRowOf(const PgResult& result, int row);
 // The rows of a statement read row by row (PgConnection::queryRowByRow) into packed rows, without holding
-// the whole result; `columns` gets the result that describes them.
+// the whole result; `columns` gets the result that describes them. With a limit (bytes, 0: none), rows that
+// take more than it throw PgReadLimitExceeded and the statement is cancelled.
 std::vector<PackedRow> pgReadRows(PgConnection& connection, const std::string& sql, const PgParams& params,
-                                  PgResult& columns);
+                                  PgResult& columns, std::size_t limit = 0);
 // Fields and column origins of a result.
 std::vector<FieldInfo> pgFieldsOf(const PgResult& result);
 std::vector<PgColumnOrigin> pgOriginsOf(const PgResult& result);

@@ -107,8 +107,13 @@ T& Required(const engine::OwnedComponent<T>& component, const char* name) {
   return *component;
 }
 
+// Largest destination table (its records with their out-of-line values such as pictures, as held) that the
+// loop holds in memory.
+constexpr std::size_t kMaxTableBytesInMemory = 64 * 1024 * 1024;
+
 // PostgreSQL for a whole loop: the destination table held in memory, ordered by the key column, writes
-// sent ahead. Keys found more than once go to the select of the plain destination.
+// sent ahead. Keys found more than once go to the select of the plain destination. A table whose records
+// take more than kMaxTableBytesInMemory throws db::PgReadLimitExceeded.
 class PostgresLoopDestination : public RecordDestination {
  public:
   PostgresLoopDestination(engine::Job& job, RunValues& values, bool deleteOption, db::PgConnection& connection,
@@ -117,7 +122,9 @@ class PostgresLoopDestination : public RecordDestination {
     keyColumn_ = jobfile::read(*job.FJobIni, keys::Ziel::Schluessel);
     table_.setTableName(jobfile::read(*job.FJobIni, keys::Ziel::TableName));
     table_.setIndexFieldNames(db::requireColumnName(keyColumn_, "[Ziel] Schluessel"));
+    table_.setReadLimit(kMaxTableBytesInMemory);
     table_.open();
+    table_.setReadLimit(0);  // the loop's own appends and a read again after a review may go beyond it
     idColumn_ = job.FDestIdField;
   }
   ~PostgresLoopDestination() override {
@@ -216,18 +223,6 @@ class PostgresLoopDestination : public RecordDestination {
 
 }  // namespace
 
-// Largest destination table (with its out-of-line values such as pictures) that the loop holds in memory.
-constexpr std::int64_t kMaxTableBytesInMemory = 64LL * 1024 * 1024;
-
-bool FitsInMemory(engine::Job& job) {
-  const std::string table = jobfile::read(*job.FJobIni, keys::Ziel::TableName);
-  db::requireTableName(table, "[Ziel] TableName");
-  const db::PgResult size =
-      Required(job.Data.PSQLDatabase1, "PSQLDatabase1").query("select pg_table_size($1::regclass)", {table});
-  const auto bytes = size.value(0, 0);
-  return bytes && std::stoll(*bytes) <= kMaxTableBytesInMemory;
-}
-
 // Whether the server compares the key column as its plain text, so that keys can be looked up in memory.
 // A column of fixed width (padded values) or of a number type (042 equals 42) is compared by its type, and a
 // column with a non-deterministic collation (one that finds "abel" equal to "Abel") by its collation: such a
@@ -250,10 +245,16 @@ bool KeyComparesAsText(engine::Job& job) {
 }
 
 std::unique_ptr<RecordDestination> MakeLoopDestination(engine::Job& job, RunValues& values, bool deleteOption) {
-  if (job.FDestinationKind == TDestinationKind::dkPostgres && FitsInMemory(job) && KeyComparesAsText(job)) {
-    return std::make_unique<PostgresLoopDestination>(job, values, deleteOption,
-                                                     Required(job.Data.PSQLDatabase1, "PSQLDatabase1"),
-                                                     Required(job.Data.PSQLQuery1, "PSQLQuery1"));
+  if (job.FDestinationKind == TDestinationKind::dkPostgres && KeyComparesAsText(job)) {
+    // The records held count, not the table's size on disk: that grows with the row versions that every
+    // run leaves until the server vacuums them.
+    try {
+      return std::make_unique<PostgresLoopDestination>(job, values, deleteOption,
+                                                       Required(job.Data.PSQLDatabase1, "PSQLDatabase1"),
+                                                       Required(job.Data.PSQLQuery1, "PSQLQuery1"));
+    } catch (const db::PgReadLimitExceeded&) {
+      // Too large to hold: looked up by the server.
+    }
   }
   return MakeRecordDestination(job);
 }

@@ -80,6 +80,25 @@ void openBookOf300(PgTestDatabase& database, PgTable& table, const std::string& 
   table.open();
 }
 
+// A read limit refuses a table whose rows take more (the statement is cancelled and the connection stays
+// usable); rows within it open as usual.
+TEST(PgTable, ReadLimitRefusesTablesWhoseRowsTakeMore) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  PgTestDatabase database;
+  database.exec("create table book (name text, uid serial primary key);"
+                "insert into book (name) select repeat('x', 1000) from generate_series(1, 3000)");
+  PgConnection connection(pgSettingsOf(database));
+  PgTable table(connection);
+  table.setTableName("book");
+  table.setReadLimit(100 * 1000);
+  EXPECT_THROW(table.open(), harvelo::db::PgReadLimitExceeded);
+  EXPECT_FALSE(table.isOpen());
+  EXPECT_EQ(connection.query("select count(*) from book").value(0, 0), "3000");
+  table.setReadLimit(4 * 1000 * 1000);
+  table.open();
+  EXPECT_EQ(table.recordCount(), 3000);
+}
+
 TEST(PgTable, WriteBehindSendsAheadAndReportsFailuresLater) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
   PgTestDatabase database;
