@@ -192,10 +192,9 @@ bool RecordWindow::reach(int r) {
 const std::vector<std::string>& RecordWindow::row(int r) {
   const bool newRow = state_ == EditState::Insert && r == count_;
   const std::vector<std::string>* base = nullptr;
-  std::vector<std::string> blank;
   if (newRow) {
-    blank.assign(table_.fields().size(), std::string());
-    base = &blank;
+    none_.assign(table_.fields().size(), std::string());
+    base = &none_;
   } else {
     auto it = rows_.find(r);
     if (it == rows_.end()) {

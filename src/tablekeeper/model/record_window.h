@@ -115,7 +115,7 @@ class RecordWindow {
   tables::EditState state_ = tables::EditState::Browse;
   std::map<int, std::string> pending_;  // column -> value
   std::vector<std::string> shown_;      // the row with its pending values, as last returned
-  std::vector<std::string> none_;
+  std::vector<std::string> none_;       // a blank row: the new record before its first value, a row not read
 };
 
 }  // namespace harvelo::tablekeeper
