@@ -2,33 +2,21 @@
 # Times harvelo's Tobit David run into PostgreSQL against psql loading the same rows with COPY, on a
 # generated Tobit store of 20,000 contacts without pictures (global archive, backwards check on):
 #   a) empty destination: every contact appended
-#   b) the same store again: every record found and written again, the backwards check deletes nothing
+#   b) the same store again: every record found and kept as it is, the backwards check deletes nothing
 # For each run it prints harvelo's time per contact (without the fixed waits of an unattended run: 1.5 s
 # before the opening and 5 s before the program closes), psql's COPY time per row, their ratio and
-# harvelo's peak memory.
+# harvelo's peak memory. Each run is made three times (BENCH_ROUNDS) and the medians are compared; run a)
+# starts each time from a destination table that harvelo creates anew.
 #   scripts/bench/groupware.sh [contacts] [build folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 contacts=${1:-20000}
-build=${2:-$root/build}
-[ -x "$build/bin/harvelo" ] || { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null;
-                                 cmake --build "$build" --target harvelo -j"$(nproc)" >/dev/null; }
-work=$(mktemp -d /tmp/harvelo-bench-groupware.XXXXXX)
-cleanup() {
-  [ -n "${svc:-}" ] && bash "$root/scripts/dev-services.sh" stop "$svc" >/dev/null
-  rm -rf "$work" ${svc:+"$svc"}
-}
-trap cleanup EXIT
-if [ -z "${HARVELO_TEST_PG_PORT:-}" ]; then
-  svc=$(mktemp -d /tmp/harvelo-bench-svc.XXXXXX)
-  bash "$root/scripts/dev-services.sh" start "$svc" >/dev/null
-  source "$svc/env.sh"
-fi
-export PGHOST=$HARVELO_TEST_PG_HOST PGPORT=$HARVELO_TEST_PG_PORT PGUSER=$HARVELO_TEST_PG_USER
-export PGPASSWORD=$HARVELO_TEST_PG_PASSWORD
+source "$root/scripts/lib/bench.sh"
+bench_setup groupware "${2:-$root/build}"
+trap bench_cleanup EXIT
 db=bench_groupware_$$
 psql -q -d postgres -c "create database $db" >/dev/null
-trap 'psql -q -d postgres -c "drop database if exists $db" >/dev/null 2>&1; cleanup' EXIT
+trap 'psql -q -d postgres -c "drop database if exists $db" >/dev/null 2>&1; bench_cleanup' EXIT
 
 # --- the Tobit store and the same rows as CSV (the values harvelo writes, keys with the backslash doubled)
 python3 - "$work" "$contacts" <<'PY'
@@ -73,15 +61,6 @@ tobit_pictures=0
 INI
 )
 
-run_harvelo() {  # prints seconds without the fixed waits, and the peak memory in MB
-  local start end status
-  start=$(date +%s.%N)
-  status=0
-  /usr/bin/time -f "%M" -o "$work/mem" "$build/bin/harvelo" /AUTO "/INI:$work/job.ini" 2>"$work/stderr" || status=$?
-  end=$(date +%s.%N)
-  if [ "$status" -ne 0 ]; then echo "harvelo ended with status $status" >&2; cat "$work/stderr" >&2; fi
-  echo "$(echo "$end - $start - 6.5" | bc -l) $(( $(tail -n 1 "$work/mem") / 1024 ))"
-}
 
 psql_copy() {  # prints seconds
   local start end
@@ -92,15 +71,26 @@ psql_copy() {  # prints seconds
   echo "$end - $start" | bc -l
 }
 
-printf "%-40s %12s %12s %7s %9s\n" "run ($contacts contacts)" "harvelo ms/c" "COPY ms/row" "ratio" "peak MB"
+# The times are short (about a second each), so each run is made $rounds times: the medians are compared, and
+# the ratio of each round is printed after them.
+rounds=${BENCH_ROUNDS:-3}
+printf "%-40s %12s %12s %7s %9s  %s\n" "run ($contacts contacts)" "harvelo ms/c" "COPY ms/row" "ratio" "peak MB" \
+  "ratio per round"
 for run in a b; do
-  read -r h mem < <(run_harvelo)
-  p=$(psql_copy)
+  hs=() ps=() ratios="" peak=0
+  for ((round = 1; round <= rounds; ++round)); do
+    [ "$run" = a ] && psql -q -d "$db" -c "drop table if exists phone_copy, phone" >/dev/null
+    read -r h mem < <(bench_run_harvelo "$work/job.ini")
+    p=$(psql_copy)
+    hs+=("$h") ps+=("$p") ratios+=" $(printf "%.2f" "$(echo "$h / $p" | bc -l)")"
+    [ "$mem" -gt "$peak" ] && peak=$mem
+  done
+  h=$(bench_median "${hs[@]}") p=$(bench_median "${ps[@]}")
   case $run in
     a) label="a) empty destination, all appended" ;;
     b) label="b) same store again, nothing changes" ;;
   esac
-  printf "%-40s %12.4f %12.4f %7.2f %9s\n" "$label" "$(echo "$h * 1000 / $contacts" | bc -l)" \
-    "$(echo "$p * 1000 / $contacts" | bc -l)" "$(echo "$h / $p" | bc -l)" "$mem"
+  printf "%-40s %12.4f %12.4f %7.2f %9s  %s\n" "$label" "$(echo "$h * 1000 / $contacts" | bc -l)" \
+    "$(echo "$p * 1000 / $contacts" | bc -l)" "$(echo "$h / $p" | bc -l)" "$peak" "${ratios# }"
 done
 echo "rows: harvelo $(psql -At -d "$db" -c 'select count(*) from phone'), COPY $(psql -At -d "$db" -c 'select count(*) from phone_copy')"

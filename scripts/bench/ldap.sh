@@ -12,28 +12,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 entries=${1:-20000}
-build=${2:-$root/build}
-[ -x "$build/bin/harvelo" ] || { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null;
-                                 cmake --build "$build" --target harvelo -j8 >/dev/null; }
-work=$(mktemp -d /tmp/harvelo-bench-ldap.XXXXXX)
-cleanup() {
-  [ -n "${svc:-}" ] && bash "$root/scripts/dev-services.sh" stop "$svc" >/dev/null
-  rm -rf "$work" ${svc:+"$svc"}
-}
-trap cleanup EXIT
-if [ -z "${HARVELO_TEST_PG_PORT:-}" ] || [ -z "${HARVELO_TEST_LDAP_URI:-}" ]; then
-  svc=$(mktemp -d /tmp/harvelo-bench-svc.XXXXXX)
-  bash "$root/scripts/dev-services.sh" start "$svc" >/dev/null
-  source "$svc/env.sh"
-fi
-export PGHOST=$HARVELO_TEST_PG_HOST PGPORT=$HARVELO_TEST_PG_PORT PGUSER=$HARVELO_TEST_PG_USER
-export PGPASSWORD=$HARVELO_TEST_PG_PASSWORD
+source "$root/scripts/lib/bench.sh"
+bench_setup ldap "${2:-$root/build}" ldap
+trap bench_cleanup EXIT
 db=bench_ldap_$$
 unit=bench$$
 base="ou=$unit,$HARVELO_TEST_LDAP_BASE"
 trap 'psql -q -d postgres -c "drop database if exists $db" >/dev/null 2>&1;
       ldapdelete -x -r -H "$HARVELO_TEST_LDAP_URI" -D "$HARVELO_TEST_LDAP_BIND_DN" -w "$HARVELO_TEST_LDAP_PASSWORD" "$base" >/dev/null 2>&1;
-      cleanup' EXIT
+      bench_cleanup' EXIT
 psql -q -d postgres -c "create database $db" >/dev/null
 
 # --- the directory: people with names, places, departments and several numbers each
@@ -81,14 +68,6 @@ Quellenfeld=sourcefield
 INI
 )
 
-run_harvelo() {  # prints seconds without the fixed waits, and the peak memory in MB
-  local start end status=0
-  start=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$work/mem" "$build/bin/harvelo" /AUTO "/INI:$work/job.ini" 2>"$work/stderr" || status=$?
-  end=$(date +%s.%N)
-  if [ "$status" -ne 0 ]; then echo "harvelo ended with status $status" >&2; cat "$work/stderr" >&2; fi
-  echo "$(echo "$end - $start - 6.5" | bc -l) $(( $(cat "$work/mem") / 1024 ))"
-}
 
 psql -q -d "$db" -c "create table ldap_copy (name varchar(50), info1 varchar(50), info3 varchar(50), tel1 varchar(35),
   tel2 varchar(35), tel3 varchar(35), tel4 varchar(35), tel5 varchar(35), tel6 varchar(35), mail varchar(50),
@@ -129,7 +108,7 @@ flush()
 
 printf "%-40s %10s %10s %7s %9s\n" "run ($entries people)" "harvelo s" "pipe s" "ratio" "peak MB"
 for round in 1 2; do
-  read -r h mem < <(run_harvelo)
+  read -r h mem < <(bench_run_harvelo "$work/job.ini")
   p=$(run_pipeline)
   label=$([ "$round" = 1 ] && echo "1) empty ldap table" || echo "2) the rows of the first run replaced")
   printf "%-40s %10.2f %10.2f %7.2f %9s\n" "$label" "$h" "$p" "$(echo "$h / $p" | bc -l)" "$mem"

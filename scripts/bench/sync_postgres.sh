@@ -13,25 +13,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 records=${1:-100000}
-build=${2:-$root/build}
-[ -x "$build/bin/harvelo" ] || { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null;
-                                 cmake --build "$build" --target harvelo -j"$(nproc)" >/dev/null; }
-work=$(mktemp -d /tmp/harvelo-bench-sync.XXXXXX)
-cleanup() {
-  [ -n "${svc:-}" ] && bash "$root/scripts/dev-services.sh" stop "$svc" >/dev/null
-  rm -rf "$work" ${svc:+"$svc"}
-}
-trap cleanup EXIT
-if [ -z "${HARVELO_TEST_PG_PORT:-}" ]; then
-  svc=$(mktemp -d /tmp/harvelo-bench-svc.XXXXXX)
-  bash "$root/scripts/dev-services.sh" start "$svc" >/dev/null
-  source "$svc/env.sh"
-fi
-export PGHOST=$HARVELO_TEST_PG_HOST PGPORT=$HARVELO_TEST_PG_PORT PGUSER=$HARVELO_TEST_PG_USER
-export PGPASSWORD=$HARVELO_TEST_PG_PASSWORD
+source "$root/scripts/lib/bench.sh"
+bench_setup sync "${2:-$root/build}"
+trap bench_cleanup EXIT
 db=bench_sync_$$
 psql -q -d postgres -c "create database $db" >/dev/null
-trap 'psql -q -d postgres -c "drop database if exists $db" >/dev/null 2>&1; cleanup' EXIT
+trap 'psql -q -d postgres -c "drop database if exists $db" >/dev/null 2>&1; bench_cleanup' EXIT
 # The psql side gets the table harvelo created (columns, indexes, owner and grants), copied by pg_dump.
 copy_table_to_psql_database() {
   pg_dump -s -t phone "$db" | psql -q -d "${db}_psql" -v ON_ERROR_STOP=1 >/dev/null
@@ -101,15 +88,9 @@ z5=mobil
 z6=email
 INI
 
-run_harvelo() {  # prints seconds without the fixed waits, and the peak memory in MB
-  local start end status
+run_harvelo() {  # the job file is written anew from its template before each run
   (umask 077; cp "$work/job.template" "$work/job.ini")
-  start=$(date +%s.%N)
-  status=0
-  /usr/bin/time -f "%M" -o "$work/mem" "$build/bin/harvelo" /AUTO "/INI:$work/job.ini" 2>"$work/stderr" || status=$?
-  end=$(date +%s.%N)
-  if [ "$status" -ne 0 ]; then echo "harvelo ended with status $status" >&2; cat "$work/stderr" >&2; fi
-  echo "$(echo "$end - $start - 6.5" | bc -l) $(( $(cat "$work/mem") / 1024 ))"
+  bench_run_harvelo "$work/job.ini"
 }
 
 psql_set_based() {  # prints seconds
@@ -139,7 +120,7 @@ SQL
 }
 
 psql -q -d postgres -c "create database ${db}_psql" >/dev/null
-trap 'psql -q -d postgres -c "drop database if exists $db" -c "drop database if exists ${db}_psql" >/dev/null 2>&1; cleanup' EXIT
+trap 'psql -q -d postgres -c "drop database if exists $db" -c "drop database if exists ${db}_psql" >/dev/null 2>&1; bench_cleanup' EXIT
 printf "%-44s %10s %10s %7s %9s\n" "job ($records contacts, delete phase on)" "harvelo s" "psql s" "ratio" "peak MB"
 for job in a b c; do
   make_source "$job"

@@ -1,0 +1,51 @@
+# Shared by the benchmarks that time harvelo against the private test services (source it; set -euo pipefail
+# is the caller's).
+#   bench_setup NAME BUILD [ldap]  builds harvelo into BUILD when it is missing, makes the folder $work, starts
+#                                  the private services unless the environment names running ones (with
+#                                  "ldap": both PostgreSQL and slapd) and exports psql's connection variables
+#   bench_cleanup                  stops what bench_setup started and removes $work (call it from the EXIT trap)
+#   bench_run_harvelo JOB          runs harvelo unattended on JOB; prints its seconds without the fixed waits
+#                                  of an unattended run (1.5 s before the opening, 5 s before the program
+#                                  closes) and its peak memory in MB
+#   bench_median A B C ...         the middle value of the numbers given
+
+bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+bench_setup() {
+  local name=$1 needs_ldap=${3:-}
+  bench_build=$2
+  if [ ! -x "$bench_build/bin/harvelo" ]; then
+    cmake -S "$bench_root" -B "$bench_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$bench_build" --target harvelo -j"$(nproc)" >/dev/null
+  fi
+  work=$(mktemp -d "/tmp/harvelo-bench-$name.XXXXXX")
+  bench_svc=
+  if [ -z "${HARVELO_TEST_PG_PORT:-}" ] || { [ -n "$needs_ldap" ] && [ -z "${HARVELO_TEST_LDAP_URI:-}" ]; }; then
+    bench_svc=$(mktemp -d /tmp/harvelo-bench-svc.XXXXXX)
+    bash "$bench_root/scripts/dev-services.sh" start "$bench_svc" >/dev/null
+    source "$bench_svc/env.sh"
+  fi
+  export PGHOST=$HARVELO_TEST_PG_HOST PGPORT=$HARVELO_TEST_PG_PORT PGUSER=$HARVELO_TEST_PG_USER
+  export PGPASSWORD=$HARVELO_TEST_PG_PASSWORD
+}
+
+bench_cleanup() {
+  if [ -n "${bench_svc:-}" ]; then
+    bash "$bench_root/scripts/dev-services.sh" stop "$bench_svc" >/dev/null
+    rm -rf "$bench_svc"
+  fi
+  rm -rf "${work:?}"
+}
+
+bench_run_harvelo() {
+  local job=$1 start end status=0
+  start=$(date +%s.%N)
+  /usr/bin/time -f "%M" -o "$work/mem" "$bench_build/bin/harvelo" /AUTO "/INI:$job" 2>"$work/stderr" || status=$?
+  end=$(date +%s.%N)
+  if [ "$status" -ne 0 ]; then echo "harvelo ended with status $status" >&2; cat "$work/stderr" >&2; fi
+  echo "$(echo "$end - $start - 6.5" | bc -l) $(( $(tail -n 1 "$work/mem") / 1024 ))"
+}
+
+bench_median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
