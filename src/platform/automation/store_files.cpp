@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "platform/automation/automation_error.h"
 #include "platform/automation/store_snapshot.h"
@@ -39,17 +41,69 @@ bool hasKind(const json& value, json::value_t kind) {
 
 }  // namespace
 
-json readJsonFile(const fs::path& path, std::string_view store) {
+namespace {
+
+// Parsed from memory: the parser reads a stream character by character, several times slower.
+std::string readWholeFile(const fs::path& path, std::string_view store) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw AutomationError(std::string(store) + " file " + path.string() + " cannot be opened");
-  // Parsed from memory: the parser reads a stream character by character, several times slower.
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw AutomationError(std::string(store) + " file " + path.string() + " cannot be read");
+  return text;
+}
+
+json parseJson(const std::string& text, const fs::path& path, std::string_view store,
+               const json::parser_callback_t& callback = nullptr) {
   try {
-    return json::parse(text);
+    return json::parse(text, callback);
   } catch (const json::exception& e) {
     throw AutomationError(std::string(store) + " file " + path.string() + " is not valid JSON: " + e.what());
   }
+}
+
+}  // namespace
+
+json readJsonFile(const fs::path& path, std::string_view store) {
+  return parseJson(readWholeFile(path, store), path, store);
+}
+
+void readStoreList(const fs::path& path, std::string_view store, const char* list, FileStamps& stamps,
+                   const std::function<void(const json& element, std::size_t position)>& each) {
+  stamps.add(path);
+  const std::string text = readWholeFile(path, store);
+  // Depth 1 holds the members of the top object, depth 2 the elements of its arrays.
+  std::string key;
+  bool inList = false;
+  bool listSeen = false;
+  std::size_t position = 0;
+  std::exception_ptr fault;
+  const json top = parseJson(text, path, store, [&](int depth, json::parse_event_t event, json& parsed) {
+    if (depth == 1 && event == json::parse_event_t::key) {
+      key = parsed.get<std::string>();
+      if (key == list && std::exchange(listSeen, true) && !fault)
+        fault = std::make_exception_ptr(AutomationError(path.string() + ": \"" + key + "\" appears twice"));
+    } else if (depth == 1 && event == json::parse_event_t::array_start) {
+      inList = key == list;
+    } else if (depth == 1 && event == json::parse_event_t::array_end) {
+      inList = false;
+    } else if (depth == 2 && inList &&
+               (event == json::parse_event_t::object_end || event == json::parse_event_t::array_end ||
+                event == json::parse_event_t::value)) {
+      ++position;
+      if (!fault) {
+        try {
+          each(parsed, position);
+        } catch (...) {
+          fault = std::current_exception();
+        }
+      }
+      return false;  // handed over: not kept in the parsed file
+    }
+    return true;
+  });
+  if (!top.is_object()) throw AutomationError(path.string() + " must hold a JSON object");
+  member(top, list, json::value_t::array, path.string());
+  if (fault) std::rethrow_exception(fault);
 }
 
 void requireStoreFolder(const fs::path& root, std::string_view store) {

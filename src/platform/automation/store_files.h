@@ -2,7 +2,9 @@
 // Reading the folders of JSON files that stand in for the groupware servers: JSON files with the place of
 // every fault in the message, members of a required kind, and names from the data that must not steer a
 // file path out of the store.
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -24,6 +26,14 @@ nlohmann::json readStoreObject(const std::filesystem::path& path, std::string_vi
 // The same for the store's top file `name` in the store folder `root`, which must exist.
 nlohmann::json readStoreTop(const std::filesystem::path& root, const char* name, std::string_view store,
                             FileStamps& stamps);
+
+// Reads a store file that must hold an object whose member `list` is an array, handing each element of that
+// array to `each` (with its position, from 1) as soon as it is parsed, so that a long list is never held as
+// a whole. The first fault `each` throws is thrown after the whole file was parsed: a file that is not valid
+// JSON, that holds no object or whose `list` is no array is reported as such first. `list` given twice is a
+// fault.
+void readStoreList(const std::filesystem::path& path, std::string_view store, const char* list, FileStamps& stamps,
+                   const std::function<void(const nlohmann::json& element, std::size_t position)>& each);
 
 // Environment variable naming a store folder: its value, or nothing when it is unset or empty.
 std::optional<std::filesystem::path> storeFromEnvironment(const char* variable);

@@ -66,10 +66,9 @@ StoredBook readBook(const fs::path& root, const json& node, const std::string& w
   if (folder.empty()) return book;
   book.folder = folder;
   const fs::path path = automation::pathInside(root, book.folder, where + ": folder") / "book.json";
-  const json entries = automation::readStoreObject(path, kStoreKind, stamps);
-  for (const auto& entry : member(entries, "entries", json::value_t::array, path.string())) {
-    book.entries.push_back(readEntry(entry, path.string() + ", entry " + std::to_string(book.entries.size() + 1)));
-  }
+  automation::readStoreList(path, kStoreKind, "entries", stamps, [&](const json& entry, std::size_t position) {
+    book.entries.push_back(readEntry(entry, path.string() + ", entry " + std::to_string(position)));
+  });
   return book;
 }
 

@@ -20,6 +20,15 @@ namespace {
 
 constexpr const char* kStoreKind = "Tobit store";
 
+// The value of a field; its place in the file is spelt out only for a value that is refused.
+Variant fieldValue(const json& value, const std::string& where, const std::string& name) {
+  try {
+    return automation::variantFromJson(value, {});
+  } catch (const AutomationError&) {
+    return automation::variantFromJson(value, where + ", field \"" + name + "\"");
+  }
+}
+
 StoredEntry readEntry(const json& node, std::set<std::int32_t>& ids, const std::string& where) {
   if (!node.is_object()) throw AutomationError(where + " must be an object");
   StoredEntry entry;
@@ -28,12 +37,14 @@ StoredEntry readEntry(const json& node, std::set<std::int32_t>& ids, const std::
   entry.id = static_cast<std::int32_t>(id);
   if (!ids.insert(entry.id).second) throw AutomationError(where + ": id " + std::to_string(id) + " is used twice");
   if (const json* fields = optionalMember(node, "fields", json::value_t::object, where)) {
-    std::set<std::string> names;
+    entry.fields.reserve(fields->size());
     for (const auto& [name, value] : fields->items()) {
-      if (!names.insert(text::asciiLower(name)).second) {
-        throw AutomationError(where + ": field \"" + name + "\" appears twice (field names ignore case)");
+      for (const auto& field : entry.fields) {
+        if (text::equalsIgnoringAsciiCase(field.first, name)) {
+          throw AutomationError(where + ": field \"" + name + "\" appears twice (field names ignore case)");
+        }
       }
-      entry.fields.emplace_back(name, automation::variantFromJson(value, where + ", field \"" + name + "\""));
+      entry.fields.emplace_back(name, fieldValue(value, where, name));
     }
   }
   if (const json* list = optionalMember(node, "attachments", json::value_t::array, where)) {
@@ -74,12 +85,10 @@ class TreeReader {
     if (!folder.empty()) {
       archive.folder = folder;
       const fs::path path = automation::pathInside(root_, archive.folder, where + ": folder") / "archive.json";
-      const json entries = automation::readStoreObject(path, kStoreKind, stamps_);
       std::set<std::int32_t> entryIds;
-      for (const auto& entry : member(entries, "entries", json::value_t::array, path.string())) {
-        archive.entries.push_back(
-            readEntry(entry, entryIds, path.string() + ", entry " + std::to_string(archive.entries.size() + 1)));
-      }
+      automation::readStoreList(path, kStoreKind, "entries", stamps_, [&](const json& entry, std::size_t position) {
+        archive.entries.push_back(readEntry(entry, entryIds, path.string() + ", entry " + std::to_string(position)));
+      });
     }
     if (const json* children = optionalMember(node, "archives", json::value_t::array, where)) {
       for (const auto& child : *children) archive.archives.push_back(read(child, archive.fullPath));

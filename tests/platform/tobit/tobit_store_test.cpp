@@ -124,6 +124,13 @@ TEST(TobitStore, BrokenStoresNameTheFaultAndItsPlace) {
       {{{"tobit.json", tree}, {"a/archive.json", R"({"entries": [{"id": 7}, {"id": 7}]})"}}, "id 7 is used twice"},
       {{{"tobit.json", tree}, {"a/archive.json", R"({"entries": [{"id": 7, "fields": {"x": {"y": 1}}}]})"}},
        "field \"x\" must be a text, a number"},
+      {{{"tobit.json", tree}, {"a/archive.json", R"({"entries": [{"id": 1}, {"id": 2, "fields": {"x": {}}}]})"}},
+       "a/archive.json, entry 2, field \"x\" must be a text, a number"},
+      {{{"tobit.json", tree}, {"a/archive.json", R"({"entries": [{"id": "7"}, {"id": 8})"}}, "is not valid JSON"},
+      {{{"tobit.json", tree}, {"a/archive.json", R"([{"id": 7}])"}}, "archive.json must hold a JSON object"},
+      {{{"tobit.json", tree}, {"a/archive.json", R"({"entries": {"x": {"id": 7}}})"}}, "\"entries\" must be an array"},
+      {{{"tobit.json", tree}, {"a/archive.json", R"({"entries": [{"id": 7}], "entries": []})"}},
+       "\"entries\" appears twice"},
   };
   for (const auto& c : cases) {
     const std::string message = logonError(c.files);
