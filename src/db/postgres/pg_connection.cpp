@@ -257,6 +257,10 @@ void PgConnection::collectDeferred() {
   if (conn_ && PQpipelineStatus(conn_.get()) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_.get());
 }
 
+void PgConnection::collectDeferredDownTo(std::size_t units) {
+  while (deferred_.size() > units) collectOneDeferred();
+}
+
 void PgConnection::flushDeferred() {
   sendHeldWrites();
   collectDeferred();

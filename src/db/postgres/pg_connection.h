@@ -86,6 +86,8 @@ class PgConnection {
   void queryDeferredUnit(const std::vector<PgStatement>& statements, DeferredUnitDone done);
   // Has held-back writes sent (see setHeldWrites), then collects the results of all deferred statements.
   void flushDeferred();
+  // Collects the results of the oldest deferred statements and units until at most `units` are pending.
+  void collectDeferredDownTo(std::size_t units);
   std::size_t deferredCount() const { return deferred_.size(); }
 
   // A writer that holds statements back to send them together: every other statement on this connection,

@@ -65,6 +65,7 @@ class PgWriteQueue {
   PgWriteTarget& target_;
   Unit held_;
   bool multiRowStatements_ = true;
+  bool lastSentOnlyAppends_ = false;  // the unit sent last holds appends only
 
   void hold(Entry entry);
   void sendUnit(std::shared_ptr<Unit> unit);

@@ -80,6 +80,15 @@ void openBookOf300(PgTestDatabase& database, PgTable& table, const std::string& 
   table.open();
 }
 
+// The book of 300 records on a connection of its own, with the failures its writes behind reported.
+struct WriteBehindBook {
+  PgTestDatabase database;
+  PgConnection connection{pgSettingsOf(database)};
+  std::vector<std::string> failures;
+  PgTable table{connection};
+  explicit WriteBehindBook(const std::string& extraColumns = "") { openBookOf300(database, table, extraColumns); }
+};
+
 // A read limit refuses a table whose rows take more (the statement is cancelled and the connection stays
 // usable); rows within it open as usual.
 TEST(PgTable, ReadLimitRefusesTablesWhoseRowsTakeMore) {
@@ -146,11 +155,8 @@ TEST(PgTable, WriteBehindSendsAheadAndReportsFailuresLater) {
 
 TEST(PgTable, WriteBehindRefusedRecordsInsideAUnitFailAlone) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
-  PgTestDatabase database;
-  PgConnection connection(pgSettingsOf(database));
-  std::vector<std::string> failures;
-  PgTable table(connection);
-  openBookOf300(database, table, " unique, n integer");
+  WriteBehindBook book(" unique, n integer");
+  auto& [database, connection, failures, table] = book;
   database.exec("delete from book where info3 = 'k290'");  // behind the table's back
   // Edits of k1..k300, then appends of k301..k700, in units of 256 records; each refused record names
   // itself in its report.
@@ -177,6 +183,33 @@ TEST(PgTable, WriteBehindRefusedRecordsInsideAUnitFailAlone) {
   EXPECT_EQ(database.scalar("select name from book where info3 = 'k120'"), "old");
   // Appended records neighbouring a refused one carry the keys the server gave them.
   for (const std::string key : {"k301", "k599", "k601", "k700"}) {
+    ASSERT_TRUE(table.findKey({key})) << key;
+    EXPECT_EQ(table.text("uid"), database.scalar("select uid from book where info3 = '" + key + "'")) << key;
+  }
+}
+
+TEST(PgTable, WriteBehindAppendsOverlapAndRefusedOnesFailAlone) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  WriteBehindBook book;
+  auto& [database, connection, failures, table] = book;
+  // Four units of appends, each sent while the server still works on the one before; two of them hold a
+  // record the server refuses, so they are sent again record by record behind the next unit.
+  const std::string tooLong = "far too long for the column";
+  for (int i = 301; i <= 1324; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    table.setWriteBehind([&failures, key](const PgError& e) { failures.push_back(key + ":" + e.sqlState()); });
+    ASSERT_FALSE(table.findKey({key}));
+    table.append();
+    table.setText("info3", key);
+    table.setText("name", i == 400 || i == 900 ? tooLong : "new");
+    table.post();
+    if (i == 812) EXPECT_EQ(connection.deferredCount(), 2u);  // k301-k556 and k557-k812 both on their way
+  }
+  table.flushWrites();
+  EXPECT_EQ(connection.deferredCount(), 0u);
+  EXPECT_EQ(failures, (std::vector<std::string>{"k400:22001", "k900:22001"}));
+  EXPECT_EQ(database.scalar("select count(*) from book where name = 'new'"), "1022");
+  for (const std::string key : {"k301", "k399", "k401", "k899", "k901", "k1324"}) {
     ASSERT_TRUE(table.findKey({key})) << key;
     EXPECT_EQ(table.text("uid"), database.scalar("select uid from book where info3 = '" + key + "'")) << key;
   }
