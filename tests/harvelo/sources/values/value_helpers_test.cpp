@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "german_locale.h"
 #include "platform/variant/variant.h"
+#include "temp_dir.h"
 
 namespace harvelo::sources {
 namespace {
@@ -82,7 +84,9 @@ TEST_F(VariantToTextTest, EveryTypeGivesItsText) {
 }
 
 TEST_F(VariantToTextTest, DecimalsAndDatesFollowTheLocale) {
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+  const test::TempDir dir;
+  const test::GermanLocale german(dir.path());
+  if (!german.active()) GTEST_SKIP() << "no German locale can be made here";
   EXPECT_EQ(VariantToText(Variant::real(-0.25)), "-0,25");
   EXPECT_EQ(VariantToText(Variant::date(46005.5)), "14.12.2025 12:00:00");
 }
