@@ -25,6 +25,7 @@ namespace {
 
 constexpr std::uint64_t kPresenceLock = 0x7FFFFF00ull;
 constexpr std::size_t kBlockHead = 6;
+constexpr const char* kEncrypted = " is encrypted (password protected); such tables cannot be read";
 
 bool isAutoIncrement(const ParadoxField& f) { return f.type == FieldType::AutoIncrement; }
 
@@ -111,10 +112,21 @@ void ParadoxTable::readStructure() {
     fail(ErrorCode::HeaderCorrupt, path_.string() + (fixed[4] <= 8 ? " is a Paradox index file, not a table"
                                                                    : " is not a Paradox table"));
   if (recordSize_ == 0 || headerSize_ < 0x58 || blockSizeCode_ < 1 || blockSizeCode_ > 32 || fixed[0x39] < 3 ||
-      fixed[0x39] > 15)
+      fixed[0x39] > 12)
     fail(ErrorCode::HeaderCorrupt, path_.string() + " is not a Paradox table");
   if (static_cast<std::size_t>(blockSizeCode_) * 1024 < kBlockHead + static_cast<std::size_t>(recordSize_))
     fail(ErrorCode::HeaderCorrupt, path_.string() + ": records are larger than the blocks");
+  // pxlib decrypts the blocks of an encrypted table while it opens it, and follows the chain it decrypts for
+  // ever when the key is wrong. The key is at 0x25; from level 4 on (version bytes 5 to 12) that place may
+  // hold FF00FF00, and the key then follows the fixed part.
+  std::uint32_t key = dbase::get32(fixed + 0x25);
+  if (key == 0xFF00FF00u && fixed[0x39] >= 5) {
+    unsigned char later[4];
+    if (headerSize_ < 0x60 || !file_.readAt(0x5C, later, sizeof later))
+      fail(ErrorCode::HeaderCorrupt, path_.string() + " is not a Paradox table");
+    key = dbase::get32(later);
+  }
+  if (key != 0) fail(ErrorCode::Unsupported, path_.string() + kEncrypted);
   walkBlocks(dbase::get16(fixed + 0x0C), dbase::get16(fixed + 0x0E));
 
   // pxlib reads the rest from its own read-only stream: PX_open_file would open for writing.
@@ -122,8 +134,7 @@ void ParadoxTable::readStructure() {
   PxDocument doc;
   doc.check(PX_open_fp(doc.get(), stream.get()), ErrorCode::HeaderCorrupt, path_.string() + " is not a Paradox table");
   const pxhead_t* head = doc.head();
-  if (head->px_encryption != 0)
-    fail(ErrorCode::Unsupported, path_.string() + " is encrypted (password protected); such tables cannot be read");
+  if (head->px_encryption != 0) fail(ErrorCode::Unsupported, path_.string() + kEncrypted);
   fileVersion_ = head->px_fileversion;
   codePageNumber_ = fileVersion_ >= 40 && head->px_doscodepage > 0 ? head->px_doscodepage : 437;
   page_ = &dbase::CodePage::byName("CP" + std::to_string(codePageNumber_));

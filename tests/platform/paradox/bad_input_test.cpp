@@ -75,8 +75,21 @@ TEST(ParadoxBadInput, DamagedTableFilesAreRefusedByName) {
   std::string garbage(3000, 'x');
   std::string index = good;
   index[4] = 1;  // a primary index file, not a table
+  // Encrypted tables: pxlib would decrypt the blocks with the key and follow the chain it decrypts for ever.
+  std::string keyOfLevel3 = good;
+  keyOfLevel3.replace(0x25, 4, std::string("\x0a\0\0\0", 4));
+  std::string keyOfLevel7 = good;  // FF00FF00 at 0x25 (as written), the key at 0x5C
+  keyOfLevel7.replace(0x5C, 4, std::string("\x78\x56\x34\x12", 4));
+  std::string markOfLevel7InLevel3 = good;  // FF00FF00 is the key itself below level 4
+  markOfLevel7InLevel3[0x39] = 3;
+  std::string unknownLevel = good;  // version bytes end at 12 (level 7)
+  unknownLevel[0x39] = 14;
   for (const auto& c : {Case{"loop", loop, ErrorCode::FileCorrupt}, Case{"cut", cut, ErrorCode::FileCorrupt},
-                        Case{"garbage", garbage, ErrorCode::HeaderCorrupt}, Case{"index", index, ErrorCode::HeaderCorrupt}}) {
+                        Case{"garbage", garbage, ErrorCode::HeaderCorrupt}, Case{"index", index, ErrorCode::HeaderCorrupt},
+                        Case{"key at 0x25", keyOfLevel3, ErrorCode::Unsupported},
+                        Case{"key at 0x5C", keyOfLevel7, ErrorCode::Unsupported},
+                        Case{"level 3 key FF00FF00", markOfLevel7InLevel3, ErrorCode::Unsupported},
+                        Case{"unknown level", unknownLevel, ErrorCode::HeaderCorrupt}}) {
     writeFile(db, c.bytes);
     ParadoxTable table;
     auto [code, message] = errorOf([&] { table.open(db, Access::ReadOnly); });
