@@ -1,6 +1,6 @@
-// libFuzzer target for the Paradox reader: the input holds a .db, .px and .mb file (fuzz_files.h). The table
-// is opened read-only and walked forwards, backwards and by position, reading every field; any engine error
-// is a correct answer.
+// libFuzzer target for the Paradox reader: the input holds a .db, .px, .mb, .X02 and .XG0 file (fuzz_files.h).
+// The table is opened read-only (which lists its secondary indexes) and walked forwards, backwards and by
+// position, reading every field; any engine error is a correct answer.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -26,7 +26,7 @@ void readEveryField(const harvelo::paradox::ParadoxTable& table) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fs::path& folder = harvelo::fuzz::workFolder("fuzz_paradox");
-  if (!harvelo::fuzz::writeParts(data, size, folder, {"f.db", "f.px", "f.mb"})) return 0;
+  if (!harvelo::fuzz::writeParts(data, size, folder, {"f.db", "f.px", "f.mb", "f.X02", "f.XG0"})) return 0;
   try {
     harvelo::paradox::ParadoxTable t;
     t.open(folder / "f.db", harvelo::dbase::Access::ReadOnly);

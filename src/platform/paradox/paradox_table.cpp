@@ -114,6 +114,10 @@ void ParadoxTable::readStructure() {
   if (recordSize_ == 0 || headerSize_ < 0x58 || blockSizeCode_ < 1 || blockSizeCode_ > 32 || fixed[0x39] < 3 ||
       fixed[0x39] > 12)
     fail(ErrorCode::HeaderCorrupt, path_.string() + " is not a Paradox table");
+  // A table has at most 255 fields; pxlib reads the description of each one with several file calls.
+  const int fieldCount = dbase::get16(fixed + 0x21);
+  if (fieldCount < 1 || fieldCount > 255)
+    fail(ErrorCode::HeaderCorrupt, path_.string() + ": impossible number of fields (" + std::to_string(fieldCount) + ")");
   if (static_cast<std::size_t>(blockSizeCode_) * 1024 < kBlockHead + static_cast<std::size_t>(recordSize_))
     fail(ErrorCode::HeaderCorrupt, path_.string() + ": records are larger than the blocks");
   // pxlib decrypts the blocks of an encrypted table while it opens it, and follows the chain it decrypts for

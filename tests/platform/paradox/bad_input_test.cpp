@@ -84,12 +84,16 @@ TEST(ParadoxBadInput, DamagedTableFilesAreRefusedByName) {
   markOfLevel7InLevel3[0x39] = 3;
   std::string unknownLevel = good;  // version bytes end at 12 (level 7)
   unknownLevel[0x39] = 14;
+  std::string tooManyFields = good;  // at most 255
+  tooManyFields[0x21] = 2;
+  tooManyFields[0x22] = 1;
   for (const auto& c : {Case{"loop", loop, ErrorCode::FileCorrupt}, Case{"cut", cut, ErrorCode::FileCorrupt},
                         Case{"garbage", garbage, ErrorCode::HeaderCorrupt}, Case{"index", index, ErrorCode::HeaderCorrupt},
                         Case{"key at 0x25", keyOfLevel3, ErrorCode::Unsupported},
                         Case{"key at 0x5C", keyOfLevel7, ErrorCode::Unsupported},
                         Case{"level 3 key FF00FF00", markOfLevel7InLevel3, ErrorCode::Unsupported},
-                        Case{"unknown level", unknownLevel, ErrorCode::HeaderCorrupt}}) {
+                        Case{"unknown level", unknownLevel, ErrorCode::HeaderCorrupt},
+                        Case{"too many fields", tooManyFields, ErrorCode::HeaderCorrupt}}) {
     writeFile(db, c.bytes);
     ParadoxTable table;
     auto [code, message] = errorOf([&] { table.open(db, Access::ReadOnly); });
