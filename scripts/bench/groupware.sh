@@ -15,8 +15,7 @@ source "$root/scripts/lib/bench.sh"
 bench_setup groupware "${2:-$root/build}"
 trap bench_cleanup EXIT
 db=bench_groupware_$$
-psql -q -d postgres -c "create database $db" >/dev/null
-trap 'psql -q -d postgres -c "drop database if exists $db" >/dev/null 2>&1; bench_cleanup' EXIT
+bench_create_database "$db"
 
 # --- the Tobit store and the same rows as CSV (the values harvelo writes, keys with the backslash doubled)
 python3 - "$work" "$contacts" <<'PY'

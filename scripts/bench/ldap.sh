@@ -18,10 +18,9 @@ trap bench_cleanup EXIT
 db=bench_ldap_$$
 unit=bench$$
 base="ou=$unit,$HARVELO_TEST_LDAP_BASE"
-trap 'psql -q -d postgres -c "drop database if exists $db" >/dev/null 2>&1;
-      ldapdelete -x -r -H "$HARVELO_TEST_LDAP_URI" -D "$HARVELO_TEST_LDAP_BIND_DN" -w "$HARVELO_TEST_LDAP_PASSWORD" "$base" >/dev/null 2>&1;
+trap 'ldapdelete -x -r -H "$HARVELO_TEST_LDAP_URI" -D "$HARVELO_TEST_LDAP_BIND_DN" -w "$HARVELO_TEST_LDAP_PASSWORD" "$base" >/dev/null 2>&1;
       bench_cleanup' EXIT
-psql -q -d postgres -c "create database $db" >/dev/null
+bench_create_database "$db"
 
 # --- the directory: people with names, places, departments and several numbers each
 python3 - "$entries" "$base" "$unit" > "$work/people.ldif" <<'PY'

@@ -17,8 +17,7 @@ source "$root/scripts/lib/bench.sh"
 bench_setup sync "${2:-$root/build}"
 trap bench_cleanup EXIT
 db=bench_sync_$$
-psql -q -d postgres -c "create database $db" >/dev/null
-trap 'psql -q -d postgres -c "drop database if exists $db" >/dev/null 2>&1; bench_cleanup' EXIT
+bench_create_database "$db"
 # The psql side gets the table harvelo created (columns, indexes, owner and grants), copied by pg_dump.
 copy_table_to_psql_database() {
   pg_dump -s -t phone "$db" | psql -q -d "${db}_psql" -v ON_ERROR_STOP=1 >/dev/null
@@ -119,8 +118,7 @@ SQL
   echo "$end - $start" | bc -l
 }
 
-psql -q -d postgres -c "create database ${db}_psql" >/dev/null
-trap 'psql -q -d postgres -c "drop database if exists $db" -c "drop database if exists ${db}_psql" >/dev/null 2>&1; bench_cleanup' EXIT
+bench_create_database "${db}_psql"
 printf "%-44s %10s %10s %7s %9s\n" "job ($records contacts, delete phase on)" "harvelo s" "psql s" "ratio" "peak MB"
 for job in a b c; do
   make_source "$job"

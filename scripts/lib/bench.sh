@@ -3,7 +3,9 @@
 #   bench_setup NAME BUILD [ldap]  builds harvelo into BUILD when it is missing, makes the folder $work, starts
 #                                  the private services unless the environment names running ones (with
 #                                  "ldap": both PostgreSQL and slapd) and exports psql's connection variables
-#   bench_cleanup                  stops what bench_setup started and removes $work (call it from the EXIT trap)
+#   bench_create_database NAME     creates a database that bench_cleanup drops again
+#   bench_cleanup                  drops those databases, stops what bench_setup started and removes $work (call
+#                                  it from the EXIT trap)
 #   bench_run_harvelo JOB          runs harvelo unattended on JOB; prints its seconds without the fixed waits
 #                                  of an unattended run (1.5 s before the opening, 5 s before the program
 #                                  closes) and its peak memory in MB
@@ -29,7 +31,16 @@ bench_setup() {
   export PGPASSWORD=$HARVELO_TEST_PG_PASSWORD
 }
 
+bench_databases=()
+
+bench_create_database() {
+  psql -q -d postgres -c "create database $1" >/dev/null
+  bench_databases+=("$1")
+}
+
 bench_cleanup() {
+  local db
+  for db in "${bench_databases[@]}"; do psql -q -d postgres -c "drop database if exists $db" >/dev/null 2>&1; done
   if [ -n "${bench_svc:-}" ]; then
     bash "$bench_root/scripts/dev-services.sh" stop "$bench_svc" >/dev/null
     rm -rf "$bench_svc"
