@@ -2,6 +2,7 @@
 // Inputs of the libFuzzer targets that read a family of files: the input holds the files one after the
 // other, each preceded by its length (2 bytes, little endian); a file left out is not there. The files are
 // written into a folder of this process's own under the temporary folder.
+#include <errno.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +16,11 @@
 
 namespace harvelo::fuzz {
 
-inline const std::filesystem::path& workFolder(const char* name) {
-  static const std::filesystem::path folder = [name] {
-    auto p = std::filesystem::temp_directory_path() / (std::string(name) + "." + std::to_string(::getpid()));
+// The folder of this process, named after the fuzz target and the process number.
+inline const std::filesystem::path& workFolder() {
+  static const std::filesystem::path folder = [] {
+    auto p = std::filesystem::temp_directory_path() /
+             (std::string(program_invocation_short_name) + "." + std::to_string(::getpid()));
     std::filesystem::create_directories(p);
     return p;
   }();

@@ -77,7 +77,8 @@ void PgWriteQueue::sendUnit(std::shared_ptr<Unit> unit) {
     // appends go out while the server still works on the appends sent before them: the server is never
     // left waiting for the answer to be read. Appends of a unit that failed and is sent again record by
     // record are then stored after those of the next unit; changes and deletions keep their order.
-    const bool onlyAppends = std::all_of(unit->begin(), unit->end(), [](const Entry& e) { return e.kind == Kind::Insert; });
+    const bool onlyAppends =
+        std::all_of(unit->begin(), unit->end(), [](const Entry& e) { return e.kind == Kind::Insert; });
     if (onlyAppends && lastSentOnlyAppends_)
       connection_.collectDeferredDownTo(1);
     else

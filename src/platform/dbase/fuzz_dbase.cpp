@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace harvelo::dbase;
-  const fs::path& folder = harvelo::fuzz::workFolder("fuzz_dbase");
+  const fs::path& folder = harvelo::fuzz::workFolder();
   if (!harvelo::fuzz::writeParts(data, size, folder, {"f.dbf", "f.dbt", "f.mdx"})) return 0;
   const fs::path table = folder / "f.dbf";
   try {

@@ -25,7 +25,7 @@ void readEveryField(const harvelo::paradox::ParadoxTable& table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fs::path& folder = harvelo::fuzz::workFolder("fuzz_paradox");
+  const fs::path& folder = harvelo::fuzz::workFolder();
   if (!harvelo::fuzz::writeParts(data, size, folder, {"f.db", "f.px", "f.mb", "f.X02", "f.XG0"})) return 0;
   try {
     harvelo::paradox::ParadoxTable t;

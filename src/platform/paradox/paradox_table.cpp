@@ -117,7 +117,8 @@ void ParadoxTable::readStructure() {
   // A table has at most 255 fields; pxlib reads the description of each one with several file calls.
   const int fieldCount = dbase::get16(fixed + 0x21);
   if (fieldCount < 1 || fieldCount > 255)
-    fail(ErrorCode::HeaderCorrupt, path_.string() + ": impossible number of fields (" + std::to_string(fieldCount) + ")");
+    fail(ErrorCode::HeaderCorrupt,
+         path_.string() + ": impossible number of fields (" + std::to_string(fieldCount) + ")");
   if (static_cast<std::size_t>(blockSizeCode_) * 1024 < kBlockHead + static_cast<std::size_t>(recordSize_))
     fail(ErrorCode::HeaderCorrupt, path_.string() + ": records are larger than the blocks");
   // pxlib decrypts the blocks of an encrypted table while it opens it, and follows the chain it decrypts for

@@ -26,7 +26,7 @@ std::size_t countFields(const std::vector<harvelo::tobit::StoredArchive>& archiv
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fs::path& root = harvelo::fuzz::workFolder("fuzz_tobit_store");
+  const fs::path& root = harvelo::fuzz::workFolder();
   fs::create_directories(root / "a");
   if (!harvelo::fuzz::writeParts(data, size, root, {"tobit.json", "a/archive.json"})) return 0;
   try {

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fixed.add(2 + (breaks & 15));
   fixed.add(2 + (breaks >> 4) * 3);
   const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
-  const auto file = harvelo::fuzz::workFolder("fuzz_ascii_import") / "import.txt";
+  const auto file = harvelo::fuzz::workFolder() / "import.txt";
   harvelo::fuzz::writePart(file, &text);
   try {
     const TextLines lines = readTextLines(file);
