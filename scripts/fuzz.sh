@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 pattern=${2:-*}
-bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/install-deps.sh" --tests
 command -v clang++ >/dev/null || { apt-get install -y -qq clang >/dev/null; }
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DHARVELO_FUZZ=ON -DHARVELO_TESTS=OFF >/dev/null

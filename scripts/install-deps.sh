@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project builds, tests and benchmarks with.
+# Installs the Debian packages the programs build and run with; with --tests also those the tests, the
+# benchmarks and the fuzz targets need.
 # Idempotent and non-interactive; needs root (or sudo).
 set -euo pipefail
 
+# What building the programs and running them needs.
 packages=(
   build-essential cmake pkg-config git ca-certificates
-  qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth imagemagick fonts-dejavu-core
-  postgresql postgresql-client libpq-dev
-  unixodbc unixodbc-dev odbcinst odbc-postgresql libsqliteodbc sqlite3 libsqlite3-dev
-  slapd ldap-utils libldap-dev openssl
+  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
+  libpq-dev unixodbc-dev libldap-dev sqlite3 libsqlite3-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev
-  pxlib-dev libfreexl-dev libzip-dev libexpat1-dev nlohmann-json3-dev libgtest-dev libgmock-dev
-  libxlsxwriter-dev libspreadsheet-writeexcel-perl python3-dbfread libdbd-xbase-perl poppler-utils
-  procps psmisc
+  pxlib-dev libfreexl-dev libzip-dev libexpat1-dev nlohmann-json3-dev
 )
+# What the tests and benchmarks add: test frameworks, the private servers, ODBC drivers, independent readers
+# and writers of the file formats.
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(
+    libgtest-dev libgmock-dev xvfb xauth imagemagick
+    postgresql postgresql-client unixodbc odbcinst odbc-postgresql libsqliteodbc
+    slapd ldap-utils openssl
+    libxlsxwriter-dev libspreadsheet-writeexcel-perl python3-dbfread libdbd-xbase-perl poppler-utils
+    procps psmisc
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

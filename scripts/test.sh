@@ -4,8 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/install-deps.sh
-bash scripts/build.sh
+bash scripts/install-deps.sh --tests
+bash scripts/build.sh --tests
 
 source scripts/lib/services.sh
 svc=$(mktemp -d /tmp/harvelo-services.XXXXXX)

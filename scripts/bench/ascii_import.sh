@@ -8,9 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 rows=${1:-100000}
 work=${2:-$(mktemp -d /tmp/harvelo-ascii-import-bench.XXXXXX)}
-build=${HARVELO_BENCH_BUILD:-$root/build-bench}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target bench_ascii_import -j8 >/dev/null
-bench=$(find "$build" -type f -name bench_ascii_import -perm -u+x | head -n 1)
+source "$root/scripts/lib/bench_program.sh"
+bench=$(bench_program bench_ascii_import)
 "$bench" "$rows" "$work"
 rm -rf "$work"

@@ -5,13 +5,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 records=${1:-100000}
-build=${2:-$root/build-bench}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target db_layer_bench -j"$(nproc)" >/dev/null
+source "$root/scripts/lib/bench_program.sh"
+bench=$(bench_program db_layer_bench "${2:-}")
 if [ -z "${HARVELO_TEST_PG_PORT:-}" ]; then
   svc=$(mktemp -d /tmp/harvelo-bench-svc.XXXXXX)
   trap 'bash "$root/scripts/dev-services.sh" stop "$svc" >/dev/null; rm -rf "$svc"' EXIT
   bash "$root/scripts/dev-services.sh" start "$svc" >/dev/null
   source "$svc/env.sh"
 fi
-"$build/bin/db_layer_bench" "$records"
+"$bench" "$records"

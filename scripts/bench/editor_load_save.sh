@@ -8,11 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 rounds=${1:-50}
 work=${2:-$(mktemp -d /tmp/harvelo-editor-bench.XXXXXX)}
-build=${HARVELO_BENCH_BUILD:-$root/build-bench}
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target harvelo_editor_bench -j"$(nproc)" >/dev/null
-bench=$(find "$build" -type f -name harvelo_editor_bench -perm -u+x | head -n 1)
+source "$root/scripts/lib/bench_program.sh"
+bench=$(bench_program harvelo_editor_bench)
 status=0
 "$bench" "$work" "$rounds" || status=$?
 rm -rf "$work"

@@ -8,10 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 records=${1:-100000}
 work=${2:-$(mktemp -d /tmp/harvelo-ini-bench.XXXXXX)}
-build=${HARVELO_BENCH_BUILD:-$root/build-bench}
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target harvelo_ini_bench -j"$(nproc)" >/dev/null
-bench=$(find "$build" -type f -name harvelo_ini_bench -perm -u+x | head -n 1)
+source "$root/scripts/lib/bench_program.sh"
+bench=$(bench_program harvelo_ini_bench)
 "$bench" "$work" "$records"
 rm -rf "$work"

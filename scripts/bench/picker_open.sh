@@ -8,11 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 rounds=${1:-5}
 work=${2:-$(mktemp -d /tmp/harvelo-picker-bench.XXXXXX)}
-build=${HARVELO_BENCH_BUILD:-$root/build-bench}
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target harvelo_picker_bench -j6 >/dev/null
-bench=$(find "$build" -type f -name harvelo_picker_bench -perm -u+x | head -n 1)
+source "$root/scripts/lib/bench_program.sh"
+bench=$(bench_program harvelo_picker_bench)
 status=0
 QT_QPA_PLATFORM=offscreen "$bench" "$work" "$rounds" || status=$?
 rm -rf "$work"

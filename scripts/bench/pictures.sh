@@ -14,12 +14,9 @@ else
   work=$(mktemp -d /tmp/harvelo-pictures-bench.XXXXXX)
   trap 'rm -rf "$work"' EXIT
 fi
-build=${HARVELO_BENCH_BUILD:-$root/build-bench}
 command -v convert >/dev/null || { echo "ImageMagick's convert is missing (scripts/install-deps.sh)"; exit 1; }
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target harvelo_pictures_bench -j"$(nproc)" >/dev/null
-bench=$(find "$build" -type f -name harvelo_pictures_bench -perm -u+x | head -n 1)
+source "$root/scripts/lib/bench_program.sh"
+bench=$(bench_program harvelo_pictures_bench)
 
 mkdir -p "$work"
 if [ ! -d "$work/in" ] || [ "$(ls "$work/in" | wc -l)" -ne "$count" ]; then

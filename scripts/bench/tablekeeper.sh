@@ -11,9 +11,7 @@ records=${1:-1000000}
 keep=${2:+yes}
 cold=${3:-}
 work=${2:-$(mktemp -d /tmp/harvelo-tablekeeper-bench.XXXXXX)}
-build=${HARVELO_BENCH_BUILD:-$root/build-bench}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target harvelo_tablekeeper_bench -j"$(nproc)" >/dev/null
-bench=$(find "$build" -type f -name harvelo_tablekeeper_bench -perm -u+x | head -n 1)
+source "$root/scripts/lib/bench_program.sh"
+bench=$(bench_program harvelo_tablekeeper_bench)
 "$bench" "$records" "$work" $cold
 [ -n "$keep" ] || rm -rf "$work"
