@@ -185,6 +185,7 @@ TMainFrm::TMainFrm(dbase::CallbackRegistry& session, Settings settings, Tablekee
       },
       this);
   grid_->setModel(gridModel_);
+  model_.OnGridReplaced = [this] { ShowGridWindow(); };
   countTimer_ = new QTimer(this);
   countTimer_->setInterval(0);
   connect(countTimer_, &QTimer::timeout, this, [this] {
@@ -402,14 +403,17 @@ void TMainFrm::Sync() {
   if (model_.CountPending() && !countTimer_->isActive()) countTimer_->start();
 }
 
+void TMainFrm::ShowGridWindow() {
+  gridModel_->SetWindow(model_.Grid());
+  SetColumnWidths();
+}
+
 void TMainFrm::SyncGrid() {
   RecordWindow* window = model_.Grid();
-  if (gridModel_->Window() != window) {
-    gridModel_->SetWindow(window);
-    SetColumnWidths();
-  } else {
+  if (gridModel_->Window() != window)
+    ShowGridWindow();
+  else
     gridModel_->Reload();
-  }
   if (window && window->currentRow() >= 0) {
     QModelIndex current = grid_->currentIndex();
     int column = current.isValid() ? current.column() : 0;

@@ -82,6 +82,8 @@ class TMainFrm : public QMainWindow {
   void Guarded(Handler&& handler);
   void Sync();
   void SyncGrid();
+  // The grid shows the model's rows afresh (a table was opened or closed).
+  void ShowGridWindow();
   void SyncNavigator();
   void FillFolders();
   void FillDrives();

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "common/text/ascii_case.h"
 #include "platform/tables/table_error.h"
@@ -178,18 +179,23 @@ void MainFrameModel::TryOpenExclusive(bool active, bool exclusive, bool useIndex
     try {
       setActive();
     } catch (...) {
+      ReplaceGrid(nullptr);
       table_.reset();
-      window_.reset();
       Action(false);
       throw;
     }
   }
 }
 
+void MainFrameModel::ReplaceGrid(std::unique_ptr<RecordWindow> window) {
+  std::unique_ptr<RecordWindow> old = std::exchange(window_, std::move(window));
+  if (OnGridReplaced) OnGridReplaced();
+}
+
 void MainFrameModel::AfterOpen() {
   typeText_ = table_->typeName();
   level_ = table_->level();
-  window_ = std::make_unique<RecordWindow>(*table_);
+  ReplaceGrid(std::make_unique<RecordWindow>(*table_));
   countFailed_ = false;
   Action(true);
   FillIndexCombo();
@@ -241,7 +247,7 @@ void MainFrameModel::CloseTable() {
   }
   typeText_.clear();
   level_ = 0;
-  window_.reset();
+  ReplaceGrid(nullptr);
   std::unique_ptr<tables::Table> closing = std::move(table_);
   closing->close();
 }

@@ -57,6 +57,10 @@ class MainFrameModel {
 
   // Called after every change of what the window shows.
   std::function<void()> OnChange;
+  // Called whenever the grid's rows are replaced (a table opened, closed or failing to open): Grid() then
+  // answers the new rows (or null), and the rows it answered before are freed only after the call. It comes
+  // before any question or message, so that a grid repainted while one is shown never reads rows that are gone.
+  std::function<void()> OnGridReplaced;
 
   // How tables are opened (tables::openTable unless replaced).
   using Opener = std::function<std::unique_ptr<tables::Table>(const std::filesystem::path&, tables::Access,
@@ -152,6 +156,8 @@ class MainFrameModel {
   void RunTableOperation(const std::function<void(const tables::Progress&)>& operation, bool toFirst);
   const tables::TableFormat& Format() const;
   void AfterOpen();
+  // Puts `window` in the place of the grid's rows and tells OnGridReplaced before the old rows are freed.
+  void ReplaceGrid(std::unique_ptr<RecordWindow> window);
   void SelectFile(const std::filesystem::path& file);
   void Changed();
 

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <fstream>
 
 #include "platform/dbase/table_operations.h"
 #include "platform/tables/table.h"
@@ -285,6 +286,58 @@ class TablekeeperFormsTest : public QObject {
     QCOMPARE(settings.readBounds().width, 640);
     QCOMPARE(settings.readBounds().height, 480);
     QVERIFY(!form->Model().Table1());
+  }
+
+  // A table that fails to open while another is open: while the message is shown (a message box's event
+  // loop repaints the grid), the grid shows no table and reads nothing of the one that was closed. The
+  // cases: an index out of date (the table then opens without it), a file that is no table, a table that
+  // another holds exclusively.
+  void aTableThatFailsToOpenLeavesTheGridEmptyWhileItsMessageIsShown() {
+    const auto folder = Path("kaputt");
+    std::filesystem::create_directories(folder);
+    test::makePhoneBook(folder / "telefon.dbf", {"Meier", "Abel"});
+    test::makePhoneBook(folder / "stale.dbf", {"Meier", "Abel"});
+    std::filesystem::copy_file(folder / "stale.mdx", folder / "old.mdx");
+    {
+      auto t = harvelo::tables::openTable(folder / "stale.dbf", harvelo::tables::Access::Exclusive);
+      t->append();
+      t->setText(0, "Aaron");
+      t->post();
+    }
+    std::filesystem::copy_file(folder / "old.mdx", folder / "stale.mdx",
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+      std::ofstream out(folder / "notable.dbf", std::ios::binary);
+      out << "not a table";
+    }
+    test::makePhoneBook(folder / "held.dbf", {"Meier"});
+    auto held = harvelo::tables::openTable(folder / "held.dbf", harvelo::tables::Access::Exclusive);
+
+    auto form = Started();
+    form->ListBox1Change(folder);
+    QAbstractItemModel* grid = form->DBGrid1()->model();
+    for (const char* bad : {"stale.dbf", "notable.dbf", "held.dbf"}) {
+      Select(*form, "telefon.dbf");
+      QCOMPARE(grid->columnCount(), 5);
+      int columnsWhileShown = -1;
+      ui_.shown.clear();
+      ui_.whileShown = [&](const std::string&) {
+        form->DBGrid1()->viewport()->repaint();
+        form->DBGrid1()->horizontalHeader()->viewport()->repaint();
+        columnsWhileShown = grid->columnCount();
+      };
+      Select(*form, bad);
+      ui_.whileShown = nullptr;
+      QVERIFY2(ui_.shown.size() == 1, bad);
+      QVERIFY2(columnsWhileShown == 0, bad);
+    }
+    QCOMPARE(ui_.shown[0].find("held.dbf") != std::string::npos, true);
+    // The table with the stale index is shown without it, every record.
+    Select(*form, "stale.dbf");
+    QCOMPARE(grid->columnCount(), 5);
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(grid->index(2, 0).data().toString(), QString("Aaron"));
+    ui_.shown.clear();
   }
 
   // The records are counted after the first rows are shown; the count then takes the place of the records

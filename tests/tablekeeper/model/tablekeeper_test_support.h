@@ -3,6 +3,7 @@
 // shown, and a small phone-book table.
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ class ScriptedUi : public TablekeeperUi {
   std::deque<std::optional<std::filesystem::path>> fileAnswers;
 
   std::vector<std::string> shown;            // every text shown or asked, in order
+  // Runs while a text is shown or asked (a message box's event loop: repaints, timers), with the text.
+  std::function<void(const std::string&)> whileShown;
   std::vector<SaveFileRequest> fileRequests;  // every save dialog
   int busyDepth = 0;
   bool progressVisible = false;
