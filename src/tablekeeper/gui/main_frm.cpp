@@ -247,7 +247,7 @@ TMainFrm::TMainFrm(dbase::CallbackRegistry& session, Settings settings, Tablekee
   connect(Button("Reorg"), &QPushButton::clicked, this, [this] { Guarded([this] { model_.ReorgClick(); }); });
   connect(Button("Leeren"), &QPushButton::clicked, this, [this] { Guarded([this] { model_.LeerenClick(); }); });
   connect(Button("Exportbtn"), &QPushButton::clicked, this,
-          [this] { Guarded([this] { model_.ExportbtnClick(GridColumns()); }); });
+          [this] { Guarded([this] { model_.ExportbtnClick(); }); });
   connect(Button("Button1"), &QPushButton::clicked, this, [this] {
     if (Button1Click) Guarded(Button1Click);
   });
@@ -405,12 +405,13 @@ void TMainFrm::Sync() {
 
 void TMainFrm::ShowGridWindow() {
   gridModel_->SetWindow(model_.Grid());
+  gridGeneration_ = model_.GridGeneration();
   SetColumnWidths();
 }
 
 void TMainFrm::SyncGrid() {
   RecordWindow* window = model_.Grid();
-  if (gridModel_->Window() != window)
+  if (gridGeneration_ != model_.GridGeneration())
     ShowGridWindow();
   else
     gridModel_->Reload();
@@ -449,16 +450,6 @@ void TMainFrm::SetColumnWidths() {
     int width = std::max(metrics.horizontalAdvance(QString(chars, 'n')), metrics.horizontalAdvance(q(fields[i].name)));
     grid_->setColumnWidth(static_cast<int>(i), width + 12);
   }
-}
-
-std::vector<std::size_t> TMainFrm::GridColumns() const {
-  std::vector<std::size_t> columns;
-  const QHeaderView* header = grid_->horizontalHeader();
-  for (int visual = 0; visual < header->count(); ++visual) {
-    int logical = header->logicalIndex(visual);
-    if (logical >= 0 && !header->isSectionHidden(logical)) columns.push_back(static_cast<std::size_t>(logical));
-  }
-  return columns;
 }
 
 void TMainFrm::FillDrives() {

@@ -4,6 +4,7 @@
 // commands live in MainFrameModel; the window shows that state after every event and forwards the events.
 #include <QMainWindow>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -88,7 +89,6 @@ class TMainFrm : public QMainWindow {
   void FillFolders();
   void FillDrives();
   void SetColumnWidths();
-  std::vector<std::size_t> GridColumns() const;
   void NavigatorClick(int button);
   QPushButton* AddButton(const char* name, const char* caption, const char* hint);
 
@@ -108,6 +108,7 @@ class TMainFrm : public QMainWindow {
   DBNavigator* navigator_ = nullptr;
   QTableView* grid_ = nullptr;
   TableGridModel* gridModel_ = nullptr;
+  std::uint64_t gridGeneration_ = 0;  // the model's GridGeneration() of the rows the grid shows
   QRadioButton* csv_ = nullptr;
   QRadioButton* txt_ = nullptr;
   QCheckBox* checkBox1_ = nullptr;

@@ -189,6 +189,7 @@ void MainFrameModel::TryOpenExclusive(bool active, bool exclusive, bool useIndex
 
 void MainFrameModel::ReplaceGrid(std::unique_ptr<RecordWindow> window) {
   std::unique_ptr<RecordWindow> old = std::exchange(window_, std::move(window));
+  ++gridGeneration_;
   if (OnGridReplaced) OnGridReplaced();
 }
 

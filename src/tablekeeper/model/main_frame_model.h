@@ -4,6 +4,7 @@
 // panel, the goto command, the save question, and the file commands (copy, rename, delete, pack, reindex,
 // empty) and the ASCII export. The Qt window shows this state and forwards its events here; tests drive it
 // directly with scripted answers.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -100,6 +101,9 @@ class MainFrameModel {
   // The open table and its rows (null while no table is open).
   tables::Table* Table1() { return table_.get(); }
   RecordWindow* Grid() { return window_.get(); }
+  // Names the grid's rows: a number that changes whenever they are replaced and never comes back (a new
+  // RecordWindow may lie at the address of the one it replaces).
+  std::uint64_t GridGeneration() const { return gridGeneration_; }
   const std::filesystem::path& TableName() const { return tableName_; }
 
   void Action(bool open);
@@ -138,8 +142,8 @@ class MainFrameModel {
   void PackBtnClick();
   void ReorgClick();
   void LeerenClick();
-  // `columns`: the table's field numbers in the grid's column order.
-  void ExportbtnClick(const std::vector<std::size_t>& columns);
+  // Writes every field of the open table, in the table's order (whatever the grid shows).
+  void ExportbtnClick();
   // Before the structure view is shown: the table is closed and the window set for no table.
   void StrukturbtnClick();
 
@@ -173,6 +177,7 @@ class MainFrameModel {
   bool exclusive_ = false;
   std::unique_ptr<tables::Table> table_;
   std::unique_ptr<RecordWindow> window_;
+  std::uint64_t gridGeneration_ = 0;
   // Cursor properties of the open table (cleared before every close).
   std::string typeText_;
   int level_ = 0;

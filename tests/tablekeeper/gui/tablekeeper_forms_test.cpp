@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <fstream>
+#include <tuple>
 
 #include "platform/dbase/table_operations.h"
 #include "platform/tables/table.h"
@@ -338,6 +339,53 @@ class TablekeeperFormsTest : public QObject {
     QCOMPARE(grid->rowCount(), 3);
     QCOMPARE(grid->index(2, 0).data().toString(), QString("Aaron"));
     ui_.shown.clear();
+  }
+
+  // Switching between tables of different widths: the grid shows the fields of the open table, and the
+  // export writes every field of it, whatever the grid showed before.
+  void switchingTablesShowsAndExportsTheOpenTablesFields() {
+    const auto folder = Path("breite");
+    std::filesystem::create_directories(folder);
+    std::vector<harvelo::dbase::FieldDef> wide;
+    for (int i = 1; i <= 41; ++i) wide.push_back({"F" + std::to_string(i), 'C', 8, 0});
+    harvelo::dbase::createTable(folder / "pb.dbf", wide);
+    std::vector<harvelo::dbase::FieldDef> narrow;
+    for (int i = 1; i <= 8; ++i) narrow.push_back({"P" + std::to_string(i), 'C', 12, 0});
+    harvelo::dbase::createTable(folder / "people.dbf", narrow);
+    for (const auto& [file, count] : {std::pair{"pb.dbf", 41}, std::pair{"people.dbf", 8}}) {
+      auto t = harvelo::tables::openTable(folder / file, harvelo::tables::Access::Exclusive);
+      for (int r = 1; r <= 3; ++r) {
+        t->append();
+        for (int f = 0; f < count; ++f) t->setText(static_cast<std::size_t>(f), std::to_string(r) + "/" + std::to_string(f + 1));
+        t->post();
+      }
+    }
+
+    auto form = Started();
+    form->ListBox1Change(folder);
+    int exports = 0;
+    auto exportedFields = [&] {
+      const auto file = folder / ("export" + std::to_string(++exports) + ".txt");
+      ui_.fileAnswers = {file};
+      form->Button("Exportbtn")->click();
+      const QStringList lines = QString::fromStdString(test::readFile(file)).split("\r\n");
+      return std::pair{lines.value(0).split('\t'), lines.value(1).split('\t')};
+    };
+    int shot = 0;
+    for (const auto& [file, prefix, count] : {std::tuple{"pb.dbf", "F", 41}, std::tuple{"people.dbf", "P", 8},
+                                              std::tuple{"pb.dbf", "F", 41}}) {
+      Select(*form, file);
+      QCOMPARE(form->DBGrid1()->model()->columnCount(), count);
+      QCOMPARE(form->DBGrid1()->model()->headerData(count - 1, Qt::Horizontal).toString(),
+               QString("%1%2").arg(prefix).arg(count));
+      auto [names, values] = exportedFields();
+      QCOMPARE(names.size(), count);
+      QCOMPARE(names.back(), QString("%1%2").arg(prefix).arg(count));
+      QCOMPARE(values.size(), count);
+      QCOMPARE(values.back(), QString("1/%1").arg(count));
+      Shot(*form, qPrintable(QString("tablekeeper_switch_%1_%2.png").arg(++shot).arg(QString(file).section('.', 0, 0))));
+    }
+    QVERIFY(ui_.shown.empty());
   }
 
   // The records are counted after the first rows are shown; the count then takes the place of the records

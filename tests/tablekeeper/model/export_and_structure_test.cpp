@@ -23,11 +23,11 @@ class ExportTest : public ::testing::Test {
     model_.FormCreate(dir_.path());
     model_.FileListBoxesChange("telefon.dbf");
   }
-  std::string exported(bool csv, bool quote, std::vector<std::size_t> columns = {0, 2}) {
+  std::string exported(bool csv, bool quote) {
     model_.SetCsvChecked(csv);
     model_.SetQuoteChecked(quote);
     ui_.fileAnswers = {dir_ / "out.txt"};
-    model_.ExportbtnClick(columns);
+    model_.ExportbtnClick();
     return test::readFile(dir_ / "out.txt");
   }
 
@@ -37,9 +37,13 @@ class ExportTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(ExportTest, TabSeparatedInTheGridsOrder) {
+TEST_F(ExportTest, TabSeparatedInTheIndexOrderWithEveryFieldOfTheTable) {
   model_.IndexComboChange("NAME");
-  EXPECT_EQ(exported(false, false), "NAME\tTELEFON\r\nAbel, Dr.\t0711 2\r\nMeier\t0711 1\r\nZander\t0711 3\r\n\r\n");
+  EXPECT_EQ(exported(false, false),
+            "NAME\tVORNAME\tTELEFON\tPLZ\tINFO\r\n"
+            "Abel, Dr.\tV2\t0711 2\t70002\tMemo Abel, Dr.\r\n"
+            "Meier\tV1\t0711 1\t70001\tMemo Meier\r\n"
+            "Zander\tV3\t0711 3\t70003\tMemo Zander\r\n\r\n");
   ASSERT_EQ(ui_.fileRequests.size(), 1u);
   EXPECT_EQ(ui_.fileRequests[0].fileName, "*.txt");
   EXPECT_TRUE(ui_.fileRequests[0].overwritePrompt);
@@ -49,39 +53,37 @@ TEST_F(ExportTest, TabSeparatedInTheGridsOrder) {
   EXPECT_TRUE(model_.Grid()->eof());
 }
 
-TEST_F(ExportTest, HeaderNamesFollowTheGridsColumns) {
-  // A column moved in the grid: its header names its own field.
-  EXPECT_EQ(exported(false, true, {3, 0}), "\"PLZ\"\t\"NAME\"\r\n\"70001\"\t\"Meier\"\r\n\"70002\"\t\"Abel, Dr.\"\r\n"
-                                           "\"70003\"\t\"Zander\"\r\n\r\n");
-}
-
 TEST_F(ExportTest, CsvWarnsAndWritesCommasAsTheyAre) {
   ui_.confirmAnswers = {false};
   model_.SetCsvChecked(true);
-  model_.ExportbtnClick({0});
+  model_.ExportbtnClick();
   EXPECT_EQ(ui_.shown, (std::vector<std::string>{texts::kCsvWarning}));
   EXPECT_TRUE(ui_.fileRequests.empty());
   // Also with quoting, the warning comes; a comma inside a value makes that line one field longer.
   std::string text = exported(true, false);
   EXPECT_EQ(ui_.shown.size(), 2u);
   EXPECT_EQ(ui_.fileRequests.back().fileName, "*.csv");
-  EXPECT_EQ(text, "NAME,TELEFON\r\nMeier,0711 1\r\nAbel, Dr.,0711 2\r\nZander,0711 3\r\n\r\n");
-  EXPECT_EQ(exported(true, true), "\"NAME\",\"TELEFON\"\r\n\"Meier\",\"0711 1\"\r\n\"Abel, Dr.\",\"0711 2\"\r\n"
-                                  "\"Zander\",\"0711 3\"\r\n\r\n");
+  EXPECT_EQ(text, "NAME,VORNAME,TELEFON,PLZ,INFO\r\nMeier,V1,0711 1,70001,Memo Meier\r\n"
+                  "Abel, Dr.,V2,0711 2,70002,Memo Abel, Dr.\r\nZander,V3,0711 3,70003,Memo Zander\r\n\r\n");
+  EXPECT_EQ(exported(true, true),
+            "\"NAME\",\"VORNAME\",\"TELEFON\",\"PLZ\",\"INFO\"\r\n"
+            "\"Meier\",\"V1\",\"0711 1\",\"70001\",\"Memo Meier\"\r\n"
+            "\"Abel, Dr.\",\"V2\",\"0711 2\",\"70002\",\"Memo Abel, Dr.\"\r\n"
+            "\"Zander\",\"V3\",\"0711 3\",\"70003\",\"Memo Zander\"\r\n\r\n");
 }
 
 TEST_F(ExportTest, EmptyTableGivesTheHeaderAndTheEmptyLastLine) {
   model_.LeerenClick();
-  EXPECT_EQ(exported(false, false), "NAME\tTELEFON\r\n\r\n");
+  EXPECT_EQ(exported(false, false), "NAME\tVORNAME\tTELEFON\tPLZ\tINFO\r\n\r\n");
 }
 
 TEST_F(ExportTest, AFileThatCannotBeWrittenFailsAndLeavesNothing) {
   ui_.fileAnswers = {dir_ / "no-folder" / "out.txt"};
-  EXPECT_THROW(model_.ExportbtnClick({0}), std::runtime_error);
+  EXPECT_THROW(model_.ExportbtnClick(), std::runtime_error);
   EXPECT_EQ(ui_.busyDepth, 0);
   EXPECT_FALSE(fs::exists(dir_ / "no-folder"));
   // Cancelling the dialog writes nothing.
-  model_.ExportbtnClick({0});
+  model_.ExportbtnClick();
   EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
 }
 
