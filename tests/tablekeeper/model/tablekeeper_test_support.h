@@ -65,6 +65,7 @@ class DelegatingTable : public tables::Table {
   bool moveToPosition(std::uint32_t p) override { return t_->moveToPosition(p); }
   std::string text(std::size_t f) const override { return t_->text(f); }
   bool isNull(std::size_t f) const override { return t_->isNull(f); }
+  std::optional<std::string> unreadableValue(std::size_t f) const override { return t_->unreadableValue(f); }
   tables::EditState state() const override { return t_->state(); }
   void edit() override { t_->edit(); }
   void append() override { t_->append(); }
