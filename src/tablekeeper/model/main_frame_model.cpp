@@ -162,14 +162,17 @@ void MainFrameModel::TryOpenExclusive(bool active, bool exclusive, bool useIndex
     if (table_) CloseTable();
     exclusive_ = exclusive;
   }
+  bool readOnly = false;
   auto setActive = [&] {
     if (!active) {
       if (table_) CloseTable();
       return;
     }
     if (table_) return;
-    table_ = opener_(tableName_, exclusive_ ? tables::Access::Exclusive : tables::Access::Shared,
-                               tables::OpenOptions{useIndexes});
+    const tables::Access access = readOnly     ? tables::Access::ReadOnly
+                                  : exclusive_ ? tables::Access::Exclusive
+                                               : tables::Access::Shared;
+    table_ = opener_(tableName_, access, tables::OpenOptions{useIndexes});
     AfterOpen();
   };
   try {
@@ -177,7 +180,14 @@ void MainFrameModel::TryOpenExclusive(bool active, bool exclusive, bool useIndex
   } catch (const std::exception&) {
     if (exclusive) exclusive_ = false;
     try {
-      setActive();
+      try {
+        setActive();
+      } catch (const tables::TableError& e) {
+        // A table the user may only read is opened read-only: it can be browsed, copied and exported.
+        if (!active || e.code() != tables::code::kAccessDenied) throw;
+        readOnly = true;
+        setActive();
+      }
     } catch (...) {
       ReplaceGrid(nullptr);
       table_.reset();
@@ -270,6 +280,7 @@ void MainFrameModel::DataSource1DataChange() {
     }
   }
   panel1_ = number + " von " + std::to_string(count);
+  if (table_->access() == tables::Access::ReadOnly) panel1_ += texts::kReadOnlyNote;
   countShown_ = window_->countExact();
   Changed();
 }

@@ -33,6 +33,8 @@ namespace texts {
 inline constexpr const char* kCaption = "Datenbanktools";
 inline constexpr const char* kFileMask = "*.dbf";
 inline constexpr const char* kPanelIdle = "Datensatznr.";
+// Follows the record number while the open table is read-only (the user may not write it).
+inline constexpr const char* kReadOnlyNote = " (schreibgeschützt)";
 inline constexpr const char* kNaturalOrder = "Sortierung";
 inline constexpr const char* kPrimaryOrder = "Primär *";
 inline constexpr const char* kNoTable = "Sortierindex";
@@ -107,7 +109,8 @@ class MainFrameModel {
   const std::filesystem::path& TableName() const { return tableName_; }
 
   void Action(bool open);
-  // Opens (or closes) Table1, exclusively first and shared when that is refused.
+  // Opens (or closes) Table1, exclusively first and shared when that is refused; read-only when the file
+  // system refuses writing (the commands that write are then disabled, the panel says so).
   void TryOpenExclusive(bool active, bool exclusive, bool useIndexes = true);
   // Opens the file in TableName under the guard of a file selection: an index out of date is reported and the
   // table opened without its indexes for a reindex; a table file that does not exist stays silent.
