@@ -75,11 +75,19 @@ class ReplacementFile {
 
 std::string exportLine(const std::vector<std::string>& values, const AsciiExportFormat& format) {
   const char* quote = format.quote ? "\"" : "";
+  const bool doubleQuotes = format.quote && format.csv;
   std::string line;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) line += format.csv ? ',' : '\t';
     line += quote;
-    line += values[i];
+    if (doubleQuotes) {
+      for (char c : values[i]) {
+        line += c;
+        if (c == '"') line += '"';
+      }
+    } else {
+      line += values[i];
+    }
     line += quote;
   }
   return line;

@@ -2,7 +2,9 @@
 // The ASCII export: the open table, in its current order, written as a text file. Line 1 holds the names of
 // the table's fields in the table's order, then one line per record with the field values as text; every name and value is
 // enclosed in the quote text, joined by the separator and ended by CR LF; one empty line ends the file.
-// Separators or quotes inside a value are written as they are.
+// The quoted CSV form is CSV as other programs read it: a double quote inside a value is doubled, and a line
+// break inside a value stays inside its quotes. The TAB form and the unquoted forms write separators, quotes
+// and line breaks inside a value as they are.
 #include <cstddef>
 #include <filesystem>
 #include <string>

@@ -1,6 +1,7 @@
 // The ASCII export's bytes, the structure listing and its printed lines, and the progress component.
 #include <gtest/gtest.h>
 
+#include "dbase_test_support.h"
 #include "platform/dbase/table_operations.h"
 #include "platform/tables/table_error.h"
 #include "tablekeeper/model/db_progress.h"
@@ -87,9 +88,38 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenFailsAndLeavesNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
 }
 
+// The quoted CSV form is read back whole by another CSV reader (python3's csv module): a quote inside a value
+// is doubled, a line break stays inside the quotes.
+TEST_F(ExportTest, QuotedCsvIsReadBackWholeByAnotherCsvReader) {
+  tables::Table& table = *model_.Table1();
+  table.first();
+  table.edit();
+  table.setText(0, "Anna \"Nina\"");
+  table.setText(4, "Zeile 1\r\nZeile 2, \"zitiert\"\nZeile 3");
+  table.post();
+  ui_.confirmAnswers = {true};
+  const std::string text = exported(true, true);
+  // One line per row as python3 reads it, each row as a JSON list.
+  const std::string rows = dbase::test::runProgram(
+      {"/usr/bin/python3", "-c",
+       "import csv, json, sys\n"
+       "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+       "    for row in csv.reader(f): print(json.dumps(row))\n",
+       (dir_ / "out.txt").string()});
+  EXPECT_EQ(rows, R"(["NAME", "VORNAME", "TELEFON", "PLZ", "INFO"]
+["Anna \"Nina\"", "V1", "0711 1", "70001", "Zeile 1\r\nZeile 2, \"zitiert\"\nZeile 3"]
+["Abel, Dr.", "V2", "0711 2", "70002", "Memo Abel, Dr."]
+["Zander", "V3", "0711 3", "70003", "Memo Zander"]
+[]
+)") << text;
+}
+
 TEST(ExportLineTest, Quoting) {
   EXPECT_EQ(exportLine({"Meier", "0711 4711"}, {false, false}), "Meier\t0711 4711");
-  EXPECT_EQ(exportLine({"a\"b", ""}, {true, true}), "\"a\"b\",\"\"");
+  EXPECT_EQ(exportLine({"a\"b", "", "c\r\nd"}, {true, true}), "\"a\"\"b\",\"\",\"c\r\nd\"");
+  // The TAB and the unquoted forms write quotes as they are.
+  EXPECT_EQ(exportLine({"a\"b", ""}, {false, true}), "\"a\"b\"\t\"\"");
+  EXPECT_EQ(exportLine({"a\"b", "c,d"}, {true, false}), "a\"b,c,d");
   EXPECT_EQ(exportLine({}, {true, false}), "");
 }
 
