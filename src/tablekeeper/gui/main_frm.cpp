@@ -233,7 +233,15 @@ TMainFrm::TMainFrm(dbase::CallbackRegistry& session, Settings settings, Tablekee
     ListBox1Change(item->data(Qt::UserRole).toString().toStdString());
   });
   connect(files_, &QListWidget::currentTextChanged, this, [this](const QString& text) {
-    if (!syncing_) FileListBoxesChange(text.toStdString());
+    if (syncing_) return;
+    FileListBoxesChange(text.toStdString());
+    // A mouse click goes on to select the clicked item after this change: once the click is handled, the
+    // list shows the model's choice again (after a cancelled save question, the file still open).
+    QTimer::singleShot(0, this, [this] {
+      syncing_ = true;
+      SyncFileList();
+      syncing_ = false;
+    });
   });
   connect(indexCombo_, &QComboBox::activated, this, [this](int index) {
     Guarded([&] { model_.IndexComboChange(indexCombo_->itemText(index).toStdString()); });
@@ -372,17 +380,7 @@ void TMainFrm::Sync() {
   syncing_ = true;
   setWindowTitle(q(model_.Caption()));
   FillFolders();
-  QStringList names;
-  for (const auto& f : model_.Files()) names << q(f);
-  QStringList shown;
-  for (int i = 0; i < files_->count(); ++i) shown << files_->item(i)->text();
-  if (names != shown) {
-    files_->clear();
-    files_->addItems(names);
-  }
-  int selected = static_cast<int>(std::find(model_.Files().begin(), model_.Files().end(), model_.SelectedFile()) -
-                                  model_.Files().begin());
-  files_->setCurrentRow(selected < files_->count() ? selected : -1);
+  SyncFileList();
   fileNameInfo_->setText(q(model_.FileNameInfoText()));
   indexCombo_->clear();
   for (const auto& item : model_.IndexItems()) indexCombo_->addItem(q(item));
@@ -401,6 +399,25 @@ void TMainFrm::Sync() {
   SyncGrid();
   syncing_ = false;
   if (model_.CountPending() && !countTimer_->isActive()) countTimer_->start();
+}
+
+void TMainFrm::SyncFileList() {
+  QStringList names;
+  for (const auto& f : model_.Files()) names << q(f);
+  QStringList shown;
+  for (int i = 0; i < files_->count(); ++i) shown << files_->item(i)->text();
+  if (names != shown) {
+    files_->clear();
+    files_->addItems(names);
+  }
+  int selected = static_cast<int>(std::find(model_.Files().begin(), model_.Files().end(), model_.SelectedFile()) -
+                                  model_.Files().begin());
+  if (selected < files_->count()) {
+    files_->setCurrentRow(selected, QItemSelectionModel::ClearAndSelect);
+  } else {
+    files_->clearSelection();
+    files_->setCurrentRow(-1);
+  }
 }
 
 void TMainFrm::ShowGridWindow() {

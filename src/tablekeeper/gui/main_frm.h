@@ -83,6 +83,8 @@ class TMainFrm : public QMainWindow {
   void Guarded(Handler&& handler);
   void Sync();
   void SyncGrid();
+  // The file list shows the model's files with its chosen file selected (syncing_ set by the caller).
+  void SyncFileList();
   // The grid shows the model's rows afresh (a table was opened or closed).
   void ShowGridWindow();
   void SyncNavigator();

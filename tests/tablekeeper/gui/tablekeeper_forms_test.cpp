@@ -149,6 +149,28 @@ class TablekeeperFormsTest : public QObject {
     QCOMPARE(QString::fromStdString(t->text(2)), QString("0711 333"));
   }
 
+  // Cancel on "Save changes?" after a click on another file: the open table stays with its change, and the
+  // file list shows it chosen (not the file that was not opened).
+  void cancellingTheSaveQuestionKeepsTheOpenFileChosen() {
+    auto form = Started();
+    Select(*form, "telefon.dbf");
+    auto* grid = form->DBGrid1()->model();
+    QVERIFY(grid->setData(grid->index(0, 2), "0711 999"));
+    ui_.saveAnswers = {SaveAnswer::Cancel};
+    QListWidget* list = form->ListBox2();
+    QListWidgetItem* other = list->findItems("GROSS.DBF", Qt::MatchExactly).front();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(other).center());
+    QTest::qWait(10);
+    QCOMPARE(ui_.shown, (std::vector<std::string>{"Save changes?"}));
+    QCOMPARE(QString::fromStdString(form->Model().SelectedFile()), QString("telefon.dbf"));
+    QCOMPARE(form->FileNameInfo()->text(), QString("telefon.dbf / dbase v4"));
+    QCOMPARE(list->currentItem()->text(), QString("telefon.dbf"));
+    QCOMPARE(list->selectedItems().size(), 1);
+    QCOMPARE(list->selectedItems().front()->text(), QString("telefon.dbf"));
+    QCOMPARE(grid->index(0, 2).data().toString(), QString("0711 999"));
+    ui_.shown.clear();
+  }
+
   void errorsReachTheApplicationHandler() {
     auto form = Started();
     Select(*form, "telefon.dbf");
