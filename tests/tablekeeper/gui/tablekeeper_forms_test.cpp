@@ -405,6 +405,7 @@ class TablekeeperFormsTest : public QObject {
       QCOMPARE(names.back(), QString("%1%2").arg(prefix).arg(count));
       QCOMPARE(values.size(), count);
       QCOMPARE(values.back(), QString("1/%1").arg(count));
+      QTest::qWait(50);  // the window settles before its picture is taken
       Shot(*form, qPrintable(QString("tablekeeper_switch_%1_%2.png").arg(++shot).arg(QString(file).section('.', 0, 0))));
     }
     QVERIFY(ui_.shown.empty());
