@@ -242,8 +242,9 @@ TEST_F(MainFrameModelTest, EngineErrorsOnOpeningAreShownExceptForAMissingFile) {
 
 // A table the user may only read opens read-only: the panel says so, the commands that write are off, and
 // it can still be browsed, copied and exported.
-TEST_F(MainFrameModelTest, ATableThatMayOnlyBeReadOpensReadOnly) {
-  auto expectReadOnly = [&] {
+class ReadOnlyTableTest : public MainFrameModelTest {
+ protected:
+  void expectReadOnly() {
     ASSERT_NE(model_.Table1(), nullptr);
     EXPECT_EQ(model_.Table1()->access(), tables::Access::ReadOnly);
     EXPECT_TRUE(ui_.shown.empty());
@@ -258,7 +259,10 @@ TEST_F(MainFrameModelTest, ATableThatMayOnlyBeReadOpensReadOnly) {
     model_.ExportbtnClick();
     const std::string text = test::readFile(dir_ / "out.txt");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7) << text;
-  };
+  }
+};
+
+TEST_F(ReadOnlyTableTest, TheEnginesAccessDeniedOpensTheTableReadOnly) {
   // The refusal as the engine reports it for a file without write permission (played by the opener: root
   // may write any file).
   model_.SetOpener([](const fs::path& file, tables::Access access, const tables::OpenOptions& options) {
@@ -274,11 +278,11 @@ TEST_F(MainFrameModelTest, ATableThatMayOnlyBeReadOpensReadOnly) {
   });
   EXPECT_THROW(select("ALT.DBF"), tables::TableError);
   EXPECT_EQ(model_.Table1(), nullptr);
+}
 
-  // The files themselves without write permission.
-  model_.SetOpener(&tables::openTable);
-  for (const char* file : {"telefon.dbf", "telefon.dbt", "telefon.mdx"}) fs::permissions(dir_ / file, fs::perms::owner_read);
+TEST_F(ReadOnlyTableTest, FilesWithoutWritePermissionOpenReadOnly) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write a file without write permission";
+  for (const char* file : {"telefon.dbf", "telefon.dbt", "telefon.mdx"}) fs::permissions(dir_ / file, fs::perms::owner_read);
   select("telefon.dbf");
   expectReadOnly();
 }
