@@ -99,7 +99,8 @@ std::string formatTime(std::int64_t milliseconds) {
          twoDigits(static_cast<int>(seconds % 60));
 }
 
-std::string formatBcd(std::string_view raw) {
+// The decimal text of a BCD value; nothing when a digit is above 9 or the decimals exceed the 32 digits.
+std::optional<std::string> formatBcd(std::string_view raw) {
   auto nibble = [&](int i) {
     unsigned char byte = static_cast<unsigned char>(raw[static_cast<std::size_t>(i / 2)]);
     return i % 2 ? byte & 0x0F : byte >> 4;
@@ -107,22 +108,19 @@ std::string formatBcd(std::string_view raw) {
   unsigned char head = static_cast<unsigned char>(raw[0]);
   bool negative = !(head & 0x80);
   int decimals = head & 0x3F;
-  if (decimals > 32) decimals = 32;
+  if (decimals > 32) return std::nullopt;
   int flip = negative ? 0x0F : 0;
-  std::string digits;
-  for (int i = 2; i < 34 - decimals; ++i) {
+  std::string whole, fraction;
+  for (int i = 2; i < 34; ++i) {
     int d = nibble(i) ^ flip;
-    if (digits.empty() && d == 0) continue;
-    digits += static_cast<char>('0' + (d > 9 ? 9 : d));
+    if (d > 9) return std::nullopt;
+    if (i >= 34 - decimals)
+      fraction += static_cast<char>('0' + d);
+    else if (!whole.empty() || d != 0)
+      whole += static_cast<char>('0' + d);
   }
-  if (digits.empty()) digits = "0";
-  if (decimals > 0) {
-    digits += '.';
-    for (int i = 34 - decimals; i < 34; ++i) {
-      int d = nibble(i) ^ flip;
-      digits += static_cast<char>('0' + (d > 9 ? 9 : d));
-    }
-  }
+  std::string digits = whole.empty() ? "0" : whole;
+  if (decimals > 0) digits += "." + fraction;
   return negative ? "-" + digits : digits;
 }
 
@@ -298,12 +296,18 @@ bool isBlank(const ParadoxField& field, std::string_view raw) {
     std::string_view tail = raw.substr(raw.size() - 10);
     return allZero(tail.substr(4, 4));
   }
-  if (field.type == FieldType::Alpha || field.type == FieldType::Bcd) return raw.empty() || raw[0] == 0;
+  if (field.type == FieldType::Alpha) return raw.empty() || raw[0] == 0;
+  if (field.type == FieldType::Bcd) return raw.size() < 17 || (static_cast<unsigned char>(raw[0]) & 0xC0) == 0;
   return allZero(raw);
 }
 
-std::optional<std::string> decodeValue(const ParadoxField& field, std::string_view raw, const dbase::CodePage& page) {
+std::optional<std::string> decodeValue(const ParadoxField& field, std::string_view raw, const dbase::CodePage& page,
+                                       std::string* unrepresentable) {
   if (isBlank(field, raw)) return std::nullopt;
+  auto none = [&](const std::string& what) -> std::optional<std::string> {
+    if (unrepresentable) *unrepresentable = what + " in field " + field.name;
+    return std::nullopt;
+  };
   switch (field.type) {
     case FieldType::Alpha: {
       std::size_t end = raw.find('\0');
@@ -316,26 +320,26 @@ std::optional<std::string> decodeValue(const ParadoxField& field, std::string_vi
     case FieldType::Currency: return formatDouble(readDouble(raw));
     case FieldType::Date: {
       std::int64_t day = readFlippedInteger(raw);
-      if (day < 1 || day > dayNumber(9999, 12, 31))
-        fail(ErrorCode::FileCorrupt, "date " + std::to_string(day) + " out of range in field " + field.name);
+      if (day < 1 || day > dayNumber(9999, 12, 31)) return none("date " + std::to_string(day) + " out of range");
       return formatDate(static_cast<std::int32_t>(day));
     }
     case FieldType::Time: {
       std::int64_t ms = readFlippedInteger(raw);
-      if (ms < 0 || ms >= kMillisecondsPerDay)
-        fail(ErrorCode::FileCorrupt, "time out of range in field " + field.name);
+      if (ms < 0 || ms >= kMillisecondsPerDay) return none("time " + std::to_string(ms) + " ms out of range");
       return formatTime(ms);
     }
     case FieldType::Timestamp: {
       double ms = readDouble(raw);
-      if (!(ms >= kMillisecondsPerDay) || ms > 1e15)
-        fail(ErrorCode::FileCorrupt, "timestamp out of range in field " + field.name);
+      if (!(ms >= kMillisecondsPerDay) || ms > 1e15) return none("timestamp out of range");
       auto whole = static_cast<std::int64_t>(ms);
       return formatDate(static_cast<std::int32_t>(whole / kMillisecondsPerDay)) + " " +
              formatTime(whole % kMillisecondsPerDay);
     }
     case FieldType::Logical: return (static_cast<unsigned char>(raw[0]) & 0x7F) ? "T" : "F";
-    case FieldType::Bcd: return formatBcd(raw);
+    case FieldType::Bcd: {
+      auto text = formatBcd(raw);
+      return text ? text : none("BCD number with a digit above 9 or more than 32 decimals");
+    }
     default: return std::nullopt;
   }
 }

@@ -3,8 +3,12 @@
 //   Numbers (S, I, +, N, $), dates (D), times (T), timestamps (@) and logicals (L) are stored big-endian
 //   with the sign bit flipped, so that all-zero bytes mean "blank" (NULL). Text forms: integers in decimal,
 //   N and $ as the shortest decimal that reads back the same, D as YYYY-MM-DD, T as HH:MM:SS, @ as
-//   "YYYY-MM-DD HH:MM:SS", L as "T" or "F", # (BCD) as a decimal with its fixed number of decimals.
+//   "YYYY-MM-DD HH:MM:SS", L as "T" or "F", # (BCD) as a decimal with its fixed number of decimals; a BCD
+//   whose first byte has neither sign flag (0x80, 0x40) is blank.
 //   Alpha (A) is text in the table's code page, padded with zero bytes; an empty alpha field is NULL.
+//   Stored bytes that hold no value this engine can represent (a date before the year 1 or after 9999, a
+//   time past midnight, a BCD digit above 9) are that value's fault, not the table's: the value reads as
+//   blank and the reader is told why.
 //   Memo and blob fields (M, B, F, O, G) and bytes fields (Y) are read and written as bytes elsewhere.
 #include <cstdint>
 #include <optional>
@@ -60,8 +64,11 @@ int fixedLength(FieldType type);
 bool isBlank(const ParadoxField& field, std::string_view raw);
 
 // The text of a field's stored bytes; std::nullopt for a blank field. Blob and bytes fields give nullopt
-// (read them with the table's blob access). ValueInvalid for bytes that cannot stand in such a field.
-std::optional<std::string> decodeValue(const ParadoxField& field, std::string_view raw, const dbase::CodePage& page);
+// (read them with the table's blob access). Bytes that hold no value this engine can represent give nullopt
+// as well, and `unrepresentable` (when given) receives the reason, naming the field; it is left alone
+// otherwise.
+std::optional<std::string> decodeValue(const ParadoxField& field, std::string_view raw, const dbase::CodePage& page,
+                                       std::string* unrepresentable = nullptr);
 
 // The stored bytes (exactly field.length) for a text; std::nullopt or "" store a blank field (also for
 // blob fields, whose data is written elsewhere). Alpha text longer than the field is cut. ValueInvalid

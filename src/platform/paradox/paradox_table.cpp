@@ -351,11 +351,15 @@ MbFile& ParadoxTable::blobFile(bool writable) const {
   return *mb_;
 }
 
+std::string_view ParadoxTable::fieldBytes(int index, std::string_view record) const {
+  return record.substr(static_cast<std::size_t>(offsets_[static_cast<std::size_t>(index)]),
+                       static_cast<std::size_t>(fields_[static_cast<std::size_t>(index)].length));
+}
+
 std::optional<std::string> ParadoxTable::fieldValue(int index, std::string_view record,
                                                     const std::map<int, std::string>* blobs) const {
   const ParadoxField& f = fields_[static_cast<std::size_t>(index)];
-  std::string_view raw = record.substr(static_cast<std::size_t>(offsets_[static_cast<std::size_t>(index)]),
-                                       static_cast<std::size_t>(f.length));
+  std::string_view raw = fieldBytes(index, record);
   if (isBlobType(f.type)) {
     std::string data;
     if (blobs) {
@@ -376,6 +380,17 @@ std::optional<std::string> ParadoxTable::fieldValue(int index, std::string_view 
     return std::string(raw);
   }
   return decodeValue(f, raw, *page_);
+}
+
+std::optional<std::string> ParadoxTable::unreadableValue(const std::string& name) const {
+  std::string_view record = recordBytes();
+  int index;
+  const ParadoxField& f = field(name, &index);
+  if (isBlobType(f.type) || f.type == FieldType::Bytes) return std::nullopt;
+  std::string why;
+  decodeValue(f, fieldBytes(index, record), *page_, &why);
+  if (why.empty()) return std::nullopt;
+  return why;
 }
 
 std::optional<std::string> ParadoxTable::value(const std::string& name) const {

@@ -89,6 +89,9 @@ class ParadoxTable {
   std::optional<std::string> value(const std::string& field) const;
   std::string text(const std::string& field) const { return value(field).value_or(std::string()); }
   bool isNull(const std::string& field) const { return !value(field).has_value(); }
+  // Why a field of the current record reads as blank though its stored bytes are not blank: they hold no
+  // value this engine can represent (a date out of range, see paradox_field.h). Nothing for every other value.
+  std::optional<std::string> unreadableValue(const std::string& field) const;
   // The stored bytes of the current record.
   std::string_view recordBytes() const;
 
@@ -132,6 +135,8 @@ class ParadoxTable {
   void requireWritable(const char* what) const;
   const ParadoxField& field(const std::string& name, int* index = nullptr) const;
   std::optional<std::string> fieldValue(int index, std::string_view record, const std::map<int, std::string>* blobs) const;
+  // The stored bytes of a field within a record's bytes.
+  std::string_view fieldBytes(int index, std::string_view record) const;
   void lockTable();
   void reopenAfterWrite();
   std::vector<std::string> readAllRecords() const;

@@ -132,6 +132,9 @@ class ParadoxCursor : public Table {
   bool isNull(std::size_t field) const override {
     return engine([&] { return table_.isNull(name(field)); });
   }
+  std::optional<std::string> unreadableValue(std::size_t field) const override {
+    return engine([&] { return table_.unreadableValue(name(field)); });
+  }
 
   EditState state() const override {
     return table_.state() == dbase::CursorState::Insert ? EditState::Insert : EditState::Browse;

@@ -154,6 +154,13 @@ class Table {
   // Values of the current record (or of the pending change).
   virtual std::string text(std::size_t field) const = 0;
   virtual bool isNull(std::size_t field) const = 0;
+  // Why a value of the current record reads as NULL though the record holds one: its stored bytes hold no
+  // value the engine can represent (a Paradox date out of range). Such a value is that value's fault, not the
+  // table's: it reads as NULL and the rest of the table reads. Nothing for every other value.
+  virtual std::optional<std::string> unreadableValue(std::size_t field) const {
+    (void)field;
+    return std::nullopt;
+  }
 
   // Editing: edit() changes the current record, append() starts a new one; setText/setNull fill the
   // change, post() writes it, cancel() drops it. deleteRecord() removes the current record (dBase: marks it

@@ -10,6 +10,7 @@ namespace harvelo::tables {
 // The codes callers test; the engines report others too.
 namespace code {
 inline constexpr int kFileNotFound = 0x2404;
+inline constexpr int kAccessDenied = 0x2405;  // the file system refuses the access asked for
 inline constexpr int kKeyViolation = 0x2601;
 inline constexpr int kReadOnly = 0x2705;
 inline constexpr int kCallbackNotRegistered = 0x2706;  // 9990

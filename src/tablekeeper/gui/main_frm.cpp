@@ -185,6 +185,7 @@ TMainFrm::TMainFrm(dbase::CallbackRegistry& session, Settings settings, Tablekee
       },
       this);
   grid_->setModel(gridModel_);
+  model_.OnGridReplaced = [this] { ShowGridWindow(); };
   countTimer_ = new QTimer(this);
   countTimer_->setInterval(0);
   connect(countTimer_, &QTimer::timeout, this, [this] {
@@ -232,7 +233,15 @@ TMainFrm::TMainFrm(dbase::CallbackRegistry& session, Settings settings, Tablekee
     ListBox1Change(item->data(Qt::UserRole).toString().toStdString());
   });
   connect(files_, &QListWidget::currentTextChanged, this, [this](const QString& text) {
-    if (!syncing_) FileListBoxesChange(text.toStdString());
+    if (syncing_) return;
+    FileListBoxesChange(text.toStdString());
+    // A mouse click goes on to select the clicked item after this change: once the click is handled, the
+    // list shows the model's choice again (after a cancelled save question, the file still open).
+    QTimer::singleShot(0, this, [this] {
+      syncing_ = true;
+      SyncFileList();
+      syncing_ = false;
+    });
   });
   connect(indexCombo_, &QComboBox::activated, this, [this](int index) {
     Guarded([&] { model_.IndexComboChange(indexCombo_->itemText(index).toStdString()); });
@@ -246,7 +255,7 @@ TMainFrm::TMainFrm(dbase::CallbackRegistry& session, Settings settings, Tablekee
   connect(Button("Reorg"), &QPushButton::clicked, this, [this] { Guarded([this] { model_.ReorgClick(); }); });
   connect(Button("Leeren"), &QPushButton::clicked, this, [this] { Guarded([this] { model_.LeerenClick(); }); });
   connect(Button("Exportbtn"), &QPushButton::clicked, this,
-          [this] { Guarded([this] { model_.ExportbtnClick(GridColumns()); }); });
+          [this] { Guarded([this] { model_.ExportbtnClick(); }); });
   connect(Button("Button1"), &QPushButton::clicked, this, [this] {
     if (Button1Click) Guarded(Button1Click);
   });
@@ -371,17 +380,7 @@ void TMainFrm::Sync() {
   syncing_ = true;
   setWindowTitle(q(model_.Caption()));
   FillFolders();
-  QStringList names;
-  for (const auto& f : model_.Files()) names << q(f);
-  QStringList shown;
-  for (int i = 0; i < files_->count(); ++i) shown << files_->item(i)->text();
-  if (names != shown) {
-    files_->clear();
-    files_->addItems(names);
-  }
-  int selected = static_cast<int>(std::find(model_.Files().begin(), model_.Files().end(), model_.SelectedFile()) -
-                                  model_.Files().begin());
-  files_->setCurrentRow(selected < files_->count() ? selected : -1);
+  SyncFileList();
   fileNameInfo_->setText(q(model_.FileNameInfoText()));
   indexCombo_->clear();
   for (const auto& item : model_.IndexItems()) indexCombo_->addItem(q(item));
@@ -402,14 +401,37 @@ void TMainFrm::Sync() {
   if (model_.CountPending() && !countTimer_->isActive()) countTimer_->start();
 }
 
+void TMainFrm::SyncFileList() {
+  QStringList names;
+  for (const auto& f : model_.Files()) names << q(f);
+  QStringList shown;
+  for (int i = 0; i < files_->count(); ++i) shown << files_->item(i)->text();
+  if (names != shown) {
+    files_->clear();
+    files_->addItems(names);
+  }
+  int selected = static_cast<int>(std::find(model_.Files().begin(), model_.Files().end(), model_.SelectedFile()) -
+                                  model_.Files().begin());
+  if (selected < files_->count()) {
+    files_->setCurrentRow(selected, QItemSelectionModel::ClearAndSelect);
+  } else {
+    files_->clearSelection();
+    files_->setCurrentRow(-1);
+  }
+}
+
+void TMainFrm::ShowGridWindow() {
+  gridModel_->SetWindow(model_.Grid());
+  gridGeneration_ = model_.GridGeneration();
+  SetColumnWidths();
+}
+
 void TMainFrm::SyncGrid() {
   RecordWindow* window = model_.Grid();
-  if (gridModel_->Window() != window) {
-    gridModel_->SetWindow(window);
-    SetColumnWidths();
-  } else {
+  if (gridGeneration_ != model_.GridGeneration())
+    ShowGridWindow();
+  else
     gridModel_->Reload();
-  }
   if (window && window->currentRow() >= 0) {
     QModelIndex current = grid_->currentIndex();
     int column = current.isValid() ? current.column() : 0;
@@ -445,16 +467,6 @@ void TMainFrm::SetColumnWidths() {
     int width = std::max(metrics.horizontalAdvance(QString(chars, 'n')), metrics.horizontalAdvance(q(fields[i].name)));
     grid_->setColumnWidth(static_cast<int>(i), width + 12);
   }
-}
-
-std::vector<std::size_t> TMainFrm::GridColumns() const {
-  std::vector<std::size_t> columns;
-  const QHeaderView* header = grid_->horizontalHeader();
-  for (int visual = 0; visual < header->count(); ++visual) {
-    int logical = header->logicalIndex(visual);
-    if (logical >= 0 && !header->isSectionHidden(logical)) columns.push_back(static_cast<std::size_t>(logical));
-  }
-  return columns;
 }
 
 void TMainFrm::FillDrives() {

@@ -4,6 +4,7 @@
 // commands live in MainFrameModel; the window shows that state after every event and forwards the events.
 #include <QMainWindow>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -82,11 +83,14 @@ class TMainFrm : public QMainWindow {
   void Guarded(Handler&& handler);
   void Sync();
   void SyncGrid();
+  // The file list shows the model's files with its chosen file selected (syncing_ set by the caller).
+  void SyncFileList();
+  // The grid shows the model's rows afresh (a table was opened or closed).
+  void ShowGridWindow();
   void SyncNavigator();
   void FillFolders();
   void FillDrives();
   void SetColumnWidths();
-  std::vector<std::size_t> GridColumns() const;
   void NavigatorClick(int button);
   QPushButton* AddButton(const char* name, const char* caption, const char* hint);
 
@@ -106,6 +110,7 @@ class TMainFrm : public QMainWindow {
   DBNavigator* navigator_ = nullptr;
   QTableView* grid_ = nullptr;
   TableGridModel* gridModel_ = nullptr;
+  std::uint64_t gridGeneration_ = 0;  // the model's GridGeneration() of the rows the grid shows
   QRadioButton* csv_ = nullptr;
   QRadioButton* txt_ = nullptr;
   QCheckBox* checkBox1_ = nullptr;

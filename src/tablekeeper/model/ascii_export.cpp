@@ -75,26 +75,34 @@ class ReplacementFile {
 
 std::string exportLine(const std::vector<std::string>& values, const AsciiExportFormat& format) {
   const char* quote = format.quote ? "\"" : "";
+  const bool doubleQuotes = format.quote && format.csv;
   std::string line;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) line += format.csv ? ',' : '\t';
     line += quote;
-    line += values[i];
+    if (doubleQuotes) {
+      for (char c : values[i]) {
+        line += c;
+        if (c == '"') line += '"';
+      }
+    } else {
+      line += values[i];
+    }
     line += quote;
   }
   return line;
 }
 
-std::size_t writeAsciiExport(tables::Table& table, const std::vector<std::size_t>& columns,
-                             const AsciiExportFormat& format, const fs::path& file) {
+std::size_t writeAsciiExport(tables::Table& table, const AsciiExportFormat& format, const fs::path& file) {
   ReplacementFile out(file);
+  const std::size_t fields = table.fields().size();
   std::vector<std::string> values;
-  for (std::size_t field : columns) values.push_back(table.fields().at(field).name);
+  for (const auto& field : table.fields()) values.push_back(field.name);
   out.write(exportLine(values, format) + "\r\n");
   std::size_t records = 0;
   for (table.first(); !table.eof(); table.next()) {
     values.clear();
-    for (std::size_t field : columns) values.push_back(table.text(field));
+    for (std::size_t field = 0; field < fields; ++field) values.push_back(table.text(field));
     out.write(exportLine(values, format) + "\r\n");
     ++records;
   }

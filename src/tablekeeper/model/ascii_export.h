@@ -1,8 +1,10 @@
 #pragma once
 // The ASCII export: the open table, in its current order, written as a text file. Line 1 holds the names of
-// the grid's columns, then one line per record with the column values as text; every name and value is
+// the table's fields in the table's order, then one line per record with the field values as text; every name and value is
 // enclosed in the quote text, joined by the separator and ended by CR LF; one empty line ends the file.
-// Separators or quotes inside a value are written as they are.
+// The quoted CSV form is CSV as other programs read it: a double quote inside a value is doubled, and a line
+// break inside a value stays inside its quotes. The TAB form and the unquoted forms write separators, quotes
+// and line breaks inside a value as they are.
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -21,10 +23,9 @@ struct AsciiExportFormat {
 std::string exportLine(const std::vector<std::string>& values, const AsciiExportFormat& format);
 
 // Writes the table (from its first record to its end, where it is left) into `file`, replacing it: the text
-// goes to a temporary file beside it, which replaces the file when complete. `columns` are the table's field
-// numbers in the grid's column order. Throws std::runtime_error naming the file when it cannot be written.
-// Returns the number of records written.
-std::size_t writeAsciiExport(tables::Table& table, const std::vector<std::size_t>& columns,
-                             const AsciiExportFormat& format, const std::filesystem::path& file);
+// goes to a temporary file beside it, which replaces the file when complete. Every field of the table is
+// written. Throws std::runtime_error naming the file when it cannot be written. Returns the number of records
+// written.
+std::size_t writeAsciiExport(tables::Table& table, const AsciiExportFormat& format, const std::filesystem::path& file);
 
 }  // namespace harvelo::tablekeeper

@@ -147,7 +147,7 @@ void MainFrameModel::LeerenClick() {
   RunTableOperation([this](const tables::Progress& progress) { table_->emptyTable(progress); }, true);
 }
 
-void MainFrameModel::ExportbtnClick(const std::vector<std::size_t>& columns) {
+void MainFrameModel::ExportbtnClick() {
   if (!table_) return;
   if (csv_ && !ui_.ConfirmInformation(texts::kCsvWarning)) return;
   SaveFileRequest request;
@@ -160,7 +160,7 @@ void MainFrameModel::ExportbtnClick(const std::vector<std::size_t>& columns) {
   BusyCursor busy(ui_);
   if (window_->state() != tables::EditState::Browse) window_->post();
   try {
-    writeAsciiExport(*table_, columns, AsciiExportFormat{csv_, quote_}, *file);
+    writeAsciiExport(*table_, AsciiExportFormat{csv_, quote_}, *file);
   } catch (...) {
     window_->reload();
     throw;

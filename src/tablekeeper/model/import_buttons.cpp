@@ -1,5 +1,7 @@
 // The main window's two import buttons: "ASCII-Import" and "dBase-Import". The imports themselves are the
 // wizard and the import form, which the window passes in.
+#include <algorithm>
+
 #include "platform/tables/table_error.h"
 #include "tablekeeper/model/main_frame_model.h"
 
@@ -29,12 +31,19 @@ void MainFrameModel::Button1Click(const std::function<void(const std::filesystem
   Action(false);
   runWizard(*target);
   ui_.ShowInformation(texts::kAsciiImportHint);
+  // The new table is listed in its folder and shown as if chosen in the file list.
+  if (target->parent_path() != folder_) ListBox1Change(target->parent_path());
+  RereadFiles();
   tableName_ = *target;
   try {
     OpenTableGuarded();
   } catch (const tables::TableError&) {
     // A wizard that was cancelled created no table: the window stays without one.
   }
+  const std::string name = target->filename().string();
+  const bool listed = std::find(files_.begin(), files_.end(), name) != files_.end();
+  selectedFile_ = table_ && listed ? name : std::string();
+  fileNameInfo_ = table_ ? name : texts::kFileMask;
   caption_ = tableName_.string();
   Changed();
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "common/text/ascii_case.h"
 #include "platform/tables/table_error.h"
@@ -161,14 +162,17 @@ void MainFrameModel::TryOpenExclusive(bool active, bool exclusive, bool useIndex
     if (table_) CloseTable();
     exclusive_ = exclusive;
   }
+  bool readOnly = false;
   auto setActive = [&] {
     if (!active) {
       if (table_) CloseTable();
       return;
     }
     if (table_) return;
-    table_ = opener_(tableName_, exclusive_ ? tables::Access::Exclusive : tables::Access::Shared,
-                               tables::OpenOptions{useIndexes});
+    const tables::Access access = readOnly     ? tables::Access::ReadOnly
+                                  : exclusive_ ? tables::Access::Exclusive
+                                               : tables::Access::Shared;
+    table_ = opener_(tableName_, access, tables::OpenOptions{useIndexes});
     AfterOpen();
   };
   try {
@@ -176,20 +180,33 @@ void MainFrameModel::TryOpenExclusive(bool active, bool exclusive, bool useIndex
   } catch (const std::exception&) {
     if (exclusive) exclusive_ = false;
     try {
-      setActive();
+      try {
+        setActive();
+      } catch (const tables::TableError& e) {
+        // A table the user may only read is opened read-only: it can be browsed, copied and exported.
+        if (!active || e.code() != tables::code::kAccessDenied) throw;
+        readOnly = true;
+        setActive();
+      }
     } catch (...) {
+      ReplaceGrid(nullptr);
       table_.reset();
-      window_.reset();
       Action(false);
       throw;
     }
   }
 }
 
+void MainFrameModel::ReplaceGrid(std::unique_ptr<RecordWindow> window) {
+  std::unique_ptr<RecordWindow> old = std::exchange(window_, std::move(window));
+  ++gridGeneration_;
+  if (OnGridReplaced) OnGridReplaced();
+}
+
 void MainFrameModel::AfterOpen() {
   typeText_ = table_->typeName();
   level_ = table_->level();
-  window_ = std::make_unique<RecordWindow>(*table_);
+  ReplaceGrid(std::make_unique<RecordWindow>(*table_));
   countFailed_ = false;
   Action(true);
   FillIndexCombo();
@@ -241,7 +258,7 @@ void MainFrameModel::CloseTable() {
   }
   typeText_.clear();
   level_ = 0;
-  window_.reset();
+  ReplaceGrid(nullptr);
   std::unique_ptr<tables::Table> closing = std::move(table_);
   closing->close();
 }
@@ -263,6 +280,7 @@ void MainFrameModel::DataSource1DataChange() {
     }
   }
   panel1_ = number + " von " + std::to_string(count);
+  if (table_->access() == tables::Access::ReadOnly) panel1_ += texts::kReadOnlyNote;
   countShown_ = window_->countExact();
   Changed();
 }

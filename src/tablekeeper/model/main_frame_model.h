@@ -4,6 +4,7 @@
 // panel, the goto command, the save question, and the file commands (copy, rename, delete, pack, reindex,
 // empty) and the ASCII export. The Qt window shows this state and forwards its events here; tests drive it
 // directly with scripted answers.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,6 +33,8 @@ namespace texts {
 inline constexpr const char* kCaption = "Datenbanktools";
 inline constexpr const char* kFileMask = "*.dbf";
 inline constexpr const char* kPanelIdle = "Datensatznr.";
+// Follows the record number while the open table is read-only (the user may not write it).
+inline constexpr const char* kReadOnlyNote = " (schreibgeschützt)";
 inline constexpr const char* kNaturalOrder = "Sortierung";
 inline constexpr const char* kPrimaryOrder = "Primär *";
 inline constexpr const char* kNoTable = "Sortierindex";
@@ -57,6 +60,10 @@ class MainFrameModel {
 
   // Called after every change of what the window shows.
   std::function<void()> OnChange;
+  // Called whenever the grid's rows are replaced (a table opened, closed or failing to open): Grid() then
+  // answers the new rows (or null), and the rows it answered before are freed only after the call. It comes
+  // before any question or message, so that a grid repainted while one is shown never reads rows that are gone.
+  std::function<void()> OnGridReplaced;
 
   // How tables are opened (tables::openTable unless replaced).
   using Opener = std::function<std::unique_ptr<tables::Table>(const std::filesystem::path&, tables::Access,
@@ -96,10 +103,14 @@ class MainFrameModel {
   // The open table and its rows (null while no table is open).
   tables::Table* Table1() { return table_.get(); }
   RecordWindow* Grid() { return window_.get(); }
+  // Names the grid's rows: a number that changes whenever they are replaced and never comes back (a new
+  // RecordWindow may lie at the address of the one it replaces).
+  std::uint64_t GridGeneration() const { return gridGeneration_; }
   const std::filesystem::path& TableName() const { return tableName_; }
 
   void Action(bool open);
-  // Opens (or closes) Table1, exclusively first and shared when that is refused.
+  // Opens (or closes) Table1, exclusively first and shared when that is refused; read-only when the file
+  // system refuses writing (the commands that write are then disabled, the panel says so).
   void TryOpenExclusive(bool active, bool exclusive, bool useIndexes = true);
   // Opens the file in TableName under the guard of a file selection: an index out of date is reported and the
   // table opened without its indexes for a reindex; a table file that does not exist stays silent.
@@ -134,8 +145,8 @@ class MainFrameModel {
   void PackBtnClick();
   void ReorgClick();
   void LeerenClick();
-  // `columns`: the table's field numbers in the grid's column order.
-  void ExportbtnClick(const std::vector<std::size_t>& columns);
+  // Writes every field of the open table, in the table's order (whatever the grid shows).
+  void ExportbtnClick();
   // Before the structure view is shown: the table is closed and the window set for no table.
   void StrukturbtnClick();
 
@@ -152,6 +163,8 @@ class MainFrameModel {
   void RunTableOperation(const std::function<void(const tables::Progress&)>& operation, bool toFirst);
   const tables::TableFormat& Format() const;
   void AfterOpen();
+  // Puts `window` in the place of the grid's rows and tells OnGridReplaced before the old rows are freed.
+  void ReplaceGrid(std::unique_ptr<RecordWindow> window);
   void SelectFile(const std::filesystem::path& file);
   void Changed();
 
@@ -167,6 +180,7 @@ class MainFrameModel {
   bool exclusive_ = false;
   std::unique_ptr<tables::Table> table_;
   std::unique_ptr<RecordWindow> window_;
+  std::uint64_t gridGeneration_ = 0;
   // Cursor properties of the open table (cleared before every close).
   std::string typeText_;
   int level_ = 0;

@@ -43,8 +43,7 @@ BatchMoveResult BatchMoveAppend(tables::Table& source, tables::Table& destinatio
     throw tables::TableError(kInvalidParameter, "a table cannot be imported into itself: " + source.path().string());
   std::vector<Pair> pairs = parseMapping(mapping, source, destination);
   BatchMoveResult result;
-  auto skip = [&](const std::string& why) {
-    ++result.skipped;
+  auto note = [&](const std::string& why) {
     if (result.problems.size() < kProblemsKept) result.problems.push_back(why);
   };
   const std::uint32_t total = std::max<std::uint32_t>(source.recordCount(), 1);
@@ -57,10 +56,15 @@ BatchMoveResult BatchMoveAppend(tables::Table& source, tables::Table& destinatio
     destination.append();
     try {
       for (const auto& p : pairs) {
-        if (source.isNull(p.source))
+        if (source.isNull(p.source)) {
           destination.setNull(p.destination);
-        else
+          if (auto why = source.unreadableValue(p.source)) {
+            ++result.unreadable;
+            note("record " + std::to_string(done + 1) + ": " + *why + ", taken as empty");
+          }
+        } else {
           destination.setText(p.destination, source.text(p.source));
+        }
       }
       destination.post();
       ++result.appended;
@@ -68,7 +72,8 @@ BatchMoveResult BatchMoveAppend(tables::Table& source, tables::Table& destinatio
       destination.cancel();
       // A value the destination cannot take, or a key it holds already: the record is skipped.
       if (e.code() != tables::code::kValueInvalid && e.code() != tables::code::kKeyViolation) throw;
-      skip("record " + std::to_string(done + 1) + ": " + e.what());
+      ++result.skipped;
+      note("record " + std::to_string(done + 1) + ": " + e.what());
     }
   }
   destination.flush();

@@ -2,7 +2,8 @@
 // The batch move of the table-to-table import: appends every record of a source table to a destination
 // table through mapping lines "DEST=SOURCE". Values travel as text (bytes for binary fields) and are
 // converted by the destination's engine. A record whose value the destination cannot take, or whose key the
-// destination already holds, is skipped and counted; the records appended before a failure stay.
+// destination already holds, is skipped and counted; the records appended before a failure stay. A source
+// value the source's engine cannot represent (tables::Table::unreadableValue) arrives as NULL and is counted.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ struct BatchMoveResult {
   std::uint32_t appended = 0;
   std::uint32_t skipped = 0;
   std::vector<std::string> problems;  // the first few reasons, for the user
+  std::uint32_t unreadable = 0;       // source values that could not be read and were taken as NULL
 };
 
 // Throws tables::TableError (InvalidParameter naming the line) for a mapping line that is malformed or names

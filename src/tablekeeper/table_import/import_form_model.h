@@ -70,8 +70,8 @@ class ImportFormModel {
   bool closeEnabled_ = true;
 };
 
-// The message after a batch move: "Fertig, hat geklappt." when every record came over, otherwise the
-// numbers of records appended and skipped with the first reasons.
+// The message after a batch move: "Fertig, hat geklappt." when every record and value came over, otherwise
+// the numbers of records appended and skipped and of values that could not be read, with the first reasons.
 std::string ImportOutcomeText(const BatchMoveResult& result);
 
 }  // namespace harvelo::tablekeeper

@@ -1,13 +1,45 @@
 #include "tablekeeper/wizard/character_grid_view.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QStyledItemDelegate>
 
 namespace harvelo::tablekeeper::wizard {
 
+namespace {
+
+// Draws a cell's character centred in the whole cell. The cells are only as wide as a character and two
+// pixels: the text margins of the usual item drawing would cut the character off.
+class CharacterCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QString text = cell.text;
+    cell.text.clear();
+    QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);  // background and selection
+    const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (cell.state & QStyle::State_Active) ? QPalette::Active
+                                                                             : QPalette::Inactive;
+    painter->save();
+    painter->setFont(cell.font);
+    painter->setPen(cell.palette.color(group, cell.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                  : QPalette::Text));
+    painter->drawText(cell.rect, Qt::AlignCenter | Qt::TextDontClip, text);
+    painter->restore();
+  }
+};
+
+}  // namespace
+
 CharacterGridView::CharacterGridView(QWidget* parent) : QTableView(parent) {
   setObjectName("CharacterGrid");
+  setItemDelegate(new CharacterCellDelegate(this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

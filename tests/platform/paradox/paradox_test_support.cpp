@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -45,6 +46,7 @@ int fieldLength(const Column& c) {
     case 'I': case '+': case 'D': case 'T': return 4;
     case 'N': case '$': case '@': return 8;
     case 'L': return 1;
+    case '#': return 17;
     default: return c.length;
   }
 }
@@ -64,6 +66,7 @@ int typeCode(char type) {
     case 'M': return pxfMemoBLOb;
     case 'B': return pxfBLOb;
     case 'G': return pxfGraphic;
+    case '#': return pxfBCD;
   }
   ADD_FAILURE() << "unknown column type " << type;
   return pxfAlpha;
@@ -102,7 +105,7 @@ pxfield_t* makeFields(pxdoc_t* doc, const std::vector<Column>& columns, std::siz
     fields[i].px_fname = PX_strdup(doc, columns[i].name.c_str());
     fields[i].px_ftype = static_cast<char>(typeCode(columns[i].type));
     fields[i].px_flen = fieldLength(columns[i]);
-    fields[i].px_fdc = 0;
+    fields[i].px_fdc = static_cast<char>(columns[i].decimals);
   }
   return fields;
 }
@@ -121,7 +124,8 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-void writePxlibTable(const fs::path& db, const TableSpec& spec, const std::vector<Row>& rows) {
+void writePxlibTable(const fs::path& db, const TableSpec& spec, const std::vector<Row>& rows,
+                     const std::vector<RawCell>& rawCells) {
   lastPxlibError.clear();
   pxdoc_t* doc = PX_new2(recordError, nullptr, nullptr, nullptr);
   FILE* fp = std::fopen(db.c_str(), "w+b");
@@ -138,7 +142,8 @@ void writePxlibTable(const fs::path& db, const TableSpec& spec, const std::vecto
   fs::path mbPath = fs::path(db).replace_extension(".mb");
   int size = PX_get_recordsize(doc);
   std::string record(static_cast<std::size_t>(size), '\0');
-  for (const auto& row : rows) {
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
     std::fill(record.begin(), record.end(), '\0');
     char* p = record.data();
     for (std::size_t i = 0; i < n; ++i) {
@@ -151,7 +156,12 @@ void writePxlibTable(const fs::path& db, const TableSpec& spec, const std::vecto
           case 'S': PX_put_data_short(doc, p, 2, static_cast<short>(std::stoi(v))); break;
           case 'I': case '+': PX_put_data_long(doc, p, 4, std::stoi(v)); break;
           case 'N': case '$': PX_put_data_double(doc, p, 8, std::stod(v)); break;
-          case 'D': PX_put_data_long(doc, p, 4, static_cast<int>(sdnOf(v) - 1721425)); break;
+          case 'D': {
+            const bool dayNumber = v.find('-', 1) == std::string::npos;
+            PX_put_data_long(doc, p, 4, dayNumber ? std::stoi(v) : static_cast<int>(sdnOf(v) - 1721425));
+            break;
+          }
+          case '#': PX_put_data_bcd(doc, p, c.decimals, v.data()); break;
           case 'T': PX_put_data_long(doc, p, 4, static_cast<int>(millisecondsOf(v))); break;
           case '@':
             PX_put_data_double(doc, p, 8,
@@ -175,6 +185,8 @@ void writePxlibTable(const fs::path& db, const TableSpec& spec, const std::vecto
           }
         }
       }
+      for (const auto& raw : rawCells)
+        if (raw.row == r && raw.column == i) std::memcpy(p, raw.bytes.data(), std::min<std::size_t>(raw.bytes.size(), static_cast<std::size_t>(len)));
       p += len;
     }
     ASSERT_GE(PX_put_record(doc, record.data()), 0) << lastPxlibError;
@@ -249,6 +261,14 @@ std::vector<std::vector<std::string>> pxlibRows(const fs::path& db) {
         case pxfLogical: {
           char v;
           if (PX_get_data_byte(doc, p, 1, &v) > 0) text = v ? "T" : "F";
+          break;
+        }
+        case pxfBCD: {
+          char* v = nullptr;
+          if (PX_get_data_bcd(doc, reinterpret_cast<unsigned char*>(p), f->px_fdc, &v) > 0 && v) {
+            text = v;
+            doc->free(doc, v);
+          }
           break;
         }
         default: text = "<blob>";

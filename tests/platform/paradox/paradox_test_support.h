@@ -22,13 +22,22 @@ namespace harvelo::paradox::test {
 
 struct Column {
   std::string name;
-  char type;        // A S I + N $ D T @ L M B G
-  int length = 0;   // A: characters; M, B, G: leader + 10; others: ignored
+  char type;         // A S I + N $ D T @ L M B G #
+  int length = 0;    // A: characters; M, B, G: leader + 10; others: ignored
+  int decimals = 0;  // #: digits after the decimal point
 };
 
-// A cell: its text ("" or std::nullopt: blank). Dates "YYYY-MM-DD", times "HH:MM:SS", logicals "T"/"F".
-// Alpha text is given in the table's code page; blob fields take the bytes to store.
+// A cell: its text ("" or std::nullopt: blank). Dates "YYYY-MM-DD" or a day number ("-366", day 1 being
+// 0001-01-01), times "HH:MM:SS", logicals "T"/"F", BCD numbers as decimals. Alpha text is given in the
+// table's code page; blob fields take the bytes to store.
 using Row = std::vector<std::optional<std::string>>;
+
+// Stored bytes put into a record as they are, in place of the cell's value: what some writer left there.
+struct RawCell {
+  std::size_t row;
+  std::size_t column;
+  std::string bytes;
+};
 
 struct TableSpec {
   std::vector<Column> columns;
@@ -39,10 +48,11 @@ struct TableSpec {
 
 // Writes name.db (and name.px for a keyed table, name.mb when a blob does not fit its leader) with pxlib.
 // Rows of a keyed table must come in key order.
-void writePxlibTable(const std::filesystem::path& db, const TableSpec& spec, const std::vector<Row>& rows);
+void writePxlibTable(const std::filesystem::path& db, const TableSpec& spec, const std::vector<Row>& rows,
+                     const std::vector<RawCell>& rawCells = {});
 
 // What pxlib reads from a table: per record, per field, pxlib's text of the value (alpha as stored, numbers
-// as pxlib decodes them, so blank numbers show pxlib's own reading), blobs as "<blob>".
+// and BCD as pxlib decodes them, so blank numbers show pxlib's own reading), blobs as "<blob>".
 std::vector<std::vector<std::string>> pxlibRows(const std::filesystem::path& db);
 
 // Opens the table and its .px with pxlib and attaches the index (pxlib checks the record counts).

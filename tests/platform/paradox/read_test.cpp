@@ -72,6 +72,45 @@ TEST(ParadoxRead, ReadsTheValuesPxlibWroteAndBlankFieldsAsNull) {
   EXPECT_EQ(pxlib[0][7], "2001-02-03 04:05:06");
 }
 
+// A collection of types as other programs wrote it: a date before the year 1 (day -366), a BCD field whose
+// first byte carries only its decimals (blank), BCD numbers. The values this engine cannot represent read
+// as NULL with their reason, and every record reads to the end of the table.
+TEST(ParadoxRead, ValuesThatCannotBeRepresentedReadAsNullAndTheTableReadsToItsEnd) {
+  harvelo::test::TempDir dir;
+  auto db = dir / "typen.db";
+  std::string blankBcd(17, '\0');
+  blankBcd[0] = 0x06;
+  writePxlibTable(db, {{{"Name", 'A', 10}, {"Datum", 'D'}, {"Betrag", '#', 0, 6}, {"Zeit", 'T'}}, 0},
+                  {{"Eins", "2001-02-03", "12.5", "08:00:00"},
+                   {"Zwei", "", "-3.25", ""},
+                   {"Drei", "-366", "7.0", "09:30:00"},
+                   {"Vier", "1999-12-31", "", "10:00:00"},
+                   {"F\xFCnf", "2020-02-29", "0.000001", ""}},
+                  {{3, 2, blankBcd}, {4, 3, std::string("\x85\x26\x5C\x00", 4)}});  // the time: a whole day
+  ParadoxTable table;
+  table.open(db, Access::ReadOnly);
+  std::vector<std::string> rows, problems;
+  for (table.first(); !table.eof(); table.next()) {
+    std::string row;
+    for (const auto& f : table.fields()) {
+      row += table.value(f.name).value_or("<null>") + "|";
+      if (auto why = table.unreadableValue(f.name)) problems.push_back(*why);
+    }
+    rows.push_back(row);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"Eins|2001-02-03|12.500000|08:00:00|", "Zwei|<null>|-3.250000|<null>|",
+                                            "Drei|<null>|7.000000|09:30:00|", "Vier|1999-12-31|<null>|10:00:00|",
+                                            "Fünf|2020-02-29|0.000001|<null>|"}));
+  EXPECT_EQ(problems, (std::vector<std::string>{"date -366 out of range in field Datum",
+                                                "time 86400000 ms out of range in field Zeit"}));
+  // pxlib reads the BCD numbers alike, and the day number as it was written.
+  auto pxlib = pxlibRows(db);
+  ASSERT_EQ(pxlib.size(), 5u);
+  EXPECT_EQ(pxlib[0][2], "12.500000");
+  EXPECT_EQ(pxlib[1][2], "-3.250000");
+  EXPECT_EQ(pxlib[4][2], "0.000001");
+}
+
 TEST(ParadoxRead, TextAndFieldNamesComeFromTheTablesCodePage) {
   harvelo::test::TempDir dir;
   auto db = dir / "orte.db";

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <fstream>
+#include <tuple>
 
 #include "platform/dbase/table_operations.h"
 #include "platform/tables/table.h"
@@ -145,6 +147,28 @@ class TablekeeperFormsTest : public QObject {
     auto t = harvelo::tables::openTable(Path("telefon.dbf"), harvelo::tables::Access::ReadOnly);
     t->moveToPosition(2);
     QCOMPARE(QString::fromStdString(t->text(2)), QString("0711 333"));
+  }
+
+  // Cancel on "Save changes?" after a click on another file: the open table stays with its change, and the
+  // file list shows it chosen (not the file that was not opened).
+  void cancellingTheSaveQuestionKeepsTheOpenFileChosen() {
+    auto form = Started();
+    Select(*form, "telefon.dbf");
+    auto* grid = form->DBGrid1()->model();
+    QVERIFY(grid->setData(grid->index(0, 2), "0711 999"));
+    ui_.saveAnswers = {SaveAnswer::Cancel};
+    QListWidget* list = form->ListBox2();
+    QListWidgetItem* other = list->findItems("GROSS.DBF", Qt::MatchExactly).front();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(other).center());
+    QTest::qWait(10);
+    QCOMPARE(ui_.shown, (std::vector<std::string>{"Save changes?"}));
+    QCOMPARE(QString::fromStdString(form->Model().SelectedFile()), QString("telefon.dbf"));
+    QCOMPARE(form->FileNameInfo()->text(), QString("telefon.dbf / dbase v4"));
+    QCOMPARE(list->currentItem()->text(), QString("telefon.dbf"));
+    QCOMPARE(list->selectedItems().size(), 1);
+    QCOMPARE(list->selectedItems().front()->text(), QString("telefon.dbf"));
+    QCOMPARE(grid->index(0, 2).data().toString(), QString("0711 999"));
+    ui_.shown.clear();
   }
 
   void errorsReachTheApplicationHandler() {
@@ -285,6 +309,106 @@ class TablekeeperFormsTest : public QObject {
     QCOMPARE(settings.readBounds().width, 640);
     QCOMPARE(settings.readBounds().height, 480);
     QVERIFY(!form->Model().Table1());
+  }
+
+  // A table that fails to open while another is open: while the message is shown (a message box's event
+  // loop repaints the grid), the grid shows no table and reads nothing of the one that was closed. The
+  // cases: an index out of date (the table then opens without it), a file that is no table, a table that
+  // another holds exclusively.
+  void aTableThatFailsToOpenLeavesTheGridEmptyWhileItsMessageIsShown() {
+    const auto folder = Path("kaputt");
+    std::filesystem::create_directories(folder);
+    test::makePhoneBook(folder / "telefon.dbf", {"Meier", "Abel"});
+    test::makePhoneBook(folder / "stale.dbf", {"Meier", "Abel"});
+    std::filesystem::copy_file(folder / "stale.mdx", folder / "old.mdx");
+    {
+      auto t = harvelo::tables::openTable(folder / "stale.dbf", harvelo::tables::Access::Exclusive);
+      t->append();
+      t->setText(0, "Aaron");
+      t->post();
+    }
+    std::filesystem::copy_file(folder / "old.mdx", folder / "stale.mdx",
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+      std::ofstream out(folder / "notable.dbf", std::ios::binary);
+      out << "not a table";
+    }
+    test::makePhoneBook(folder / "held.dbf", {"Meier"});
+    auto held = harvelo::tables::openTable(folder / "held.dbf", harvelo::tables::Access::Exclusive);
+
+    auto form = Started();
+    form->ListBox1Change(folder);
+    QAbstractItemModel* grid = form->DBGrid1()->model();
+    for (const char* bad : {"stale.dbf", "notable.dbf", "held.dbf"}) {
+      Select(*form, "telefon.dbf");
+      QCOMPARE(grid->columnCount(), 5);
+      int columnsWhileShown = -1;
+      ui_.shown.clear();
+      ui_.whileShown = [&](const std::string&) {
+        form->DBGrid1()->viewport()->repaint();
+        form->DBGrid1()->horizontalHeader()->viewport()->repaint();
+        columnsWhileShown = grid->columnCount();
+      };
+      Select(*form, bad);
+      ui_.whileShown = nullptr;
+      QVERIFY2(ui_.shown.size() == 1, bad);
+      QVERIFY2(columnsWhileShown == 0, bad);
+    }
+    QCOMPARE(ui_.shown[0].find("held.dbf") != std::string::npos, true);
+    // The table with the stale index is shown without it, every record.
+    Select(*form, "stale.dbf");
+    QCOMPARE(grid->columnCount(), 5);
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(grid->index(2, 0).data().toString(), QString("Aaron"));
+    ui_.shown.clear();
+  }
+
+  // Switching between tables of different widths: the grid shows the fields of the open table, and the
+  // export writes every field of it, whatever the grid showed before.
+  void switchingTablesShowsAndExportsTheOpenTablesFields() {
+    const auto folder = Path("breite");
+    std::filesystem::create_directories(folder);
+    std::vector<harvelo::dbase::FieldDef> wide;
+    for (int i = 1; i <= 41; ++i) wide.push_back({"F" + std::to_string(i), 'C', 8, 0});
+    harvelo::dbase::createTable(folder / "pb.dbf", wide);
+    std::vector<harvelo::dbase::FieldDef> narrow;
+    for (int i = 1; i <= 8; ++i) narrow.push_back({"P" + std::to_string(i), 'C', 12, 0});
+    harvelo::dbase::createTable(folder / "people.dbf", narrow);
+    for (const auto& [file, count] : {std::pair{"pb.dbf", 41}, std::pair{"people.dbf", 8}}) {
+      auto t = harvelo::tables::openTable(folder / file, harvelo::tables::Access::Exclusive);
+      for (int r = 1; r <= 3; ++r) {
+        t->append();
+        for (int f = 0; f < count; ++f) t->setText(static_cast<std::size_t>(f), std::to_string(r) + "/" + std::to_string(f + 1));
+        t->post();
+      }
+    }
+
+    auto form = Started();
+    form->ListBox1Change(folder);
+    int exports = 0;
+    auto exportedFields = [&] {
+      const auto file = folder / ("export" + std::to_string(++exports) + ".txt");
+      ui_.fileAnswers = {file};
+      form->Button("Exportbtn")->click();
+      const QStringList lines = QString::fromStdString(test::readFile(file)).split("\r\n");
+      return std::pair{lines.value(0).split('\t'), lines.value(1).split('\t')};
+    };
+    int shot = 0;
+    for (const auto& [file, prefix, count] : {std::tuple{"pb.dbf", "F", 41}, std::tuple{"people.dbf", "P", 8},
+                                              std::tuple{"pb.dbf", "F", 41}}) {
+      Select(*form, file);
+      QCOMPARE(form->DBGrid1()->model()->columnCount(), count);
+      QCOMPARE(form->DBGrid1()->model()->headerData(count - 1, Qt::Horizontal).toString(),
+               QString("%1%2").arg(prefix).arg(count));
+      auto [names, values] = exportedFields();
+      QCOMPARE(names.size(), count);
+      QCOMPARE(names.back(), QString("%1%2").arg(prefix).arg(count));
+      QCOMPARE(values.size(), count);
+      QCOMPARE(values.back(), QString("1/%1").arg(count));
+      QTest::qWait(50);  // the window settles before its picture is taken
+      Shot(*form, qPrintable(QString("tablekeeper_switch_%1_%2.png").arg(++shot).arg(QString(file).section('.', 0, 0))));
+    }
+    QVERIFY(ui_.shown.empty());
   }
 
   // The records are counted after the first rows are shown; the count then takes the place of the records

@@ -1,6 +1,7 @@
 // The ASCII export's bytes, the structure listing and its printed lines, and the progress component.
 #include <gtest/gtest.h>
 
+#include "dbase_test_support.h"
 #include "platform/dbase/table_operations.h"
 #include "platform/tables/table_error.h"
 #include "tablekeeper/model/db_progress.h"
@@ -23,11 +24,11 @@ class ExportTest : public ::testing::Test {
     model_.FormCreate(dir_.path());
     model_.FileListBoxesChange("telefon.dbf");
   }
-  std::string exported(bool csv, bool quote, std::vector<std::size_t> columns = {0, 2}) {
+  std::string exported(bool csv, bool quote) {
     model_.SetCsvChecked(csv);
     model_.SetQuoteChecked(quote);
     ui_.fileAnswers = {dir_ / "out.txt"};
-    model_.ExportbtnClick(columns);
+    model_.ExportbtnClick();
     return test::readFile(dir_ / "out.txt");
   }
 
@@ -37,9 +38,13 @@ class ExportTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(ExportTest, TabSeparatedInTheGridsOrder) {
+TEST_F(ExportTest, TabSeparatedInTheIndexOrderWithEveryFieldOfTheTable) {
   model_.IndexComboChange("NAME");
-  EXPECT_EQ(exported(false, false), "NAME\tTELEFON\r\nAbel, Dr.\t0711 2\r\nMeier\t0711 1\r\nZander\t0711 3\r\n\r\n");
+  EXPECT_EQ(exported(false, false),
+            "NAME\tVORNAME\tTELEFON\tPLZ\tINFO\r\n"
+            "Abel, Dr.\tV2\t0711 2\t70002\tMemo Abel, Dr.\r\n"
+            "Meier\tV1\t0711 1\t70001\tMemo Meier\r\n"
+            "Zander\tV3\t0711 3\t70003\tMemo Zander\r\n\r\n");
   ASSERT_EQ(ui_.fileRequests.size(), 1u);
   EXPECT_EQ(ui_.fileRequests[0].fileName, "*.txt");
   EXPECT_TRUE(ui_.fileRequests[0].overwritePrompt);
@@ -49,45 +54,72 @@ TEST_F(ExportTest, TabSeparatedInTheGridsOrder) {
   EXPECT_TRUE(model_.Grid()->eof());
 }
 
-TEST_F(ExportTest, HeaderNamesFollowTheGridsColumns) {
-  // A column moved in the grid: its header names its own field.
-  EXPECT_EQ(exported(false, true, {3, 0}), "\"PLZ\"\t\"NAME\"\r\n\"70001\"\t\"Meier\"\r\n\"70002\"\t\"Abel, Dr.\"\r\n"
-                                           "\"70003\"\t\"Zander\"\r\n\r\n");
-}
-
 TEST_F(ExportTest, CsvWarnsAndWritesCommasAsTheyAre) {
   ui_.confirmAnswers = {false};
   model_.SetCsvChecked(true);
-  model_.ExportbtnClick({0});
+  model_.ExportbtnClick();
   EXPECT_EQ(ui_.shown, (std::vector<std::string>{texts::kCsvWarning}));
   EXPECT_TRUE(ui_.fileRequests.empty());
   // Also with quoting, the warning comes; a comma inside a value makes that line one field longer.
   std::string text = exported(true, false);
   EXPECT_EQ(ui_.shown.size(), 2u);
   EXPECT_EQ(ui_.fileRequests.back().fileName, "*.csv");
-  EXPECT_EQ(text, "NAME,TELEFON\r\nMeier,0711 1\r\nAbel, Dr.,0711 2\r\nZander,0711 3\r\n\r\n");
-  EXPECT_EQ(exported(true, true), "\"NAME\",\"TELEFON\"\r\n\"Meier\",\"0711 1\"\r\n\"Abel, Dr.\",\"0711 2\"\r\n"
-                                  "\"Zander\",\"0711 3\"\r\n\r\n");
+  EXPECT_EQ(text, "NAME,VORNAME,TELEFON,PLZ,INFO\r\nMeier,V1,0711 1,70001,Memo Meier\r\n"
+                  "Abel, Dr.,V2,0711 2,70002,Memo Abel, Dr.\r\nZander,V3,0711 3,70003,Memo Zander\r\n\r\n");
+  EXPECT_EQ(exported(true, true),
+            "\"NAME\",\"VORNAME\",\"TELEFON\",\"PLZ\",\"INFO\"\r\n"
+            "\"Meier\",\"V1\",\"0711 1\",\"70001\",\"Memo Meier\"\r\n"
+            "\"Abel, Dr.\",\"V2\",\"0711 2\",\"70002\",\"Memo Abel, Dr.\"\r\n"
+            "\"Zander\",\"V3\",\"0711 3\",\"70003\",\"Memo Zander\"\r\n\r\n");
 }
 
 TEST_F(ExportTest, EmptyTableGivesTheHeaderAndTheEmptyLastLine) {
   model_.LeerenClick();
-  EXPECT_EQ(exported(false, false), "NAME\tTELEFON\r\n\r\n");
+  EXPECT_EQ(exported(false, false), "NAME\tVORNAME\tTELEFON\tPLZ\tINFO\r\n\r\n");
 }
 
 TEST_F(ExportTest, AFileThatCannotBeWrittenFailsAndLeavesNothing) {
   ui_.fileAnswers = {dir_ / "no-folder" / "out.txt"};
-  EXPECT_THROW(model_.ExportbtnClick({0}), std::runtime_error);
+  EXPECT_THROW(model_.ExportbtnClick(), std::runtime_error);
   EXPECT_EQ(ui_.busyDepth, 0);
   EXPECT_FALSE(fs::exists(dir_ / "no-folder"));
   // Cancelling the dialog writes nothing.
-  model_.ExportbtnClick({0});
+  model_.ExportbtnClick();
   EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
+}
+
+// The quoted CSV form is read back whole by another CSV reader (python3's csv module): a quote inside a value
+// is doubled, a line break stays inside the quotes.
+TEST_F(ExportTest, QuotedCsvIsReadBackWholeByAnotherCsvReader) {
+  tables::Table& table = *model_.Table1();
+  table.first();
+  table.edit();
+  table.setText(0, "Anna \"Nina\"");
+  table.setText(4, "Zeile 1\r\nZeile 2, \"zitiert\"\nZeile 3");
+  table.post();
+  ui_.confirmAnswers = {true};
+  const std::string text = exported(true, true);
+  // One line per row as python3 reads it, each row as a JSON list.
+  const std::string rows = dbase::test::runProgram(
+      {"/usr/bin/python3", "-c",
+       "import csv, json, sys\n"
+       "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+       "    for row in csv.reader(f): print(json.dumps(row))\n",
+       (dir_ / "out.txt").string()});
+  EXPECT_EQ(rows, R"(["NAME", "VORNAME", "TELEFON", "PLZ", "INFO"]
+["Anna \"Nina\"", "V1", "0711 1", "70001", "Zeile 1\r\nZeile 2, \"zitiert\"\nZeile 3"]
+["Abel, Dr.", "V2", "0711 2", "70002", "Memo Abel, Dr."]
+["Zander", "V3", "0711 3", "70003", "Memo Zander"]
+[]
+)") << text;
 }
 
 TEST(ExportLineTest, Quoting) {
   EXPECT_EQ(exportLine({"Meier", "0711 4711"}, {false, false}), "Meier\t0711 4711");
-  EXPECT_EQ(exportLine({"a\"b", ""}, {true, true}), "\"a\"b\",\"\"");
+  EXPECT_EQ(exportLine({"a\"b", "", "c\r\nd"}, {true, true}), "\"a\"\"b\",\"\",\"c\r\nd\"");
+  // The TAB and the unquoted forms write quotes as they are.
+  EXPECT_EQ(exportLine({"a\"b", ""}, {false, true}), "\"a\"b\"\t\"\"");
+  EXPECT_EQ(exportLine({"a\"b", "c,d"}, {true, false}), "a\"b,c,d");
   EXPECT_EQ(exportLine({}, {true, false}), "");
 }
 

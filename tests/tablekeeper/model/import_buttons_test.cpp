@@ -56,6 +56,10 @@ TEST_F(ImportButtonsTest, AsciiImportRunsTheWizardForTheChosenTableAndOpensIt) {
   EXPECT_EQ(model_.Table1()->path(), dir_ / "neu.dbf");
   EXPECT_TRUE(model_.Table1()->isExclusive());
   EXPECT_EQ(model_.Caption(), (dir_ / "neu.dbf").string());
+  // The new table is listed and chosen, its name in the file-name box.
+  EXPECT_EQ(model_.Files(), (std::vector<std::string>{"neu.dbf", "telefon.dbf"}));
+  EXPECT_EQ(model_.SelectedFile(), "neu.dbf");
+  EXPECT_EQ(model_.FileNameInfoText(), "neu.dbf / dbase v4");
 
   // A cancelled wizard creates nothing: no table and no further message.
   ui_.shown.clear();
@@ -63,6 +67,17 @@ TEST_F(ImportButtonsTest, AsciiImportRunsTheWizardForTheChosenTableAndOpensIt) {
   model_.Button1Click([](const fs::path&) {});
   EXPECT_EQ(ui_.shown.size(), 2u);
   EXPECT_EQ(model_.Table1(), nullptr);
+  EXPECT_EQ(model_.SelectedFile(), "");
+  EXPECT_EQ(model_.FileNameInfoText(), "*.dbf");
+
+  // A table made in another folder: the window shows that folder with the table chosen.
+  fs::create_directory(dir_ / "anders");
+  ui_.fileAnswers = {dir_ / "anders" / "Import.dbf"};
+  model_.Button1Click(wizard);
+  EXPECT_EQ(model_.Folder(), dir_ / "anders");
+  EXPECT_EQ(model_.Files(), (std::vector<std::string>{"Import.dbf"}));
+  EXPECT_EQ(model_.SelectedFile(), "Import.dbf");
+  EXPECT_EQ(model_.FileNameInfoText(), "import.dbf / dbase v4");
 }
 
 TEST_F(ImportButtonsTest, TableImportClosesTheTableBeforeTheForm) {

@@ -1,6 +1,7 @@
 // The main window's state without its widgets: buttons in the three states, the index list, record numbers,
 // goto bounds, the save question when the table is left, engine errors on opening, and the settings file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -237,6 +238,53 @@ TEST_F(MainFrameModelTest, EngineErrorsOnOpeningAreShownExceptForAMissingFile) {
   // A missing memo file is an error too, though a file is missing.
   fs::remove(dir_ / "telefon.dbt");
   EXPECT_THROW(select("telefon.dbf"), tables::TableError);
+}
+
+// A table the user may only read opens read-only: the panel says so, the commands that write are off, and
+// it can still be browsed, copied and exported.
+class ReadOnlyTableTest : public MainFrameModelTest {
+ protected:
+  void expectReadOnly() {
+    ASSERT_NE(model_.Table1(), nullptr);
+    EXPECT_EQ(model_.Table1()->access(), tables::Access::ReadOnly);
+    EXPECT_TRUE(ui_.shown.empty());
+    EXPECT_EQ(model_.Panel1Caption(), "1 von 5 (schreibgeschützt)");
+    const ButtonStates& b = model_.Buttons();
+    EXPECT_TRUE(b.CopyBtn && b.SpeedButton2 && b.Exportbtn && b.CSV && b.TXT && b.CheckBox1);
+    EXPECT_FALSE(b.PackBtn || b.Reorg || b.Leeren || b.RenameBtn || b.DeleteBtn || b.Strukturbtn);
+    EXPECT_FALSE(model_.Grid()->editable(0));
+    model_.Navigate([](RecordWindow& w) { w.next(); });
+    EXPECT_EQ(model_.Panel1Caption(), "2 von 5 (schreibgeschützt)");
+    ui_.fileAnswers = {dir_ / "out.txt"};
+    model_.ExportbtnClick();
+    const std::string text = test::readFile(dir_ / "out.txt");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7) << text;
+  }
+};
+
+TEST_F(ReadOnlyTableTest, TheEnginesAccessDeniedOpensTheTableReadOnly) {
+  // The refusal as the engine reports it for a file without write permission (played by the opener: root
+  // may write any file).
+  model_.SetOpener([](const fs::path& file, tables::Access access, const tables::OpenOptions& options) {
+    if (access != tables::Access::ReadOnly)
+      throw tables::TableError(tables::code::kAccessDenied, "Access denied: " + file.string() + " (Permission denied)");
+    return tables::openTable(file, access, options);
+  });
+  select("telefon.dbf");
+  expectReadOnly();
+  // Other refusals still reach the caller.
+  model_.SetOpener([](const fs::path& file, tables::Access, const tables::OpenOptions&) -> std::unique_ptr<tables::Table> {
+    throw tables::TableError(tables::code::kTableLockedExclusive, "Table is busy: " + file.string());
+  });
+  EXPECT_THROW(select("ALT.DBF"), tables::TableError);
+  EXPECT_EQ(model_.Table1(), nullptr);
+}
+
+TEST_F(ReadOnlyTableTest, FilesWithoutWritePermissionOpenReadOnly) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write a file without write permission";
+  for (const char* file : {"telefon.dbf", "telefon.dbt", "telefon.mdx"}) fs::permissions(dir_ / file, fs::perms::owner_read);
+  select("telefon.dbf");
+  expectReadOnly();
 }
 
 TEST_F(MainFrameModelTest, SettingsAreWrittenOnlyFromANormalWindow) {

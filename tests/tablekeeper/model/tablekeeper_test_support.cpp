@@ -10,6 +10,7 @@ namespace harvelo::tablekeeper::test {
 
 bool ScriptedUi::ConfirmInformation(const std::string& text) {
   shown.push_back(text);
+  if (whileShown) whileShown(text);
   if (confirmAnswers.empty()) return true;
   bool answer = confirmAnswers.front();
   confirmAnswers.pop_front();
@@ -20,13 +21,17 @@ bool ScriptedUi::Confirm(const std::string& text) { return ConfirmInformation(te
 
 SaveAnswer ScriptedUi::AskSaveChanges() {
   shown.push_back("Save changes?");
+  if (whileShown) whileShown(shown.back());
   if (saveAnswers.empty()) return SaveAnswer::Yes;
   SaveAnswer answer = saveAnswers.front();
   saveAnswers.pop_front();
   return answer;
 }
 
-void ScriptedUi::ShowMessage(const std::string& text) { shown.push_back(text); }
+void ScriptedUi::ShowMessage(const std::string& text) {
+  shown.push_back(text);
+  if (whileShown) whileShown(text);
+}
 
 std::optional<std::filesystem::path> ScriptedUi::AskSaveFile(const SaveFileRequest& request) {
   fileRequests.push_back(request);

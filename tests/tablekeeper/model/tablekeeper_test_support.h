@@ -3,6 +3,7 @@
 // shown, and a small phone-book table.
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ class ScriptedUi : public TablekeeperUi {
   std::deque<std::optional<std::filesystem::path>> fileAnswers;
 
   std::vector<std::string> shown;            // every text shown or asked, in order
+  // Runs while a text is shown or asked (a message box's event loop: repaints, timers), with the text.
+  std::function<void(const std::string&)> whileShown;
   std::vector<SaveFileRequest> fileRequests;  // every save dialog
   int busyDepth = 0;
   bool progressVisible = false;
@@ -62,6 +65,7 @@ class DelegatingTable : public tables::Table {
   bool moveToPosition(std::uint32_t p) override { return t_->moveToPosition(p); }
   std::string text(std::size_t f) const override { return t_->text(f); }
   bool isNull(std::size_t f) const override { return t_->isNull(f); }
+  std::optional<std::string> unreadableValue(std::size_t f) const override { return t_->unreadableValue(f); }
   tables::EditState state() const override { return t_->state(); }
   void edit() override { t_->edit(); }
   void append() override { t_->append(); }

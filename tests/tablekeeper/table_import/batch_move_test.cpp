@@ -94,6 +94,38 @@ TEST(BatchMove, ParadoxIntoDbaseConvertsThroughText) {
   EXPECT_EQ(rows[1][2], "<null>");
 }
 
+// A date out of range (day -366) and a blank BCD (first byte 06): every record comes over, the date as an
+// empty value that is counted with its reason, the blank BCD as an empty value without a word.
+TEST(BatchMove, SourceValuesThatCannotBeReadComeOverEmptyAndAreCounted) {
+  harvelo::test::TempDir dir;
+  auto source = dir / "typen.db";
+  std::string blankBcd(17, '\0');
+  blankBcd[0] = 0x06;
+  paradox::test::writePxlibTable(source, TableSpec{{{"Name", 'A', 20}, {"Datum", 'D'}, {"Betrag", '#', 0, 6}}, 0},
+                                 {{"Eins", "2001-02-03", "12.5"},
+                                  {"Zwei", "1999-01-01", "1.25"},
+                                  {"Drei", "-366", "3.5"},
+                                  {"Vier", "2020-02-29", ""},
+                                  {"F\xFCnf", "", "5.5"}},
+                                 {{3, 2, blankBcd}});
+  dbase::createTable(dir / "ziel.dbf", {{"NAME", 'C', 20, 0}, {"GEBURT", 'D', 8, 0}, {"WERT", 'N', 12, 2}});
+  auto src = tables::openTable(source, tables::Access::ReadOnly);
+  auto dst = tables::openTable(dir / "ziel.dbf", tables::Access::Shared);
+  auto result = BatchMoveAppend(*src, *dst, {"NAME=Name", "GEBURT=Datum", "WERT=Betrag"});
+  EXPECT_EQ(result.appended, 5u);
+  EXPECT_EQ(result.skipped, 0u);
+  EXPECT_EQ(result.unreadable, 1u);
+  EXPECT_EQ(result.problems, (std::vector<std::string>{"record 3: date -366 out of range in field Datum, taken as empty"}));
+  dst->close();
+  auto rows = rowsOf(dir / "ziel.dbf");
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"Drei", "<null>", "3.50"}));
+  EXPECT_EQ(rows[3], (std::vector<std::string>{"Vier", "2020-02-29", "<null>"}));
+  EXPECT_EQ(rows[4][0], "Fünf");
+  EXPECT_EQ(ImportOutcomeText(result), "Fertig: 5 Datensätze übernommen, 1 Werte nicht lesbar und leer übernommen.\r"
+                                       "record 3: date -366 out of range in field Datum, taken as empty");
+}
+
 TEST(BatchMove, ValuesTheDestinationCannotTakeAreSkippedWithTheirReason) {
   harvelo::test::TempDir dir;
   auto source = dir / "quelle.db";

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -201,6 +202,49 @@ class ImportWizardTest : public QObject {
     QCOMPARE(f.currentPage(), 2);
     click(f, "bFinish");
     QCOMPARE(fieldsOf(dir_ / "fest.dbf"), (std::vector<std::string>{"FIELD1 C4", "FIELD2 C5", "FIELD3 C1"}));
+  }
+
+  // The character grid's cells are as wide as an "X" and two pixels; every character is drawn whole in its
+  // cell (the usual item margins cut wide letters such as "M" and "W" off).
+  void characterGridDrawsWholeCharacters() {
+    auto file = write("breit.txt", "M\xC3\xBCrcher\nWMWMWMW\n");
+    ScriptedQuestions questions;
+    auto form = shownForm(file, "breit.dbf", &questions);
+    click(*form, "bNext");
+    QCOMPARE(form->currentPage(), 2);
+    auto* grid = child<CharacterGridView>(*form, "CharacterGrid");
+    grid->selectionModel()->clear();
+    grid->setCurrentIndex({});
+    const QImage shown = grid->viewport()->grab().toImage();
+    auto inkIn = [](const QImage& image, const QRect& rect) {
+      int dark = 0;
+      for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) dark += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
+      return dark;
+    };
+    for (int row = 1; row <= 2; ++row) {
+      for (int column = 1; column <= 7; ++column) {
+        const QModelIndex index = grid->model()->index(row, column);
+        const QString character = index.data().toString();
+        const QRect cell = grid->visualRect(index);
+        // The same character drawn where nothing cuts it off.
+        QImage free(cell.width() * 3, cell.height(), QImage::Format_RGB32);
+        free.fill(Qt::white);
+        {
+          QPainter painter(&free);
+          painter.setFont(grid->font());
+          painter.setPen(Qt::black);
+          painter.drawText(QRect(cell.width(), 0, cell.width(), cell.height()), Qt::AlignCenter | Qt::TextDontClip,
+                           character);
+        }
+        const int whole = inkIn(free, free.rect());
+        QVERIFY(whole > 0);
+        QVERIFY2(inkIn(shown, cell) * 10 >= whole * 9,
+                 qPrintable(QString("%1 in row %2: %3 of %4 dark pixels").arg(character).arg(row)
+                                .arg(inkIn(shown, cell)).arg(whole)));
+      }
+    }
+    screenshot(*form, "import_wizard_page2_wide_letters.png");
   }
 
   void delimiterPageReactions() {
