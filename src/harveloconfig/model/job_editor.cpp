@@ -5,13 +5,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "common/cipher/stored_password.h"
 #include "common/ini/ini_file.h"
+#include "common/ini/ini_file_io.h"
 #include "common/ini/job_file_keys.h"
 #include "harveloconfig/model/control_table.h"
 #include "harveloconfig/model/defaults_buttons.h"
 #include "harveloconfig/model/job_file_form.h"
+#include "harveloconfig/model/job_file_text.h"
 #include "harveloconfig/model/modified_check.h"
 #include "harveloconfig/model/save_checks.h"
 #include "harveloconfig/model/selection_rules.h"
@@ -22,14 +25,32 @@ namespace {
 namespace k = jobfile::keys;
 
 // A job file marked read-only (no write permission for anyone) or not writable by this user is refused
-// before anything is written: replacing it through a rename would otherwise succeed.
-void EnsureWritable(const std::filesystem::path& path) {
+// before anything is written: replacing it through a rename would otherwise succeed. A save writes a new file
+// beside the job file and renames it, so its folder must be writable too. Nothing is written to find out.
+std::optional<std::string> WhyNotWritable(const std::filesystem::path& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return;  // a new file
-  if ((info.st_mode & 0222) == 0) throw IniWriteError("cannot write " + path.string() + ": the file is read-only");
-  if (::access(path.c_str(), W_OK) != 0) {
-    throw IniWriteError("cannot write " + path.string() + ": " + std::strerror(errno));
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;  // a new file
+  if ((info.st_mode & 0222) == 0) return "cannot write " + path.string() + ": the file is read-only";
+  if (::access(path.c_str(), W_OK) != 0) return "cannot write " + path.string() + ": " + std::strerror(errno);
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return "cannot write " + path.string() + ": its folder " + folder.string() + " is not writable (" +
+           std::strerror(errno) + ")";
   }
+  return std::nullopt;
+}
+
+void EnsureWritable(const std::filesystem::path& path) {
+  if (auto reason = WhyNotWritable(path)) throw IniWriteError(*reason);
+}
+
+// Why an existing file is not opened as the job file: it cannot be read, is no job file, or cannot be saved.
+std::optional<std::string> WhyNotOpened(const std::filesystem::path& path) {
+  ini_detail::FileRead read;
+  ini_detail::readWholeFile(path, read);
+  if (read.state != IniFileState::Readable) return "cannot read " + path.string() + ": " + read.error;
+  if (auto reason = WhyNotAJobFile(read.bytes)) return path.string() + " is not a job file: " + *reason;
+  return WhyNotWritable(path);
 }
 
 std::string WithTrailingSlash(const std::filesystem::path& folder) {
@@ -75,19 +96,22 @@ void JobEditor::FormCreate() {
 
 bool JobEditor::LoadJobFile(const std::filesystem::path& name) {
   std::error_code error;
-  if (!std::filesystem::exists(name, error)) {
-    if (!dialogs_.AskYesNo(name.string() + " does not exist. Create a new one?")) return false;
-  }
+  const bool exists = std::filesystem::exists(name, error);
+  if (!exists && !dialogs_.AskYesNo(name.string() + " does not exist. Create a new one?")) return false;
   auto ini = std::make_unique<IniFile>(name);
-  try {
-    EnsureWritable(name);
-    // A file that holds the empty [Dummy] key already would be rewritten unchanged.
-    if (ini->readString(k::Dummy::kSection, k::Dummy::Dummy.key, "-") != "") {
-      ini->writeString(k::Dummy::kSection, k::Dummy::Dummy.key, "");
+  if (exists) {
+    // Opening reads the file and nothing more: it is written on a save only.
+    if (auto reason = WhyNotOpened(name)) {
+      dialogs_.ShowError(*reason);
+      return false;
     }
-  } catch (const IniWriteError& e) {
-    dialogs_.ShowError(e.what());
-    return false;
+  } else {
+    try {
+      ini->writeString(k::Dummy::kSection, k::Dummy::Dummy.key, "");
+    } catch (const IniWriteError& e) {
+      dialogs_.ShowError(e.what());
+      return false;
+    }
   }
   SwitchTo(std::move(ini), name);
 
@@ -166,7 +190,7 @@ Modification JobEditor::IsJobModified() {
   const std::filesystem::path scratchPath = ScratchFileOf(jobFile_);
   try {
     IniFile scratch(scratchPath);
-    WriteForm(scratch, true);
+    WriteForm(scratch, false);  // [Dummy] means nothing; the job file holds it only when the editor made it
     struct stat job {};
     if (::stat(jobFile_.c_str(), &job) == 0) ::chmod(scratchPath.c_str(), job.st_mode & 07777);
     const IniFile current(jobFile_);

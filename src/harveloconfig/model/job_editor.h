@@ -56,8 +56,10 @@ class JobEditor {
   // The start of the form: the last job file (default harvelo.ini in the program folder) is loaded.
   void FormCreate();
 
-  // Opens the job file (asking whether to create it when it does not exist) and fills the form. False when
-  // nothing was opened: the previous file, the form and the settings stay as they were.
+  // Opens the job file (asking whether to create it when it does not exist) and fills the form. An existing
+  // file is read and never written: one that cannot be read, is no job file (job_file_text.h) or cannot be
+  // saved is refused with a message naming it. False when nothing was opened: the previous file, the form and
+  // the settings stay as they were.
   bool LoadJobFile(const std::filesystem::path& name);
   // Checks the form and writes it into the open job file; unless silent, reports the save. False when a
   // check failed (its page is shown with its message) or the file could not be written (the error is shown;
