@@ -162,6 +162,7 @@ class EditorFormTest : public QObject {
     harvelo::test::WriteFile(file, "[Defaults]\nDESTINATION_TurboDB=1\n");
     QVERIFY(form.Editor().LoadJobFile(file));
     auto* close = qobject_cast<QPushButton*>(form.Control("Button3"));
+    QTest::keyClicks(qobject_cast<QLineEdit*>(form.Control("Edit2")), "0711");
     form.answers = {true};
     QTest::mouseClick(close, Qt::LeftButton);
     QCOMPARE(form.questions, std::vector<std::string>{"Save before exit?"});

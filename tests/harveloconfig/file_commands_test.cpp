@@ -151,7 +151,7 @@ TEST(SaveAs, UnwritableTargetKeepsTheEditorOnItsFile) {
 TEST(UnsavedChanges, UntouchedFormAndPasswordChangesAreNoChange) {
   EditorFixture f;
   f.loadText("job.ini", kValidTableJob);
-  EXPECT_EQ(f.editor().IsJobModified(), Modification::Changed);  // the file lacks most keys
+  EXPECT_EQ(f.editor().IsJobModified(), Modification::Unchanged);  // the keys the file lacks are no edits
   f.editor().SaveJobFile(true);
   EXPECT_EQ(f.editor().IsJobModified(), Modification::Unchanged);
   EXPECT_TRUE(std::filesystem::exists(f.path("job.ini~")));
@@ -213,6 +213,27 @@ TEST(Close, UnchangedFormClosesWithoutQuestionEvenWhenItCannotBeSaved) {
   EXPECT_EQ(g.controls().Text("Edit138"), "");
   g.controls().SetText("Edit138", "/data");
   EXPECT_TRUE(g.editor().Button3Click());  // unchanged again: closes without a question
+}
+
+// A hand-written job opened and closed untouched raises no question, even with keys it lacks or holds in
+// another form; an edit does, and an edit taken back after a save does too.
+TEST(Close, UntouchedHandWrittenJobClosesWithoutQuestion) {
+  EditorFixture f;
+  const auto file =
+      f.loadText("job.ini", "[Defaults]\nlog=yes\nFrage_bei_Mehreren=2\n" + std::string(kValidTableJob).substr(11));
+  const std::string original = test::ReadFile(file);
+  EXPECT_TRUE(f.editor().Button3Click());
+  EXPECT_TRUE(f.dialogs().questions.empty());
+  EXPECT_EQ(test::ReadFile(file), original);
+
+  f.controls().SetText("Edit2", "0711");
+  EXPECT_EQ(f.editor().IsJobModified(), Modification::Changed);
+  f.controls().SetText("Edit2", "");
+  EXPECT_EQ(f.editor().IsJobModified(), Modification::Unchanged);
+  f.controls().SetText("Edit2", "0711");
+  f.save();
+  f.controls().SetText("Edit2", "");  // back to what the file held when it was opened
+  EXPECT_EQ(f.editor().IsJobModified(), Modification::Changed);
 }
 
 TEST(Close, ChangedFormSavedOnYes) {

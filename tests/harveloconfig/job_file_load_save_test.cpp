@@ -138,7 +138,50 @@ TEST(JobFileLoad, ConversionsOnTheWayIn) {
   EXPECT_EQ(c.Text("Edit238"), "16");         // int: hexadecimal accepted, shown in decimal
   EXPECT_EQ(c.Text("Edit44"), "+49");         // trimmed
   EXPECT_EQ(c.Text("Edit248"), "389");        // int default
-  EXPECT_EQ(c.Text("Edit232"), "0");
+  EXPECT_EQ(c.Text("Edit232"), "3");          // what the synchronisation program reads for it
+}
+
+// A key a job file lacks is loaded as what the synchronisation program reads for it, so that the untouched
+// form saves a job that does the same; the new-job defaults are a new file's.
+TEST(JobFileLoad, KeysAHandWrittenJobLacksLoadAsTheProgramReadsThem) {
+  EditorFixture f;
+  const auto file = f.loadText("job.ini", "[Defaults]\nLoesche_nicht_vorhandene=1\n[Quelle]\nDataBaseName=/srv/in\n"
+                                          "TableName=people.dbf\nIndexName=ID\nSchluessel=ID\nAnzahl=2\nq1=NAME\n"
+                                          "q2=BUERO\n[Ziel]\nTableName=phone5\nindexName=id\nSchluessel=id\n"
+                                          "Merkerfeld=merker\nz1=name\nz2=buero\n");
+  auto& c = f.controls();
+  EXPECT_EQ(c.Text(SourceFieldEdit(3)), "");
+  EXPECT_EQ(c.Text(DestinationFieldEdit(6)), "");
+  EXPECT_TRUE(c.Checked("CheckBox2"));       // Bestaetige_Loeschen: the program confirms each delete
+  EXPECT_FALSE(c.Checked("CheckBox32"));     // [QuelleNotes] AKZ17
+  EXPECT_FALSE(c.Checked("CheckBox73"));     // [OutlookShared] save_as
+  EXPECT_EQ(c.Text(NotesFieldEdit(1)), "");
+  EXPECT_EQ(c.Text("Edit233"), "morvane");   // the PostgreSQL destination's user
+  EXPECT_EQ(c.Text("Edit6"), "");            // the ODBC destination's login
+  EXPECT_EQ(c.Text("Edit176"), "morvane");   // [Ziel] DataBaseName of a PostgreSQL destination
+  EXPECT_EQ(c.Text("Edit2"), "");            // Vorwahl: empty reads as the program's "999"
+  EXPECT_EQ(c.Text("Edit46"), "");           // [Excel] VORNAME: empty reads as the program's -1
+  c.SetText("Edit234", "pw");
+  f.save();
+  IniFile ini(file);
+  EXPECT_EQ(ini.readString("Quelle", "Anzahl", ""), "2");
+  EXPECT_EQ(ini.readString("Defaults", "Bestaetige_Loeschen", ""), "1");
+  EXPECT_EQ(ini.readString("Ziel", "DataBaseName", ""), "morvane");
+  EXPECT_EQ(ini.readString("Defaults", "DESTINATION_DBUSER", ""), "morvane");
+
+  // Hand-written LDAP and Notes jobs: the destination table the program takes, the Notes map's count.
+  EditorFixture ldap;
+  ldap.loadText("ldap.ini", "[Defaults]\nldap=1\nDESTINATION_SQL=1\n");
+  EXPECT_EQ(ldap.controls().Text("Edit177"), "ldap");
+  EXPECT_EQ(ldap.controls().Text("Edit176"), "");  // not the PostgreSQL destination
+  EditorFixture notes;
+  const auto notesFile = notes.loadText("notes.ini", "[Defaults]\nnotes=1\nDESTINATION_TurboDB=1\n[Quelle]\nAnzahl=3\n"
+                                                     "[QuelleNotes]\nq1=lastname\nq3=mail\n[Ziel]\n"
+                                                     "DataBaseName=/srv/phone\nTableName=phone1\nindexName=id\n"
+                                                     "Schluessel=id\nMerkerfeld=merker\nz1=name\nz3=email\n");
+  notes.save();
+  EXPECT_EQ(Read(notesFile, "Quelle", "Anzahl"), "3");
+  EXPECT_EQ(Read(notesFile, "QuelleNotes", "AKZ17"), "0");
 }
 
 TEST(JobFileSave, IntegerBoxesSaveTheirFallbackForText) {

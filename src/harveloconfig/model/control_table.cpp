@@ -24,14 +24,44 @@ std::string EditorDefault(std::string_view section, std::string_view key) {
   return *descriptor->editorDefault;
 }
 
+// What a control shows for a key that a job file lacks (KeyBinding::fileDefault): `programDefault` is the
+// synchronisation program's default for it; `emptyGivesDefault`: the program reads an empty value as that default.
+std::string FileDefault(const jobfile::KeyDescriptor& descriptor, const std::string& editorDefault,
+                        const std::optional<std::string>& programDefault, bool emptyGivesDefault) {
+  // Editor-only keys, and paths in the program folder (the editor's stands for the program's).
+  if (descriptor.readMoments == 0 || !programDefault || editorDefault.find(kProgramFolder) != std::string::npos) {
+    return editorDefault;
+  }
+  switch (descriptor.type) {
+    case jobfile::ValueType::Integer:
+    case jobfile::ValueType::Bool: {
+      const auto number = ini_detail::parseIniInteger(*programDefault);
+      if (!number) throw std::logic_error("no integer default for " + descriptor.key);
+      return ini_detail::parseIniInteger(editorDefault).value_or(*number) == *number ? editorDefault : *programDefault;
+    }
+    case jobfile::ValueType::String:
+      return editorDefault == *programDefault || (editorDefault.empty() && emptyGivesDefault) ? editorDefault
+                                                                                               : *programDefault;
+    case jobfile::ValueType::Password:
+    case jobfile::ValueType::PasswordWithoutMarker:
+      break;
+  }
+  return editorDefault;  // no password either way
+}
+
+// `programDefault` nothing: the catalogue's (members of the numbered maps).
 KeyBinding Bind(Block block, std::string_view section, std::string_view key, Conversion conversion,
-                SaveRule rule = SaveRule::Always) {
+                SaveRule rule = SaveRule::Always, std::optional<std::string> programDefault = std::nullopt,
+                bool emptyGivesDefault = false) {
+  const auto descriptor = jobfile::findJobFileKey(section, key);
   KeyBinding b;
   b.block = block;
   b.section = section;
   b.key = key;
   b.conversion = conversion;
   b.loadDefault = EditorDefault(section, key);
+  if (!programDefault) programDefault = descriptor->programDefault;
+  b.fileDefault = FileDefault(*descriptor, b.loadDefault, programDefault, emptyGivesDefault);
   b.saveRule = rule;
   if (conversion == Conversion::Int || conversion == Conversion::TextSavedAsInt) {
     const auto number = ini_detail::parseIniInteger(b.loadDefault);
@@ -42,12 +72,14 @@ KeyBinding Bind(Block block, std::string_view section, std::string_view key, Con
 }
 KeyBinding Bind(Block block, const jobfile::StringKey& key, Conversion conversion = Conversion::Text,
                 SaveRule rule = SaveRule::Always) {
-  return Bind(block, key.section, key.key, conversion, rule);
+  return Bind(block, key.section, key.key, conversion, rule, std::string(key.programDefault), key.emptyGivesDefault);
 }
 KeyBinding Bind(Block block, const jobfile::IntKey& key, Conversion conversion = Conversion::Text) {
-  return Bind(block, key.section, key.key, conversion);
+  return Bind(block, key.section, key.key, conversion, SaveRule::Always, std::to_string(key.programDefault));
 }
-KeyBinding Bind(Block block, const jobfile::BoolKey& key) { return Bind(block, key.section, key.key, Conversion::Box); }
+KeyBinding Bind(Block block, const jobfile::BoolKey& key) {
+  return Bind(block, key.section, key.key, Conversion::Box, SaveRule::Always, key.programDefault ? "1" : "0");
+}
 KeyBinding Bind(Block block, const jobfile::PasswordKey& key) {
   return Bind(block, key.section, key.key, key.withMarker ? Conversion::Password : Conversion::LdsPassword);
 }
@@ -336,7 +368,7 @@ void AddDestinationPage(TableBuilder& t) {
   t.group("GroupBox5", "TabSheet3", "ODBC", false).cellsPerLine = 2;
   t.box("CheckBox9", "GroupBox5", "Use the ODBC cursor library of the driver", Bind(L, d::DESTINATION_SQL_CursorLib_Driver));
   t.box("CheckBox10", "GroupBox5", "Query cached", Bind(L, d::DESTINATION_SQL_Query_cached));
-  t.edit("Edit6", "GroupBox5", "User", Bind(U, d::DESTINATION_DBUSER));
+  t.edit("Edit6", "GroupBox5", "User", Bind(U, d::DESTINATION_DBUSER_odbc));
   t.password("Edit7", "GroupBox5", "Password", Bind(U, d::DESTINATION_DBPW));
   t.group("GroupBox17", "TabSheet3", "postgreSQL", false).cellsPerLine = 2;
   t.edit("Edit233", "GroupBox17", "User", Bind(U, d::DESTINATION_DBUSER));

@@ -80,9 +80,13 @@ struct KeyBinding {
   std::string key;         // lists: the count key
   std::string listPrefix;  // lists: the prefix of the numbered keys
   Conversion conversion = Conversion::Text;
-  // The value shown when the key is missing, from the catalogue; kProgramFolder stands for the editor's
-  // program folder.
+  // The value shown when the key is missing from a file that holds no job yet (a new job), from the
+  // catalogue; kProgramFolder stands for the editor's program folder.
   std::string loadDefault;
+  // The value shown when a job file lacks the key: what the synchronisation program reads for a missing key,
+  // so that saving the untouched form gives a job that does the same. The editor's default where the program
+  // never reads the key or reads the editor's default the same way.
+  std::string fileDefault;
   int saveFallback = 0;  // Int and TextSavedAsInt: saved when the text is not a number
   SaveRule saveRule = SaveRule::Always;
   int gridRow = 0;  // GridCell: the row of column 1

@@ -124,7 +124,21 @@ bool JobEditor::LoadJobFile(const std::filesystem::path& name) {
     throw;
   }
   jobIni_->discardBatch();
+  RememberLoadedForm();
   return true;
+}
+
+void JobEditor::RememberLoadedForm() {
+  loadedForm_.reset();
+  auto untouched = std::make_unique<IniFile>(jobFile_);
+  try {
+    untouched->beginBatch();  // never committed: the save stays in memory
+    if (!HoldsAJob(*untouched)) return;
+    SaveForm(*untouched, controls_, {crypt4_, crypt4_2});
+  } catch (const std::exception&) {
+    return;  // the close check then compares with the file alone
+  }
+  loadedForm_ = std::move(untouched);
 }
 
 void JobEditor::SwitchTo(std::unique_ptr<IniFile> ini, const std::filesystem::path& name) {
@@ -164,6 +178,7 @@ bool JobEditor::SaveJobFile(bool silent) {
     dialogs_.ShowError(e.what());
     return false;
   }
+  loadedForm_.reset();
   if (!silent) dialogs_.ShowMessage("Configuration saved as " + jobFile_.string());
   return true;
 }
@@ -181,6 +196,7 @@ bool JobEditor::SaveJobFileAs(const std::filesystem::path& name) {
     return false;
   }
   SwitchTo(std::move(ini), name);
+  loadedForm_.reset();
   dialogs_.ShowMessage("Configuration saved as " + jobFile_.string());
   return true;
 }
@@ -189,6 +205,8 @@ Modification JobEditor::IsJobModified() {
   if (!jobIni_) return Modification::Unchanged;
   const std::filesystem::path scratchPath = ScratchFileOf(jobFile_);
   try {
+    // Written afresh: keys an earlier check wrote must not count now.
+    ::unlink(scratchPath.c_str());
     IniFile scratch(scratchPath);
     WriteForm(scratch, false);  // [Dummy] means nothing; the job file holds it only when the editor made it
     struct stat job {};
@@ -197,7 +215,8 @@ Modification JobEditor::IsJobModified() {
     if (scratch.state() != IniFileState::Readable || current.state() != IniFileState::Readable) {
       return Modification::Unknown;
     }
-    return ScratchDiffersFromJob(scratch, current) ? Modification::Changed : Modification::Unchanged;
+    return ScratchDiffersFromJob(scratch, current, loadedForm_.get()) ? Modification::Changed
+                                                                      : Modification::Unchanged;
   } catch (const std::exception&) {
     return Modification::Unknown;
   }

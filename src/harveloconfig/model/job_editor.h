@@ -68,7 +68,8 @@ class JobEditor {
   // Checks the form, writes it into `name` and makes that the open job file. A failed check or write leaves
   // the editor on the file it had.
   bool SaveJobFileAs(const std::filesystem::path& name);
-  // Whether the form holds something the job file does not.
+  // Whether the form holds something the job file does not: an edit since the load (or the last save) that
+  // the file does not hold. A file loaded and closed untouched raises no question.
   Modification IsJobModified();
 
   // "Close": true when the form may close. Asks "Save before exit?" when the form was changed (or the check
@@ -87,6 +88,7 @@ class JobEditor {
   void WriteForm(IniFile& ini, bool withDummy);
   void RemoveSelected(SearchList list);
   void ReportCheck(const std::string& page, const std::string& message);
+  void RememberLoadedForm();
 
   EditorDialogs& dialogs_;
   EditorSettings settings_;
@@ -97,6 +99,9 @@ class JobEditor {
   TVaroEncryption crypt4_2;   // encryption of the passwords written
   std::unique_ptr<IniFile> jobIni_;
   std::filesystem::path jobFile_;
+  // The job file as a save of the untouched form would leave it (kept in memory, never written), made by the
+  // load of a file that holds a job; dropped by a save, after which the file holds the form.
+  std::unique_ptr<IniFile> loadedForm_;
 };
 
 // Lines of the help text on the "General settings" page.
