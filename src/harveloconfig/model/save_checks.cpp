@@ -25,9 +25,11 @@ bool AnyEmpty(const ControlSet& c, std::initializer_list<std::string_view> edits
   return false;
 }
 
-// A group shown and an edit of it shown and empty.
-Condition ShownAndEmpty(std::string_view group, std::string_view edit) {
-  return [group, edit](const ControlSet& c) { return c.Visible(group) && c.Visible(edit) && c.Text(edit).empty(); };
+// A group and an edit of it that the chosen source and destination use, the edit empty.
+Condition UsedAndEmpty(std::string_view group, std::string_view edit) {
+  return [group, edit](const ControlSet& c) {
+    return UsedByChoice(c, group) && UsedByChoice(c, edit) && c.Text(edit).empty();
+  };
 }
 
 const std::vector<SaveCheck>& Checks() {
@@ -55,32 +57,32 @@ const std::vector<SaveCheck>& Checks() {
        },
        kPageSource, "No Groupwise Folders configured"},
       {[](const ControlSet& c) {
-         return c.Visible("GroupBox17") && AnyEmpty(c, {"Edit233", "Edit234", "Edit8", "Edit9"});
+         return UsedByChoice(c, "GroupBox17") && AnyEmpty(c, {"Edit233", "Edit234", "Edit8", "Edit9"});
        },
        kPageDestination, "postgres destination configuration not complete (dbuser, dbpassword, host or port)"},
-      {[](const ControlSet& c) { return c.Visible("GroupBox9") && AnyEmpty(c, {"Edit22", "Edit23"}); }, kPageSource,
+      {[](const ControlSet& c) { return UsedByChoice(c, "GroupBox9") && AnyEmpty(c, {"Edit22", "Edit23"}); }, kPageSource,
        "ldap source configuration not complete (searchbase or searchstring)"},
-      {[](const ControlSet& c) { return c.Visible("Groupbox8") && AnyEmpty(c, {"Edit18", "Edit19"}); }, kPageSource,
+      {[](const ControlSet& c) { return UsedByChoice(c, "Groupbox8") && AnyEmpty(c, {"Edit18", "Edit19"}); }, kPageSource,
        "Notes source configuration not complete (database or view)"},
-      {[](const ControlSet& c) { return c.Visible("GroupBox7") && AnyEmpty(c, {"Edit12"}); }, kPageSource,
+      {[](const ControlSet& c) { return UsedByChoice(c, "GroupBox7") && AnyEmpty(c, {"Edit12"}); }, kPageSource,
        "CSV source configuration not complete (path"},
       {[](const ControlSet& c) {
-         return c.Visible("GroupBox6") && AnyEmpty(c, {"Edit10", "Edit11", "Edit15", "Edit16"});
+         return UsedByChoice(c, "GroupBox6") && AnyEmpty(c, {"Edit10", "Edit11", "Edit15", "Edit16"});
        },
        kPageSource, "Excel source configuration not complete (path, worksheet, start, continue)"},
-      {ShownAndEmpty("GroupBox11", "Edit137"), kPageMapping, "Source configuration not complete (path to sql file)"},
-      {ShownAndEmpty("GroupBox11", "Edit138"), kPageMapping, "Source configuration not complete (database name)"},
-      {ShownAndEmpty("GroupBox11", "Edit139"), kPageMapping, "Source configuration not complete (table name)"},
-      {ShownAndEmpty("GroupBox11", "Edit140"), kPageMapping, "Source configuration not complete (index name)"},
-      {ShownAndEmpty("GroupBox11", "Edit141"), kPageMapping, "Source configuration not complete (key field)"},
-      {ShownAndEmpty("GroupBox12", "Edit176"), kPageMapping,
+      {UsedAndEmpty("GroupBox11", "Edit137"), kPageMapping, "Source configuration not complete (path to sql file)"},
+      {UsedAndEmpty("GroupBox11", "Edit138"), kPageMapping, "Source configuration not complete (database name)"},
+      {UsedAndEmpty("GroupBox11", "Edit139"), kPageMapping, "Source configuration not complete (table name)"},
+      {UsedAndEmpty("GroupBox11", "Edit140"), kPageMapping, "Source configuration not complete (index name)"},
+      {UsedAndEmpty("GroupBox11", "Edit141"), kPageMapping, "Source configuration not complete (key field)"},
+      {UsedAndEmpty("GroupBox12", "Edit176"), kPageMapping,
        "Destination table configuration not complete (database name)"},
-      {ShownAndEmpty("GroupBox12", "Edit177"), kPageMapping,
+      {UsedAndEmpty("GroupBox12", "Edit177"), kPageMapping,
        "Destination table configuration not complete (tablename name)"},
-      {ShownAndEmpty("GroupBox12", "Edit178"), kPageMapping,
+      {UsedAndEmpty("GroupBox12", "Edit178"), kPageMapping,
        "Destination table configuration not complete (index name)"},
-      {ShownAndEmpty("GroupBox12", "Edit179"), kPageMapping, "Destination table configuration not complete (key field)"},
-      {ShownAndEmpty("GroupBox12", "Edit180"), kPageMapping,
+      {UsedAndEmpty("GroupBox12", "Edit179"), kPageMapping, "Destination table configuration not complete (key field)"},
+      {UsedAndEmpty("GroupBox12", "Edit180"), kPageMapping,
        "Destination table configuration not complete (reminder field)"},
   };
   return checks;

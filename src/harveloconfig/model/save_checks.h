@@ -13,8 +13,8 @@ struct CheckFailure {
   std::string message;
 };
 
-// The first failing check, or nothing when the form may be saved. "Shown" is each control's own visible flag,
-// whatever page is current.
+// The first failing check, or nothing when the form may be saved. The checks of a group or field look at the
+// chosen source and destination only (UsedByChoice): a group that a box turned off left shown is not checked.
 std::optional<CheckFailure> FirstFailingCheck(const ControlSet& controls);
 
 // The number of checks (for tests that walk them all).
