@@ -18,21 +18,22 @@ namespace {
 
 using test::EditorFixture;
 
+void SetTexts(ControlSet& c, std::initializer_list<std::pair<const char*, const char*>> texts) {
+  for (const auto& [edit, text] : texts) c.SetText(edit, text);
+}
+
 // A new job in the editor's design: dBase source, PostgreSQL destination, filled so that every check passes.
 void FillDbaseToPostgres(ControlSet& c) {
-  for (const auto& [edit, text] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"Edit234", "pg-secret"},
-           {"Edit138", "/srv/data"},
-           {"Edit139", "input.dbf"},
-           {"Edit140", "ID"},
-           {"Edit141", "ID"},
-           {"Edit176", "morvane"},
-           {"Edit177", "phone5"},
-           {"Edit178", "id"},
-           {"Edit179", "id"},
-           {"Edit180", "merker"}}) {
-    c.SetText(edit, text);
-  }
+  SetTexts(c, {{"Edit234", "pg-secret"},
+               {"Edit138", "/srv/data"},
+               {"Edit139", "input.dbf"},
+               {"Edit140", "ID"},
+               {"Edit141", "ID"},
+               {"Edit176", "morvane"},
+               {"Edit177", "phone5"},
+               {"Edit178", "id"},
+               {"Edit179", "id"},
+               {"Edit180", "merker"}});
 }
 
 std::string Read(const std::filesystem::path& file, const std::string& section, const std::string& key) {
@@ -184,21 +185,55 @@ TEST(JobFileLoad, KeysAHandWrittenJobLacksLoadAsTheProgramReadsThem) {
   EXPECT_EQ(Read(notesFile, "QuelleNotes", "AKZ17"), "0");
 }
 
-TEST(JobFileSave, IntegerBoxesSaveTheirFallbackForText) {
+// A box in use whose text is not a valid number for its key stops the save with the field's label; nothing
+// is replaced in silence. Empty boxes save their key's default.
+TEST(JobFileSave, NumbersThatAreNotValidAreReported) {
+  const struct {
+    const char* edit;
+    const char* text;
+    const char* page;
+    const char* message;
+  } cases[] = {
+      {"Edit235", "abc", "TabSheet1",
+       "Telephony location index for the run (0: keep the current location): \"abc\" is not a whole number"},
+      {"Edit248", "port389", "TabSheet6", "Port: \"port389\" is not a port number from 1 to 65535"},
+      {"Edit9", "99999999999", "TabSheet3", "Port: \"99999999999\" is not a port number from 1 to 65535"},
+      {"Edit3", "12345678901234567890", "TabSheet1",
+       "Outside line code: \"12345678901234567890\" is not an outside-line code (digits only, at most 10)"},
+      {"Edit43", "-1", "TabSheet5", "Size of the phone field: \"-1\" is not a whole number of 0 or more"},
+  };
+  for (const auto& testCase : cases) {
+    EditorFixture f;
+    const auto file = f.loadNew("job.ini");
+    auto& c = f.controls();
+    FillDbaseToPostgres(c);
+    if (std::string(testCase.edit) == "Edit43") {  // the names group is in use while its option is on
+      c.SetChecked("CheckBox20", true);
+      SetTexts(c, {{"Edit39", "wx"}, {"Edit40", "name"}, {"Edit42", "buero"}});
+    }
+    c.SetText(testCase.edit, testCase.text);
+    const std::string before = f.fileText("job.ini");
+    EXPECT_FALSE(f.editor().SaveJobFile(false)) << testCase.edit;
+    EXPECT_EQ(f.dialogs().messages, std::vector<std::string>{testCase.message});
+    EXPECT_EQ(f.editor().CurrentPage(), testCase.page) << testCase.edit;
+    EXPECT_EQ(f.fileText("job.ini"), before);
+  }
+}
+
+// Boxes that the chosen source does not use keep the conversions of the job file: their text is not checked.
+TEST(JobFileSave, IntegerBoxesNotInUseSaveTheirFallbackForText) {
   EditorFixture f;
   const auto file = f.loadNew("job.ini");
   auto& c = f.controls();
   FillDbaseToPostgres(c);
   c.SetText("Edit24", "letters");   // [QuelleLdap] extern_ab
   c.SetText("Edit238", "letters");  // [Tobit] extern_ab: loads 3, saves 0
-  c.SetText("Edit248", "letters");  // [LDS] port
   c.SetText("Edit235", "");         // [Defaults] location_index
   c.SetText("Edit43", "12");
   c.SetText("Edit44", "  +49 ");
   f.save();
   EXPECT_EQ(Read(file, "QuelleLdap", "extern_ab"), "0");
   EXPECT_EQ(Read(file, "Tobit", "extern_ab"), "0");
-  EXPECT_EQ(Read(file, "LDS", "port"), "389");
   EXPECT_EQ(Read(file, "Defaults", "location_index"), "1");
   EXPECT_EQ(Read(file, "WendrixNames", "wxnames_line_size"), "12");
   EXPECT_NE(f.fileText("job.ini").find("wxnames_line_prefix=  +49 \r\n"), std::string::npos);

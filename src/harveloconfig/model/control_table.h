@@ -3,6 +3,7 @@
 // sits, its caption, its design state and, for the controls that hold a job-file value, the key and how the
 // value is converted. The keys and their defaults come from the job-file catalogue (common/ini); this table
 // adds only which control holds which key. The Qt form is built from the same table.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +96,17 @@ struct KeyBinding {
 // The placeholder of the catalogue's defaults for the editor's program folder.
 inline constexpr std::string_view kProgramFolder = "{editor folder}";
 
+// What an edit that holds a number accepts (checked before a save; an empty box saves the key's default).
+enum class NumberKind {
+  None,
+  Integer,          // a whole number a job file holds (decimal with sign, or 0x hexadecimal, as the readers take it)
+  NotNegative,      // a whole number of 0 or more (lengths, sizes)
+  Positive,         // a whole number of 1 or more (rows, columns)
+  Port,             // a TCP port, 1 to 65535
+  OutsideLineCode,  // digits only, at most kOutsideLineCodeDigits
+};
+inline constexpr std::size_t kOutsideLineCodeDigits = 10;
+
 struct ControlSpec {
   std::string name;
   ControlKind kind = ControlKind::Edit;
@@ -110,6 +122,7 @@ struct ControlSpec {
   int cellsPerLine = 0;
   bool fullLine = false;
   bool neverShown = false;  // hidden at design and by no rule: takes no place in the layout
+  NumberKind number = NumberKind::None;  // edits that hold a number
   std::vector<KeyBinding> bindings;  // the job-file keys it holds (grids: one per cell)
 };
 

@@ -1,9 +1,11 @@
 #include "harveloconfig/model/save_checks.h"
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <string_view>
 
+#include "common/ini/ini_value_rules.h"
 #include "harveloconfig/model/control_table.h"
 #include "harveloconfig/model/selection_rules.h"
 
@@ -88,13 +90,68 @@ const std::vector<SaveCheck>& Checks() {
   return checks;
 }
 
+// --- Numbers
+
+// Whether the edit is in use: it and each group around it belong to the chosen source and destination, the
+// names and template groups to their options when they are on.
+bool InUse(const ControlSet& c, std::string_view name) {
+  for (const ControlSpec* spec = FindControl(name); spec != nullptr; spec = FindControl(spec->parent)) {
+    if (spec->name == "GroupBox10" && !c.Checked("CheckBox20")) return false;
+    if (spec->name == "GroupBox16" && !c.Checked("CheckBox70")) return false;
+    if (!UsedByChoice(c, spec->name)) return false;
+  }
+  return true;
+}
+
+std::string PageOf(std::string_view name) {
+  for (const ControlSpec* spec = FindControl(name); spec != nullptr; spec = FindControl(spec->parent)) {
+    if (spec->kind == ControlKind::Page) return spec->name;
+  }
+  return {};
+}
+
+// Why a text is not a number of that kind, or nothing.
+std::optional<std::string> NumberProblem(NumberKind kind, std::string_view text) {
+  if (kind == NumberKind::OutsideLineCode) {
+    const bool digits = std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    if (digits && text.size() <= kOutsideLineCodeDigits) return std::nullopt;
+    return "is not an outside-line code (digits only, at most " + std::to_string(kOutsideLineCodeDigits) + ")";
+  }
+  const std::optional<int> number = ini_detail::parseIniInteger(text);
+  switch (kind) {
+    case NumberKind::NotNegative:
+      if (number && *number >= 0) return std::nullopt;
+      return "is not a whole number of 0 or more";
+    case NumberKind::Positive:
+      if (number && *number >= 1) return std::nullopt;
+      return "is not a whole number of 1 or more";
+    case NumberKind::Port:
+      if (number && *number >= 1 && *number <= 65535) return std::nullopt;
+      return "is not a port number from 1 to 65535";
+    default:
+      if (number) return std::nullopt;
+      return "is not a whole number";
+  }
+}
+
+// The first edit in use whose text is not a number of its kind. An empty edit saves its key's default.
+std::optional<CheckFailure> FirstInvalidNumber(const ControlSet& c) {
+  for (const auto& spec : EditorControls()) {
+    if (spec.number == NumberKind::None || c.Text(spec.name).empty() || !InUse(c, spec.name)) continue;
+    if (auto problem = NumberProblem(spec.number, c.Text(spec.name))) {
+      return CheckFailure{PageOf(spec.name), spec.caption + ": \"" + c.Text(spec.name) + "\" " + *problem, spec.name};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<CheckFailure> FirstFailingCheck(const ControlSet& controls) {
   for (const auto& check : Checks()) {
-    if (check.fails(controls)) return CheckFailure{std::string(check.page), std::string(check.message)};
+    if (check.fails(controls)) return CheckFailure{std::string(check.page), std::string(check.message), {}};
   }
-  return std::nullopt;
+  return FirstInvalidNumber(controls);
 }
 
 int SaveCheckCount() { return static_cast<int>(Checks().size()); }
