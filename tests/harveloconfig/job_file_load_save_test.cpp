@@ -2,6 +2,8 @@
 // stale keys, hand-written files, read-only files and atomic writes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -516,6 +518,74 @@ TEST(JobFileSave, FailedWriteLeavesTheWholeFileUnchanged) {
   EXPECT_EQ(f.dialogs().errors.size(), 1u);
   EXPECT_TRUE(f.dialogs().messages.empty());
   EXPECT_EQ(f.fileText("job.ini"), before);
+}
+
+constexpr uid_t kNobody = 65534;
+
+// An administrator with sudo saves the service user's job: it keeps owner, group and mode.
+TEST(JobFileSave, SaveKeepsTheFilesOwnerAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  EditorFixture f;
+  const auto file = f.path("job.ini");
+  test::WriteFile(file, "[Defaults]\nVorwahl=0711\n");
+  ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+  ::chmod(file.c_str(), 0640);
+  ASSERT_TRUE(f.editor().LoadJobFile(file));
+  FillDbaseToPostgres(f.controls());
+  f.save();
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNobody);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Read(file, "Defaults", "Vorwahl"), "0711");
+}
+
+// A saver that may not give the file back to its owner saves all the same and says that the owner changed.
+TEST(JobFileSave, SaveSaysWhenItCannotKeepTheOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
+  test::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const auto file = dir / "job.ini";
+  test::WriteFile(file, "[Defaults]\nVorwahl=0711\n");
+  ::chmod(file.c_str(), 0666);
+  const pid_t child = ::fork();
+  if (child == 0) {  // no test macros in here: the exit status tells
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    test::ScriptedDialogs dialogs;
+    JobEditor editor(dialogs, EditorSettings(RegistryStore(RegistryRoot::CurrentUser, dir / "registry")), dir.path());
+    if (!editor.LoadJobFile(file)) ::_exit(3);
+    FillDbaseToPostgres(editor.Controls());
+    if (!editor.SaveJobFile(false)) ::_exit(4);
+    const bool said = dialogs.messages.size() == 2 &&
+                      dialogs.messages[1].rfind("The job file " + file.string() +
+                                                " could not keep its owner: it belonged to root:root and now "
+                                                "belongs to nobody:", 0) == 0;
+    ::_exit(said ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(file, "Defaults", "Vorwahl"), "0711");
+  EXPECT_EQ(Read(file, "Quelle", "TableName"), "input.dbf");
+}
+
+// A save stopped at its rename leaves the old file and a temporary copy of the job beside it (passwords
+// encrypted); the next start (opening the job) or save removes the copy.
+TEST(JobFileSave, CopiesLeftByAStoppedSaveAreRemovedAtOpenAndSave) {
+  EditorFixture f;
+  const auto file = f.path("job.ini");
+  test::WriteFile(file, "[Defaults]\nVorwahl=0711\n");
+  const auto copy = f.path(".job.ini.Q7xk2P");
+  test::WriteFile(copy, "[Defaults]\nVorwahl=0711\nDBPW=0A1B2C\n");
+  ASSERT_TRUE(f.editor().LoadJobFile(file));
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_EQ(f.fileText("job.ini"), "[Defaults]\nVorwahl=0711\n");
+  test::WriteFile(copy, "[Defaults]\n");
+  FillDbaseToPostgres(f.controls());
+  f.save();
+  EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
 TEST(JobFileSave, NewFilesAreCreatedForTheOwnerOnly) {

@@ -1,5 +1,7 @@
 #include "harveloconfig/model/job_editor.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <optional>
 
 #include "common/cipher/stored_password.h"
+#include "common/files/atomic_file.h"
 #include "common/ini/ini_file.h"
 #include "common/ini/ini_file_io.h"
 #include "common/ini/job_file_keys.h"
@@ -51,6 +54,30 @@ std::optional<std::string> WhyNotOpened(const std::filesystem::path& path) {
   if (read.state != IniFileState::Readable) return "cannot read " + path.string() + ": " + read.error;
   if (auto reason = WhyNotAJobFile(read.bytes)) return path.string() + " is not a job file: " + *reason;
   return WhyNotWritable(path);
+}
+
+std::string OwnerName(uid_t uid, gid_t gid) {
+  const passwd* user = ::getpwuid(uid);
+  const group* grp = ::getgrgid(gid);
+  return (user != nullptr ? std::string(user->pw_name) : std::to_string(uid)) + ":" +
+         (grp != nullptr ? std::string(grp->gr_name) : std::to_string(gid));
+}
+
+// What to tell when a save could not keep the owner or group the file had before (`before`; nothing when it
+// did not exist).
+std::optional<std::string> OwnerChange(const std::filesystem::path& path, const std::optional<struct stat>& before) {
+  struct stat now {};
+  if (!before || ::stat(path.c_str(), &now) != 0) return std::nullopt;
+  if (now.st_uid == before->st_uid && now.st_gid == before->st_gid) return std::nullopt;
+  return "The job file " + path.string() + " could not keep its owner: it belonged to " +
+         OwnerName(before->st_uid, before->st_gid) + " and now belongs to " + OwnerName(now.st_uid, now.st_gid) +
+         " (only root may give a file to another user or to a group it is not in)";
+}
+
+std::optional<struct stat> StatusOf(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info;
 }
 
 std::string WithTrailingSlash(const std::filesystem::path& folder) {
@@ -105,6 +132,7 @@ bool JobEditor::LoadJobFile(const std::filesystem::path& name) {
       dialogs_.ShowError(*reason);
       return false;
     }
+    removeStaleTemporaryFiles(name);  // copies of the job that a stopped save left beside it
   } else {
     try {
       ini->writeString(k::Dummy::kSection, k::Dummy::Dummy.key, "");
@@ -172,6 +200,7 @@ bool JobEditor::SaveJobFile(bool silent) {
     ReportCheck(failure->page, failure->message);
     return false;
   }
+  const auto before = StatusOf(jobFile_);
   try {
     WriteForm(*jobIni_, false);
   } catch (const std::exception& e) {
@@ -180,6 +209,7 @@ bool JobEditor::SaveJobFile(bool silent) {
   }
   loadedForm_.reset();
   if (!silent) dialogs_.ShowMessage("Configuration saved as " + jobFile_.string());
+  if (auto note = OwnerChange(jobFile_, before)) dialogs_.ShowMessage(*note);
   return true;
 }
 
@@ -189,6 +219,7 @@ bool JobEditor::SaveJobFileAs(const std::filesystem::path& name) {
     return false;
   }
   auto ini = std::make_unique<IniFile>(name);
+  const auto before = StatusOf(name);
   try {
     WriteForm(*ini, true);
   } catch (const std::exception& e) {
@@ -198,6 +229,7 @@ bool JobEditor::SaveJobFileAs(const std::filesystem::path& name) {
   SwitchTo(std::move(ini), name);
   loadedForm_.reset();
   dialogs_.ShowMessage("Configuration saved as " + jobFile_.string());
+  if (auto note = OwnerChange(jobFile_, before)) dialogs_.ShowMessage(*note);
   return true;
 }
 

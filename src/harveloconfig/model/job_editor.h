@@ -6,7 +6,9 @@
 // EditorDialogs.
 //
 // A save writes the whole file at once (a temporary file beside it, then a rename): the file never holds a
-// part of a save, and keys and sections the editor does not know keep their place and text.
+// part of a save, and keys and sections the editor does not know keep their place and text. The file keeps
+// its mode, and its owner and group where the saver may set them (the save says so when it could not); a
+// temporary file that a stopped save left beside the job file is removed at the next open or save.
 #include <filesystem>
 #include <memory>
 #include <string>
