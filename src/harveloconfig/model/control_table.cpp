@@ -106,6 +106,9 @@ const std::vector<std::string> kTobitCaptions{
     "Office", "Mobile",    "Alternative", "Private",   "Telefax",  "Email",    "Email2", "Keyword",
     "Market Segment", "Info1", "Info2", "Info3", "Info4"};
 
+// Value 1 of the two cursor-library keys makes the ODBC connection use the driver's cursors.
+constexpr const char* kDriverCursorsCaption = "Use the driver's own cursors (not the ODBC cursor library)";
+
 class TableBuilder {
  public:
   ControlSpec& add(std::string name, ControlKind kind, std::string parent, std::string caption) {
@@ -221,7 +224,7 @@ void AddSourceSelection(TableBuilder& t) {
 void AddOdbcAndImportGroups(TableBuilder& t) {
   namespace d = k::Defaults;
   t.group("GroupBox4", "TabSheet2", "ODBC Properties", false).cellsPerLine = 2;
-  t.box("CheckBox21", "GroupBox4", "Use the ODBC cursor library of the driver", Bind(Block::SourceOdbc, d::Source_SQL_CursorLib_Driver));
+  t.box("CheckBox21", "GroupBox4", kDriverCursorsCaption, Bind(Block::SourceOdbc, d::Source_SQL_CursorLib_Driver));
   t.box("CheckBox22", "GroupBox4", "Query cached", Bind(Block::SourceOdbc, d::SOURCE_SQL_Query_cached));
   t.edit("Edit4", "GroupBox4", "User", Bind(Block::SourceOdbc, d::DBUser));
   t.password("Edit5", "GroupBox4", "Password", Bind(Block::SourceOdbc, d::DBPW));
@@ -370,7 +373,7 @@ void AddDestinationPage(TableBuilder& t) {
   constexpr Block L = Block::DestinationLogin;
   constexpr Block U = Block::DestinationUser;
   t.group("GroupBox5", "TabSheet3", "ODBC", false).cellsPerLine = 2;
-  t.box("CheckBox9", "GroupBox5", "Use the ODBC cursor library of the driver", Bind(L, d::DESTINATION_SQL_CursorLib_Driver));
+  t.box("CheckBox9", "GroupBox5", kDriverCursorsCaption, Bind(L, d::DESTINATION_SQL_CursorLib_Driver));
   t.box("CheckBox10", "GroupBox5", "Query cached", Bind(L, d::DESTINATION_SQL_Query_cached));
   t.edit("Edit6", "GroupBox5", "User", Bind(U, d::DESTINATION_DBUSER_odbc));
   t.password("Edit7", "GroupBox5", "Password", Bind(U, d::DESTINATION_DBPW));
@@ -452,7 +455,8 @@ void AddMappingGroups(TableBuilder& t) {
            BindMember(Block::NotesFields, n::kSection, n::q.prefix, i, Conversion::Text));
     if (i >= 17 && i <= 20) {
       t.box("CheckBox" + std::to_string(32 + i - 17), "GroupBox14", "add ext. line code",
-            BindMember(Block::NotesAkz, n::kSection, n::AKZ.prefix, i, Conversion::Box));
+            BindMember(Block::NotesAkz, n::kSection, n::AKZ.prefix, i, Conversion::Box))
+          .besidePrevious = true;  // the map keeps four fields a line
     }
   }
   t.edit("Edit245", "GroupBox14", "Photo attachment", Bind(Block::NotesPhoto, n::photo)).cellsPerLine = 2;

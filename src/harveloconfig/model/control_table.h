@@ -123,6 +123,7 @@ struct ControlSpec {
   bool fullLine = false;
   bool neverShown = false;  // hidden at design and by no rule: takes no place in the layout
   NumberKind number = NumberKind::None;  // edits that hold a number
+  bool besidePrevious = false;  // a check box in the cell of the control before it, after that control
   std::vector<KeyBinding> bindings;  // the job-file keys it holds (grids: one per cell)
 };
 

@@ -189,15 +189,16 @@ void JobEditor::WriteForm(IniFile& ini, bool withDummy) {
   }
 }
 
-void JobEditor::ReportCheck(const std::string& page, const std::string& message) {
-  ShowPage(page);
-  dialogs_.ShowMessage(message);
+void JobEditor::ReportCheck(const CheckFailure& failure) {
+  ShowPage(failure.page);
+  if (!failure.control.empty()) controls_.SetFocus(failure.control);
+  dialogs_.ShowMessage(failure.message);
 }
 
 bool JobEditor::SaveJobFile(bool silent) {
   if (!jobIni_) return false;
   if (const auto failure = FirstFailingCheck(controls_)) {
-    ReportCheck(failure->page, failure->message);
+    ReportCheck(*failure);
     return false;
   }
   const auto before = StatusOf(jobFile_);
@@ -215,7 +216,7 @@ bool JobEditor::SaveJobFile(bool silent) {
 
 bool JobEditor::SaveJobFileAs(const std::filesystem::path& name) {
   if (const auto failure = FirstFailingCheck(controls_)) {
-    ReportCheck(failure->page, failure->message);
+    ReportCheck(*failure);
     return false;
   }
   auto ini = std::make_unique<IniFile>(name);
@@ -292,7 +293,9 @@ void JobEditor::Click(const std::string& button) {
     if (pickers_.addGroupwiseBook) pickers_.addGroupwiseBook();
   } else {
     DefaultsContext context{controls_, programFolder_, jobIni_.get(), crypt4_,
-                            [this](const std::string& page, const std::string& message) { ReportCheck(page, message); }};
+                            [this](const std::string& page, const std::string& message) {
+                              ReportCheck({page, message, {}});
+                            }};
     RunDefaultsButton(button, context);
   }
 }

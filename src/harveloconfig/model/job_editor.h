@@ -17,6 +17,7 @@
 #include "harveloconfig/model/control_set.h"
 #include "harveloconfig/model/editor_dialogs.h"
 #include "harveloconfig/model/editor_settings.h"
+#include "harveloconfig/model/save_checks.h"
 #include "harveloconfig/model/search_list.h"
 
 namespace harvelo {
@@ -89,7 +90,7 @@ class JobEditor {
   void SwitchTo(std::unique_ptr<IniFile> ini, const std::filesystem::path& name);
   void WriteForm(IniFile& ini, bool withDummy);
   void RemoveSelected(SearchList list);
-  void ReportCheck(const std::string& page, const std::string& message);
+  void ReportCheck(const CheckFailure& failure);
   void RememberLoadedForm();
 
   EditorDialogs& dialogs_;
