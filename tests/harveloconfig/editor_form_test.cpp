@@ -247,7 +247,7 @@ class EditorFormTest : public QObject {
     QCOMPARE(tabs->currentIndex(), 3);
     QWidget* field = form.Control("Edit180");
     QVERIFY(InView(field, qobject_cast<QScrollArea*>(tabs->currentWidget())));
-    QTRY_VERIFY(field->hasFocus());
+    QTRY_COMPARE(form.focusWidget(), field);  // focus once the window is active
     QVERIFY(form.grab().save(Artifacts() + QStringLiteral("/save-check-field-in-view.png")));
 
     // A number at fault on another page: that page, that field.
@@ -257,7 +257,7 @@ class EditorFormTest : public QObject {
     QTest::mouseClick(qobject_cast<QPushButton*>(form.Control("Button2")), Qt::LeftButton);
     QCOMPARE(form.messages, std::vector<std::string>{"Port: \"port389\" is not a port number from 1 to 65535"});
     QCOMPARE(tabs->currentIndex(), 5);
-    QTRY_VERIFY(form.Control("Edit248")->hasFocus());
+    QTRY_COMPARE(form.focusWidget(), form.Control("Edit248"));
   }
 
   // The Notes map keeps four fields a line: the "add ext. line code" boxes sit beside q17 to q20.
