@@ -235,7 +235,8 @@ void AddOdbcAndImportGroups(TableBuilder& t) {
   t.edit("Edit10", "GroupBox6", "Path of the workbook (.xls, .xlsx)", Bind(X, x::pfad)).fullLine = true;
   t.edit("Edit11", "GroupBox6", "Worksheet", Bind(X, x::sheet));
   t.edit("Edit15", "GroupBox6", "First row", Bind(X, x::start_zeile)).number = NumberKind::Positive;
-  t.edit("Edit16", "GroupBox6", "Continue while this column is not empty", Bind(X, x::CONTINUE)).number = NumberKind::Positive;
+  t.edit("Edit16", "GroupBox6", "Continue while this column is not empty", Bind(X, x::CONTINUE))
+      .number = NumberKind::Positive;
   AddImportColumns(t, "GroupBox6", x::kSection, 45, X);
   t.box("CheckBox24", "GroupBox6", "Office number to canonical", Bind(X, x::kanonisch_buero)).cellsPerLine = 4;
   t.box("CheckBox25", "GroupBox6", "Mobile number to canonical", Bind(X, x::kanonisch_mobil));
@@ -281,10 +282,12 @@ void AddNotesAndLdapGroups(TableBuilder& t) {
   t.password("Edit21", "GroupBox9", "Password", Bind(L, l::Passwort));
   t.edit("Edit22", "GroupBox9", "Search base", Bind(L, l::Suchbasis)).fullLine = true;
   t.edit("Edit23", "GroupBox9", "Search string", Bind(L, l::Suchstring)).fullLine = true;
-  t.edit("Edit24", "GroupBox9", "Minimum length of external numbers", Bind(L, l::extern_ab, Conversion::Int)).number = NumberKind::NotNegative;
+  t.edit("Edit24", "GroupBox9", "Minimum length of external numbers", Bind(L, l::extern_ab, Conversion::Int))
+      .number = NumberKind::NotNegative;
   t.edit("Edit229", "GroupBox9", "Country code", Bind(Block::LdapCountry, l::LKZ));
   t.box("CheckBox18", "GroupBox9", "Loop in blocks for every character (a-b-c...z)", Bind(L, l::Bloecke_Anfangsbuchstaben));
-  t.edit("Edit183", "GroupBox9", "Minimum length of rawtel1", Bind(Block::LdapPrefixLength, l::ldap_rawtel1_length)).number = NumberKind::NotNegative;
+  t.edit("Edit183", "GroupBox9", "Minimum length of rawtel1", Bind(Block::LdapPrefixLength, l::ldap_rawtel1_length))
+      .number = NumberKind::NotNegative;
   auto& prefixes = t.add("Memo3", K::Memo, "GroupBox9", "Prefixes of rawtel1 (one per line)");
   prefixes.fullLine = true;
   prefixes.bindings.push_back(BindList(Block::LdapPrefixes, l::kSection, l::ldap_rawtel1_list_count.key,
@@ -312,7 +315,8 @@ void AddGroupwareGroups(TableBuilder& t) {
   t.box("CheckBox75", "GroupBox15", "Import contact pictures", Bind(O, o::picture));
   t.edit("Edit230", "GroupBox15", "Country code", Bind(O, o::LKZ)).cellsPerLine = 2;
   t.edit("Edit231", "GroupBox15", "External prefix", Bind(O, o::extern_id));
-  t.edit("Edit232", "GroupBox15", "Minimum length of external numbers", Bind(O, o::extern_ab, Conversion::Int)).number = NumberKind::NotNegative;
+  t.edit("Edit232", "GroupBox15", "Minimum length of external numbers", Bind(O, o::extern_ab, Conversion::Int))
+      .number = NumberKind::NotNegative;
   t.edit("Edit246", "GroupBox15", "Outlook Profile (leave empty for default profile)", Bind(O, o::Profile));
   t.defaultsButton("Button13", "GroupBox15");
 
@@ -381,7 +385,8 @@ void AddDestinationPage(TableBuilder& t) {
   t.edit("Edit233", "GroupBox17", "User", Bind(U, d::DESTINATION_DBUSER));
   t.password("Edit234", "GroupBox17", "Password", Bind(U, d::DESTINATION_DBPW));
   t.edit("Edit8", "GroupBox17", "Host", Bind(L, d::DESTINATION_postgres_host));
-  t.edit("Edit9", "GroupBox17", "Port", Bind(L, d::DESTINATION_postgres_port.section, d::DESTINATION_postgres_port.key, Conversion::Text)).number = NumberKind::Port;
+  t.edit("Edit9", "GroupBox17", "Port", Bind(L, d::DESTINATION_postgres_port.section, d::DESTINATION_postgres_port.key, Conversion::Text))
+      .number = NumberKind::Port;
 }
 
 void AddSourceTableGroup(TableBuilder& t) {
@@ -488,7 +493,8 @@ void AddWendrixPage(TableBuilder& t) {
   t.edit("Edit40", "GroupBox10", "Name field 1", Bind(N, w::wxnames_name1));
   t.edit("Edit41", "GroupBox10", "Name field 2", Bind(N, w::wxnames_name2));
   t.edit("Edit42", "GroupBox10", "Phone field", Bind(N, w::wxnames_line));
-  t.edit("Edit43", "GroupBox10", "Size of the phone field", Bind(N, w::wxnames_line_size, Conversion::Int)).number = NumberKind::NotNegative;
+  t.edit("Edit43", "GroupBox10", "Size of the phone field", Bind(N, w::wxnames_line_size, Conversion::Int))
+      .number = NumberKind::NotNegative;
   t.edit("Edit44", "GroupBox10", "Prefix of the phone field", Bind(N, w::wxnames_line_prefix, Conversion::TrimmedText));
   t.box("CheckBox23", "GroupBox10", "Use only digits for the office phone field", Bind(N, w::wxnames_line_onlynumbers));
   t.box("CheckBox77", "GroupBox10", "Generate the picture table (wxpictures)", Bind(N, w::wxnames_wxpicture));
@@ -510,20 +516,23 @@ void AddWendrixPage(TableBuilder& t) {
   t.edit("Edit217", "GroupBox16", "Table name", Bind(T, p::dest_TableName));
   t.edit("Edit218", "GroupBox16", "Template name", Bind(T, p::template_Name));
   t.edit("Edit219", "GroupBox16", "Line field", Bind(T, p::line_field));
-  t.edit("Edit220", "GroupBox16", "Size of the line field", Bind(T, p::line_size, Conversion::Int)).number = NumberKind::NotNegative;
+  t.edit("Edit220", "GroupBox16", "Size of the line field", Bind(T, p::line_size, Conversion::Int))
+      .number = NumberKind::NotNegative;
   t.edit("Edit221", "GroupBox16", "Prefix of the line field", Bind(T, p::line_prefix));
   t.box("CheckBox72", "GroupBox16", "Use only digits for the line field", Bind(T, p::line_onlynumbers));
   t.edit("Edit222", "GroupBox16", "Tab field", Bind(T, p::tab_field));
   t.edit("Edit223", "GroupBox16", "Name field 1", Bind(T, p::name_field1));
   t.edit("Edit224", "GroupBox16", "Name field 2", Bind(T, p::name_field2));
   t.edit("Edit225", "GroupBox16", "Office number field", Bind(T, p::buero_field));
-  t.edit("Edit226", "GroupBox16", "Size of the office number field", Bind(T, p::buero_size, Conversion::Int)).number = NumberKind::NotNegative;
+  t.edit("Edit226", "GroupBox16", "Size of the office number field", Bind(T, p::buero_size, Conversion::Int))
+      .number = NumberKind::NotNegative;
   t.box("CheckBox71", "GroupBox16", "Use only digits for the office number field", Bind(T, p::buero_onlynumbers));
   t.edit("Edit227", "GroupBox16", "Sort field", Bind(T, p::order_by));
   auto& tabs = t.add("Memo2", K::Memo, "GroupBox16", "Tabs (max. 40)");
   tabs.fullLine = true;
   tabs.bindings.push_back(BindList(T, p::kSection, p::tab_count.key, p::tab.prefix, Conversion::MemoList));
-  t.edit("Edit228", "GroupBox16", "Tab number of all others", Bind(T, p::all_rest_tab.section, p::all_rest_tab.key, Conversion::Text)).number = NumberKind::Integer;
+  t.edit("Edit228", "GroupBox16", "Tab number of all others", Bind(T, p::all_rest_tab.section, p::all_rest_tab.key, Conversion::Text))
+      .number = NumberKind::Integer;
 }
 
 void AddLdsPage(TableBuilder& t) {

@@ -6,7 +6,9 @@
 namespace harvelo::editor {
 namespace {
 
-bool AllowedControl(unsigned char byte) { return byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f' || byte == 0x1A; }
+bool AllowedControl(unsigned char byte) {
+  return byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f' || byte == 0x1A;
+}
 
 // True when the text holds a control character that text files do not: C0 controls other than the allowed
 // ones and C1 controls (the bytes Windows-1252 leaves undefined decode to these).
@@ -52,7 +54,8 @@ std::optional<std::string> WhyNotAJobFile(std::string_view bytes) {
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t end = text.find_first_of("\r\n", start);
-    const std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::size_t length = end == std::string_view::npos ? std::string_view::npos : end - start;
+    const std::string_view line = text.substr(start, length);
     switch (Classify(line)) {
       case LineKind::IniLine: return std::nullopt;
       case LineKind::Other: blankOnly = false; break;
