@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one synchronisation job end to end, without any server: the example dBase table
-# examples/demo/people.dbf is synchronised unattended into a TurboDB phone book (an SQLite file), then the
-# summary lines of the log and the phone book's rows are printed.
+# examples/demo/people.dbf (with its production index people.mdx) is synchronised unattended into a TurboDB
+# phone book (an SQLite file), then the summary lines of the log and the phone book's rows are printed.
 #   bash scripts/demo.sh            installs and builds what is missing, then runs the job
 # The job's files are left in a folder under /tmp (its name is printed) for a look afterwards.
 set -euo pipefail
@@ -13,48 +13,15 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 
 work=$(mktemp -d /tmp/harvelo-demo.XXXXXX)
-cp examples/demo/people.dbf "$work/"
+cp examples/demo/people.dbf examples/demo/people.mdx "$work/"
 # The destination table, created as an administrator does it (docs/turbodb.md).
 sqlite3 "$work/phonebook.tdb" < docs/turbodb-phonebook.sql
 # One record that the source no longer holds: the delete phase removes it.
 sqlite3 "$work/phonebook.tdb" \
   "insert into phonebook (id, name, merker, sourcefield) values ('0999', 'Former colleague', '', 'HARVELODEMO');"
 
-cat > "$work/demo.ini" <<INI
-[Defaults]
-DESTINATION_TurboDB=1
-Loesche_nicht_vorhandene=1
-Bestaetige_Loeschen=0
-Frage_bei_Mehreren=0
-Generiere_KPX=1
-AKZ=0
-Vorwahl=30
-location_index=1
-log=1
-[Quelle]
-DataBaseName=$work
-TableName=people.dbf
-Schluessel=ID
-Anzahl=5
-q1=NAME
-q2=VORNAME
-q3=FIRMA
-q4=BUERO
-q5=MOBIL
-[Ziel]
-DataBaseName=$work
-TableName=phonebook
-indexName=id
-Schluessel=id
-sichtbares_schluesselfeld=refcode
-Merkerfeld=merker
-Quellenfeld=sourcefield
-z1=name
-z2=vorname
-z3=firma
-z4=buero
-z5=mobil
-INI
+# The job, written by hand (examples/demo/demo.ini), with the folder of this run's files.
+sed "s|{demo folder}|$work|g" examples/demo/demo.ini > "$work/demo.ini"
 
 log_dir=build/bin/log
 mkdir -p "$log_dir"

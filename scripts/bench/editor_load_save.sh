@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Speed of the job editor's load and save of a job file with every key set (goal: load+save under 50 ms).
-# Each load writes the [Dummy] key and the last-file setting and fills the form in the load order with its
-# rules; each save checks the form and replaces the file atomically.
+# Each load checks and reads the file, writes the last-file setting, fills the form in the load order with its
+# rules and keeps the untouched form's save in memory; each save checks the form and replaces the file
+# atomically.
 #   scripts/bench/editor_load_save.sh [ROUNDS] [WORK_DIR]
 # The build goes to $HARVELO_BENCH_BUILD (default build-bench/). Exit status 1 when the goal is missed.
 set -euo pipefail

@@ -3,7 +3,9 @@
 // screenshot of every page at 1024 x 768.
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +16,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include "common/ini/ini_file.h"
 #include "common/placement/window_placement.h"
@@ -54,6 +58,19 @@ const char* ExpectedClass(ControlKind kind, const std::string& name) {
     case ControlKind::Grid: return "QTableWidget";
   }
   return "";
+}
+
+// Where the screenshots go (HARVELO_TEST_ARTIFACTS, else the current folder).
+QString Artifacts() {
+  const QString folder = qEnvironmentVariable("HARVELO_TEST_ARTIFACTS", QDir::currentPath());
+  QDir().mkpath(folder);
+  return folder;
+}
+
+// Whether the widget lies wholly inside the visible part of the scroll area of its page.
+bool InView(QWidget* widget, QScrollArea* page) {
+  const QPoint topLeft = widget->mapTo(page->viewport(), QPoint(0, 0));
+  return topLeft.y() >= 0 && topLeft.y() + widget->height() <= page->viewport()->height();
 }
 
 }  // namespace
@@ -162,6 +179,7 @@ class EditorFormTest : public QObject {
     harvelo::test::WriteFile(file, "[Defaults]\nDESTINATION_TurboDB=1\n");
     QVERIFY(form.Editor().LoadJobFile(file));
     auto* close = qobject_cast<QPushButton*>(form.Control("Button3"));
+    QTest::keyClicks(qobject_cast<QLineEdit*>(form.Control("Edit2")), "0711");
     form.answers = {true};
     QTest::mouseClick(close, Qt::LeftButton);
     QCOMPARE(form.questions, std::vector<std::string>{"Save before exit?"});
@@ -183,8 +201,7 @@ class EditorFormTest : public QObject {
     form.resize(1024, 768);
     form.show();
     QVERIFY(form.Editor().LoadJobFile(file));
-    const QString artifacts = qEnvironmentVariable("HARVELO_TEST_ARTIFACTS", QDir::currentPath());
-    QDir().mkpath(artifacts);
+    const QString artifacts = Artifacts();
     auto* tabs = qobject_cast<QTabWidget*>(form.Control("PageControl1"));
     // The sources whose groups each page shows best.
     const std::vector<std::pair<int, std::vector<const char*>>> shots{
@@ -212,6 +229,89 @@ class EditorFormTest : public QObject {
         shoot(QStringLiteral("-%1").arg(++step));
       }
     }
+  }
+
+  // After a failed save check the page is scrolled to the field at fault, which has the focus.
+  void failedSaveCheckBringsTheFieldIntoView() {
+    ScriptedForm form(harvelo::editor::EditorSettings(), dir_ / "bin");
+    const auto file = dir_ / "check.ini";
+    harvelo::test::WriteFile(file, "[Defaults]\nDESTINATION_TurboDB=1\n[Quelle]\nDataBaseName=/data\n"
+                                   "TableName=in.dbf\nIndexName=ID\nSchluessel=ID\n[Ziel]\nDataBaseName=/data\n"
+                                   "TableName=phone\nindexName=id\nSchluessel=id\nMerkerfeld=\n");
+    form.resize(1024, 768);
+    form.show();
+    QVERIFY(form.Editor().LoadJobFile(file));
+    QTest::mouseClick(qobject_cast<QPushButton*>(form.Control("Button2")), Qt::LeftButton);
+    QCOMPARE(form.messages, std::vector<std::string>{"Destination table configuration not complete (reminder field)"});
+    auto* tabs = qobject_cast<QTabWidget*>(form.Control("PageControl1"));
+    QCOMPARE(tabs->currentIndex(), 3);
+    QWidget* field = form.Control("Edit180");
+    QVERIFY(InView(field, qobject_cast<QScrollArea*>(tabs->currentWidget())));
+    QTRY_COMPARE(form.focusWidget(), field);  // focus once the window is active
+    QVERIFY(form.grab().save(Artifacts() + QStringLiteral("/save-check-field-in-view.png")));
+
+    // A number at fault on another page: that page, that field.
+    form.Editor().Controls().SetText("Edit180", "merker");
+    form.Editor().Controls().SetText("Edit248", "port389");
+    form.messages.clear();
+    QTest::mouseClick(qobject_cast<QPushButton*>(form.Control("Button2")), Qt::LeftButton);
+    QCOMPARE(form.messages, std::vector<std::string>{"Port: \"port389\" is not a port number from 1 to 65535"});
+    QCOMPARE(tabs->currentIndex(), 5);
+    QTRY_COMPARE(form.focusWidget(), form.Control("Edit248"));
+  }
+
+  // The Notes map keeps four fields a line: the "add ext. line code" boxes sit beside q17 to q20.
+  void notesMapKeepsItsColumnsAndCaptionsSayWhatTheySet() {
+    ScriptedForm form(harvelo::editor::EditorSettings(), dir_ / "bin");
+    form.resize(1024, 768);
+    form.show();
+    form.Editor().Controls().SetChecked("CheckBox12", true);
+    auto* tabs = qobject_cast<QTabWidget*>(form.Control("PageControl1"));
+    tabs->setCurrentIndex(3);
+    QApplication::processEvents();
+    const auto x = [&](int n) {
+      QWidget* edit = form.Control(harvelo::editor::NotesFieldEdit(n));
+      return edit->mapTo(&form, QPoint(0, 0)).x();
+    };
+    for (int n = 17; n <= 24; ++n) QCOMPARE(x(n), x(n - 4));
+    QWidget* box = form.Control("CheckBox33");  // beside q18, on its line
+    QWidget* q18 = form.Control(harvelo::editor::NotesFieldEdit(18));
+    const auto middle = [&](QWidget* widget) { return widget->mapTo(&form, QPoint(0, widget->height() / 2)).y(); };
+    QVERIFY(std::abs(middle(box) - middle(q18)) <= 3);
+    QVERIFY(box->mapTo(&form, QPoint(0, 0)).x() > x(18));
+    auto* scroll = qobject_cast<QScrollArea*>(tabs->currentWidget());
+    scroll->ensureWidgetVisible(form.Control("GroupBox14"));
+    QVERIFY(form.Control("GroupBox14")->grab().save(Artifacts() + QStringLiteral("/notes-map.png")));
+    // Value 1 of the cursor-library keys makes the connection use the driver's cursors.
+    for (const char* name : {"CheckBox21", "CheckBox9"}) {
+      QCOMPARE(qobject_cast<QCheckBox*>(form.Control(name))->text(),
+               QStringLiteral("Use the driver's own cursors (not the ODBC cursor library)"));
+    }
+  }
+
+  // The file dialogs show their columns whole.
+  void fileDialogsShowTheirColumnsWhole() {
+    harvelo::editor::form::TForm1 form(harvelo::editor::EditorSettings(), dir_ / "bin");
+    form.show();
+    harvelo::test::WriteFile(dir_ / "a-job-file-with-a-long-name.ini", "[Defaults]\n");
+    bool checked = false;
+    QTimer::singleShot(300, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog != nullptr);
+      auto* details = dialog->findChild<QTreeView*>();
+      QTRY_VERIFY(details->model()->rowCount(details->rootIndex()) > 0);
+      QApplication::processEvents();
+      QHeaderView* header = details->header();
+      for (int column = 1; column < header->count(); ++column) {  // size, type and date of the files whole
+        QVERIFY(header->sectionSize(column) >= static_cast<QAbstractItemView*>(details)->sizeHintForColumn(column));
+      }
+      QVERIFY(header->length() <= details->viewport()->width());
+      QVERIFY(dialog->grab().save(Artifacts() + QStringLiteral("/save-dialog.png")));
+      checked = true;
+      dialog->reject();
+    });
+    QVERIFY(!form.ChooseJobFileToSave(dir_.path(), dir_ / "a-job-file-with-a-long-name.ini"));
+    QVERIFY(checked);
   }
 
  private:

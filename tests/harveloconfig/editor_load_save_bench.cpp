@@ -1,6 +1,6 @@
 // scripts/bench/editor_load_save.sh: the job editor's load and save of a job file with every key set (every
 // box filled, the Outlook, Tobit and GroupWise lists at 100 entries, 40 tab captions, the passwords set),
-// each as the editor does it: LoadJobFile (the [Dummy] write, the settings value, the whole form in the load
+// each as the editor does it: LoadJobFile (the checks of the file, the settings value, the whole form in the load
 // order with its rules) and SaveJobFile (the checks, the whole file written atomically).
 #include <algorithm>
 #include <chrono>

@@ -5,6 +5,7 @@
 #include "common/ini/ini_file.h"
 #include "editor_fixture.h"
 #include "harveloconfig/model/modified_check.h"
+#include "test_env.h"
 
 namespace harvelo::editor {
 namespace {
@@ -62,6 +63,55 @@ TEST(FileCommands, OpenAndNewUseTheSameDialog) {
   }
 }
 
+// Opening reads a job file and nothing more: a file written on Windows (Windows-1252, CRLF, no [Dummy]) stays
+// byte for byte as it was.
+TEST(Open, LeavesTheJobFileByteForByte) {
+  EditorFixture f;
+  const std::string original =
+      "; Nachtjob M\xfcnchen\r\n[Defaults]\r\nVorwahl=089\r\n[Quelle]\r\nDataBaseName=C:\\Stra\xdf" "e\r\n";
+  const auto file = f.loadText("job.ini", original);
+  EXPECT_EQ(f.controls().Text("Edit138"), "C:\\Stra\xc3\x9f" "e");
+  EXPECT_EQ(test::ReadFile(file), original);
+  EXPECT_TRUE(f.dialogs().errors.empty());
+}
+
+// A file that is no job file is refused with a message naming it; it stays as it was and the editor keeps the
+// file it had. An empty file is an empty job.
+TEST(Open, FilesThatAreNoJobFilesAreRefusedUntouched) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  png += std::string("\0\0\0\rIHDR\0\0\0\x10", 12);
+  for (int i = 0; png.size() < 12 * 1024; ++i) png += static_cast<char>((i * 37) % 256);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"people.dbf", test::ReadFile(test::sourceDir() / "examples/demo/people.dbf"), "NUL bytes"},
+      {"picture.png", png, "NUL bytes"},
+      {"controls.ini", "[Defaults]\nVorwahl=089\x01\x02\x7f\n", "not text"},
+      {"undefined.ini", "[Defaults]\nName=\x81\x8d\n", "not text"},  // bytes Windows-1252 leaves undefined
+      {"words.txt", "Just some words,\nno section and no key.\n", "no line of it is a section"},
+  };
+  for (const auto& testCase : cases) {
+    EditorFixture f;
+    const auto first = f.loadText("first.ini", "[Defaults]\nVorwahl=0711\n");
+    const auto file = f.path(testCase.name);
+    test::WriteFile(file, testCase.bytes);
+    EXPECT_FALSE(f.editor().LoadJobFile(file)) << testCase.name;
+    ASSERT_EQ(f.dialogs().errors.size(), 1u) << testCase.name;
+    EXPECT_EQ(f.dialogs().errors[0].find(file.string() + " is not a job file: "), 0u) << f.dialogs().errors[0];
+    EXPECT_NE(f.dialogs().errors[0].find(testCase.reason), std::string::npos) << f.dialogs().errors[0];
+    EXPECT_EQ(test::ReadFile(file), testCase.bytes) << testCase.name;
+    EXPECT_EQ(f.editor().JobFile(), first);
+    EXPECT_EQ(f.controls().Text("Edit2"), "0711");
+    EXPECT_EQ(f.settings().LastJobFile(""), first);
+  }
+  EditorFixture f;
+  f.loadText("empty.ini", "");
+  EXPECT_EQ(f.fileText("empty.ini"), "");
+  EXPECT_TRUE(f.dialogs().errors.empty());
+}
+
 TEST(SaveAs, SwitchesToTheNewFileAfterItIsWritten) {
   EditorFixture f;
   f.loadText("job.ini", std::string(kValidTableJob) + "[Defaults]\nAuto=01:00\n");
@@ -101,7 +151,7 @@ TEST(SaveAs, UnwritableTargetKeepsTheEditorOnItsFile) {
 TEST(UnsavedChanges, UntouchedFormAndPasswordChangesAreNoChange) {
   EditorFixture f;
   f.loadText("job.ini", kValidTableJob);
-  EXPECT_EQ(f.editor().IsJobModified(), Modification::Changed);  // the file lacks most keys
+  EXPECT_EQ(f.editor().IsJobModified(), Modification::Unchanged);  // the keys the file lacks are no edits
   f.editor().SaveJobFile(true);
   EXPECT_EQ(f.editor().IsJobModified(), Modification::Unchanged);
   EXPECT_TRUE(std::filesystem::exists(f.path("job.ini~")));
@@ -163,6 +213,27 @@ TEST(Close, UnchangedFormClosesWithoutQuestionEvenWhenItCannotBeSaved) {
   EXPECT_EQ(g.controls().Text("Edit138"), "");
   g.controls().SetText("Edit138", "/data");
   EXPECT_TRUE(g.editor().Button3Click());  // unchanged again: closes without a question
+}
+
+// A hand-written job opened and closed untouched raises no question, even with keys it lacks or holds in
+// another form; an edit does, and an edit taken back after a save does too.
+TEST(Close, UntouchedHandWrittenJobClosesWithoutQuestion) {
+  EditorFixture f;
+  const auto file =
+      f.loadText("job.ini", "[Defaults]\nlog=yes\nFrage_bei_Mehreren=2\n" + std::string(kValidTableJob).substr(11));
+  const std::string original = test::ReadFile(file);
+  EXPECT_TRUE(f.editor().Button3Click());
+  EXPECT_TRUE(f.dialogs().questions.empty());
+  EXPECT_EQ(test::ReadFile(file), original);
+
+  f.controls().SetText("Edit2", "0711");
+  EXPECT_EQ(f.editor().IsJobModified(), Modification::Changed);
+  f.controls().SetText("Edit2", "");
+  EXPECT_EQ(f.editor().IsJobModified(), Modification::Unchanged);
+  f.controls().SetText("Edit2", "0711");
+  f.save();
+  f.controls().SetText("Edit2", "");  // back to what the file held when it was opened
+  EXPECT_EQ(f.editor().IsJobModified(), Modification::Changed);
 }
 
 TEST(Close, ChangedFormSavedOnYes) {

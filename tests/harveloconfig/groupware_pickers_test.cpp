@@ -41,7 +41,10 @@ class OutlookPickerTest : public ::testing::Test {
 };
 
 TEST_F(OutlookPickerTest, ConnectsOnceWithTheProfileOfTheSettingsOrTheDefaultProfile) {
-  EXPECT_FALSE(connection(false).Connect());  // Outlook not installed: silently nothing
+  EXPECT_FALSE(connection(false).Connect());  // Outlook not installed: says which variable is not set
+  EXPECT_EQ(editor_.dialogs().messages,
+            std::vector<std::string>{"Outlook cannot be reached (no Outlook store is configured: set "
+                                     "HARVELO_OUTLOOK_STORE to the store folder)"});
   EXPECT_TRUE(editor_.dialogs().errors.empty());
 
   // A profile in the editor's settings wins over the user's default profile; a failed logon is shown.
@@ -212,7 +215,7 @@ TEST(TobitPickerTest, ArchivesByIdWithOneLogonPerEditor) {
   TobitConnection tobit(store / "tobit");
 
   TobitPicker first(tobit, editor.controls());
-  ASSERT_TRUE(first.FirstTick());
+  ASSERT_FALSE(first.FirstTick());
   LazyFolderTree& tree = *first.Tree();
   ASSERT_EQ(tree.Size(), 3 + 3);  // the top archives, each with its first archive
   EXPECT_EQ(tree.Node(tree.TopNodes()[1]).folder.caption, "Archive 1");
@@ -231,7 +234,7 @@ TEST(TobitPickerTest, ArchivesByIdWithOneLogonPerEditor) {
   // A second picker reuses the editor's session; the same ID in other letters is offered for removal.
   const auto session = tobit.Session();
   TobitPicker second(tobit, editor.controls());
-  ASSERT_TRUE(second.FirstTick());
+  ASSERT_FALSE(second.FirstTick());
   EXPECT_EQ(tobit.Session(), session);
   second.Selection().Select("a1.2");
   EXPECT_EQ(second.Selection().Button1Click().kind, SearchListOutcome::AskRemove);
@@ -240,14 +243,20 @@ TEST(TobitPickerTest, ArchivesByIdWithOneLogonPerEditor) {
 TEST(TobitPickerTest, WithoutTobitTheFirstTickFails) {
   test::TempDir store;
   test::EditorFixture editor;
+  // The message says why: the store variable not set, the store folder missing.
   TobitConnection notInstalled(std::nullopt);
-  EXPECT_FALSE(TobitPicker(notInstalled, editor.controls()).FirstTick());
+  EXPECT_EQ(TobitPicker(notInstalled, editor.controls()).FirstTick(),
+            "Can`t connect to Tobit Dvapi32\rDVOBJAPILib.DvISEAPI cannot be created: no Tobit store is configured "
+            "(set HARVELO_TOBIT_STORE to the store folder)");
   TobitConnection missingStore(store / "nothing");
-  EXPECT_FALSE(TobitPicker(missingStore, editor.controls()).FirstTick());
+  const auto failure = TobitPicker(missingStore, editor.controls()).FirstTick();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->rfind("Can`t connect to Tobit Dvapi32\r", 0), 0u);
+  EXPECT_NE(failure->find((store / "nothing").string()), std::string::npos) << *failure;
   // Once the store is there, the next picker logs on.
   test::WriteTobitStore(store / "nothing", 1, 0);
   TobitPicker empty(missingStore, editor.controls());
-  ASSERT_TRUE(empty.FirstTick());
+  ASSERT_FALSE(empty.FirstTick());
   EXPECT_EQ(empty.Tree()->Size(), 0);
 }
 

@@ -2,6 +2,8 @@
 // stale keys, hand-written files, read-only files and atomic writes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -18,21 +20,22 @@ namespace {
 
 using test::EditorFixture;
 
+void SetTexts(ControlSet& c, std::initializer_list<std::pair<const char*, const char*>> texts) {
+  for (const auto& [edit, text] : texts) c.SetText(edit, text);
+}
+
 // A new job in the editor's design: dBase source, PostgreSQL destination, filled so that every check passes.
 void FillDbaseToPostgres(ControlSet& c) {
-  for (const auto& [edit, text] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"Edit234", "pg-secret"},
-           {"Edit138", "/srv/data"},
-           {"Edit139", "input.dbf"},
-           {"Edit140", "ID"},
-           {"Edit141", "ID"},
-           {"Edit176", "morvane"},
-           {"Edit177", "phone5"},
-           {"Edit178", "id"},
-           {"Edit179", "id"},
-           {"Edit180", "merker"}}) {
-    c.SetText(edit, text);
-  }
+  SetTexts(c, {{"Edit234", "pg-secret"},
+               {"Edit138", "/srv/data"},
+               {"Edit139", "input.dbf"},
+               {"Edit140", "ID"},
+               {"Edit141", "ID"},
+               {"Edit176", "morvane"},
+               {"Edit177", "phone5"},
+               {"Edit178", "id"},
+               {"Edit179", "id"},
+               {"Edit180", "merker"}});
 }
 
 std::string Read(const std::filesystem::path& file, const std::string& section, const std::string& key) {
@@ -138,24 +141,101 @@ TEST(JobFileLoad, ConversionsOnTheWayIn) {
   EXPECT_EQ(c.Text("Edit238"), "16");         // int: hexadecimal accepted, shown in decimal
   EXPECT_EQ(c.Text("Edit44"), "+49");         // trimmed
   EXPECT_EQ(c.Text("Edit248"), "389");        // int default
-  EXPECT_EQ(c.Text("Edit232"), "0");
+  EXPECT_EQ(c.Text("Edit232"), "3");          // what the synchronisation program reads for it
 }
 
-TEST(JobFileSave, IntegerBoxesSaveTheirFallbackForText) {
+// A key a job file lacks is loaded as what the synchronisation program reads for it, so that the untouched
+// form saves a job that does the same; the new-job defaults are a new file's.
+TEST(JobFileLoad, KeysAHandWrittenJobLacksLoadAsTheProgramReadsThem) {
+  EditorFixture f;
+  const auto file = f.loadText("job.ini", "[Defaults]\nLoesche_nicht_vorhandene=1\n[Quelle]\nDataBaseName=/srv/in\n"
+                                          "TableName=people.dbf\nIndexName=ID\nSchluessel=ID\nAnzahl=2\nq1=NAME\n"
+                                          "q2=BUERO\n[Ziel]\nTableName=phone5\nindexName=id\nSchluessel=id\n"
+                                          "Merkerfeld=merker\nz1=name\nz2=buero\n");
+  auto& c = f.controls();
+  EXPECT_EQ(c.Text(SourceFieldEdit(3)), "");
+  EXPECT_EQ(c.Text(DestinationFieldEdit(6)), "");
+  EXPECT_TRUE(c.Checked("CheckBox2"));       // Bestaetige_Loeschen: the program confirms each delete
+  EXPECT_FALSE(c.Checked("CheckBox32"));     // [QuelleNotes] AKZ17
+  EXPECT_FALSE(c.Checked("CheckBox73"));     // [OutlookShared] save_as
+  EXPECT_EQ(c.Text(NotesFieldEdit(1)), "");
+  EXPECT_EQ(c.Text("Edit233"), "morvane");   // the PostgreSQL destination's user
+  EXPECT_EQ(c.Text("Edit6"), "");            // the ODBC destination's login
+  EXPECT_EQ(c.Text("Edit176"), "morvane");   // [Ziel] DataBaseName of a PostgreSQL destination
+  EXPECT_EQ(c.Text("Edit2"), "");            // Vorwahl: empty reads as the program's "999"
+  EXPECT_EQ(c.Text("Edit46"), "");           // [Excel] VORNAME: empty reads as the program's -1
+  c.SetText("Edit234", "pw");
+  f.save();
+  IniFile ini(file);
+  EXPECT_EQ(ini.readString("Quelle", "Anzahl", ""), "2");
+  EXPECT_EQ(ini.readString("Defaults", "Bestaetige_Loeschen", ""), "1");
+  EXPECT_EQ(ini.readString("Ziel", "DataBaseName", ""), "morvane");
+  EXPECT_EQ(ini.readString("Defaults", "DESTINATION_DBUSER", ""), "morvane");
+
+  // Hand-written LDAP and Notes jobs: the destination table the program takes, the Notes map's count.
+  EditorFixture ldap;
+  ldap.loadText("ldap.ini", "[Defaults]\nldap=1\nDESTINATION_SQL=1\n");
+  EXPECT_EQ(ldap.controls().Text("Edit177"), "ldap");
+  EXPECT_EQ(ldap.controls().Text("Edit176"), "");  // not the PostgreSQL destination
+  EditorFixture notes;
+  const auto notesFile = notes.loadText("notes.ini", "[Defaults]\nnotes=1\nDESTINATION_TurboDB=1\n[Quelle]\nAnzahl=3\n"
+                                                     "[QuelleNotes]\nq1=lastname\nq3=mail\n[Ziel]\n"
+                                                     "DataBaseName=/srv/phone\nTableName=phone1\nindexName=id\n"
+                                                     "Schluessel=id\nMerkerfeld=merker\nz1=name\nz3=email\n");
+  notes.save();
+  EXPECT_EQ(Read(notesFile, "Quelle", "Anzahl"), "3");
+  EXPECT_EQ(Read(notesFile, "QuelleNotes", "AKZ17"), "0");
+}
+
+// A box in use whose text is not a valid number for its key stops the save with the field's label; nothing
+// is replaced in silence. Empty boxes save their key's default.
+TEST(JobFileSave, NumbersThatAreNotValidAreReported) {
+  const struct {
+    const char* edit;
+    const char* text;
+    const char* page;
+    const char* message;
+  } cases[] = {
+      {"Edit235", "abc", "TabSheet1",
+       "Telephony location index for the run (0: keep the current location): \"abc\" is not a whole number"},
+      {"Edit248", "port389", "TabSheet6", "Port: \"port389\" is not a port number from 1 to 65535"},
+      {"Edit9", "99999999999", "TabSheet3", "Port: \"99999999999\" is not a port number from 1 to 65535"},
+      {"Edit3", "12345678901234567890", "TabSheet1",
+       "Outside line code: \"12345678901234567890\" is not an outside-line code (digits only, at most 10)"},
+      {"Edit43", "-1", "TabSheet5", "Size of the phone field: \"-1\" is not a whole number of 0 or more"},
+  };
+  for (const auto& testCase : cases) {
+    EditorFixture f;
+    const auto file = f.loadNew("job.ini");
+    auto& c = f.controls();
+    FillDbaseToPostgres(c);
+    if (std::string(testCase.edit) == "Edit43") {  // the names group is in use while its option is on
+      c.SetChecked("CheckBox20", true);
+      SetTexts(c, {{"Edit39", "wx"}, {"Edit40", "name"}, {"Edit42", "buero"}});
+    }
+    c.SetText(testCase.edit, testCase.text);
+    const std::string before = f.fileText("job.ini");
+    EXPECT_FALSE(f.editor().SaveJobFile(false)) << testCase.edit;
+    EXPECT_EQ(f.dialogs().messages, std::vector<std::string>{testCase.message});
+    EXPECT_EQ(f.editor().CurrentPage(), testCase.page) << testCase.edit;
+    EXPECT_EQ(f.fileText("job.ini"), before);
+  }
+}
+
+// Boxes that the chosen source does not use keep the conversions of the job file: their text is not checked.
+TEST(JobFileSave, IntegerBoxesNotInUseSaveTheirFallbackForText) {
   EditorFixture f;
   const auto file = f.loadNew("job.ini");
   auto& c = f.controls();
   FillDbaseToPostgres(c);
   c.SetText("Edit24", "letters");   // [QuelleLdap] extern_ab
   c.SetText("Edit238", "letters");  // [Tobit] extern_ab: loads 3, saves 0
-  c.SetText("Edit248", "letters");  // [LDS] port
   c.SetText("Edit235", "");         // [Defaults] location_index
   c.SetText("Edit43", "12");
   c.SetText("Edit44", "  +49 ");
   f.save();
   EXPECT_EQ(Read(file, "QuelleLdap", "extern_ab"), "0");
   EXPECT_EQ(Read(file, "Tobit", "extern_ab"), "0");
-  EXPECT_EQ(Read(file, "LDS", "port"), "389");
   EXPECT_EQ(Read(file, "Defaults", "location_index"), "1");
   EXPECT_EQ(Read(file, "WendrixNames", "wxnames_line_size"), "12");
   EXPECT_NE(f.fileText("job.ini").find("wxnames_line_prefix=  +49 \r\n"), std::string::npos);
@@ -438,6 +518,74 @@ TEST(JobFileSave, FailedWriteLeavesTheWholeFileUnchanged) {
   EXPECT_EQ(f.dialogs().errors.size(), 1u);
   EXPECT_TRUE(f.dialogs().messages.empty());
   EXPECT_EQ(f.fileText("job.ini"), before);
+}
+
+constexpr uid_t kNobody = 65534;
+
+// An administrator with sudo saves the service user's job: it keeps owner, group and mode.
+TEST(JobFileSave, SaveKeepsTheFilesOwnerAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  EditorFixture f;
+  const auto file = f.path("job.ini");
+  test::WriteFile(file, "[Defaults]\nVorwahl=0711\n");
+  ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+  ::chmod(file.c_str(), 0640);
+  ASSERT_TRUE(f.editor().LoadJobFile(file));
+  FillDbaseToPostgres(f.controls());
+  f.save();
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNobody);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Read(file, "Defaults", "Vorwahl"), "0711");
+}
+
+// A saver that may not give the file back to its owner saves all the same and says that the owner changed.
+TEST(JobFileSave, SaveSaysWhenItCannotKeepTheOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
+  test::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const auto file = dir / "job.ini";
+  test::WriteFile(file, "[Defaults]\nVorwahl=0711\n");
+  ::chmod(file.c_str(), 0666);
+  const pid_t child = ::fork();
+  if (child == 0) {  // no test macros in here: the exit status tells
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    test::ScriptedDialogs dialogs;
+    JobEditor editor(dialogs, EditorSettings(RegistryStore(RegistryRoot::CurrentUser, dir / "registry")), dir.path());
+    if (!editor.LoadJobFile(file)) ::_exit(3);
+    FillDbaseToPostgres(editor.Controls());
+    if (!editor.SaveJobFile(false)) ::_exit(4);
+    const bool said = dialogs.messages.size() == 2 &&
+                      dialogs.messages[1].rfind("The job file " + file.string() +
+                                                " could not keep its owner: it belonged to root:root and now "
+                                                "belongs to nobody:", 0) == 0;
+    ::_exit(said ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(file, "Defaults", "Vorwahl"), "0711");
+  EXPECT_EQ(Read(file, "Quelle", "TableName"), "input.dbf");
+}
+
+// A save stopped at its rename leaves the old file and a temporary copy of the job beside it (passwords
+// encrypted); the next start (opening the job) or save removes the copy.
+TEST(JobFileSave, CopiesLeftByAStoppedSaveAreRemovedAtOpenAndSave) {
+  EditorFixture f;
+  const auto file = f.path("job.ini");
+  test::WriteFile(file, "[Defaults]\nVorwahl=0711\n");
+  const auto copy = f.path(".job.ini.Q7xk2P");
+  test::WriteFile(copy, "[Defaults]\nVorwahl=0711\nDBPW=0A1B2C\n");
+  ASSERT_TRUE(f.editor().LoadJobFile(file));
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_EQ(f.fileText("job.ini"), "[Defaults]\nVorwahl=0711\n");
+  test::WriteFile(copy, "[Defaults]\n");
+  FillDbaseToPostgres(f.controls());
+  f.save();
+  EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
 TEST(JobFileSave, NewFilesAreCreatedForTheOwnerOnly) {

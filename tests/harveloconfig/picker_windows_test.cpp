@@ -223,7 +223,8 @@ class PickerWindowsTest : public QObject {
     editor.form.Editor().Click("Button11");
   }
 
-  // Without the products: the Outlook button does nothing; Tobit and GroupWise say so and close.
+  // Without the products: each picker says what is missing (the store variable not set) and the editor's lists
+  // stay as they were; the Outlook picker does not open, Tobit and GroupWise close.
   void missingProductsLeaveTheEditorAsItWas() {
     Editor editor(*this, "missing.ini", "tobit", false);
     int opened = 0;
@@ -239,9 +240,13 @@ class PickerWindowsTest : public QObject {
     editor.form.Editor().Click("Button18");
     QCOMPARE(opened, 2);
     QCOMPARE(dialogs_.shown.size(), std::size_t(2));
-    QCOMPARE(dialogs_.shown[0], std::string("Can`t connect to Tobit Dvapi32"));
+    QVERIFY(dialogs_.shown[0].rfind("Can`t connect to Tobit Dvapi32\r", 0) == 0);
+    QVERIFY(dialogs_.shown[0].find("HARVELO_TOBIT_STORE") != std::string::npos);
     QVERIFY(dialogs_.shown[1].rfind("Error connecting GroupWise API\r", 0) == 0);
-    QVERIFY(editor.form.messages.empty());
+    QVERIFY(dialogs_.shown[1].find("HARVELO_GROUPWISE_STORE") != std::string::npos);
+    QCOMPARE(editor.form.messages.size(), std::size_t(1));
+    QVERIFY(editor.form.messages[0].rfind("Outlook cannot be reached (no Outlook store is configured: set "
+                                          "HARVELO_OUTLOOK_STORE", 0) == 0);
     for (const char* list : {"ListBox6", "ListBox7", "ListBox8", "ListBox3", "ListBox9"})
       QVERIFY(editor.form.Editor().Controls().Items(list).empty());
   }

@@ -125,7 +125,7 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(job.Table4.DatabaseName, "/srv/phone");
          EXPECT_EQ(job.Table4.TableName, "phone1.dat");
          EXPECT_EQ(job.Table4.IndexName, "id");
-         EXPECT_EQ(job.FFieldCount, 29);  // [Quelle] Anzahl counts the Notes map too
+         EXPECT_EQ(job.FFieldCount, 26);  // [Quelle] Anzahl is the Notes map's count for a Notes job
          EXPECT_EQ(job.FSourceFields[1], "lastname");
          EXPECT_EQ(job.FSourceFields[26], "comment");
          EXPECT_TRUE(job.FAddAkz[17]);

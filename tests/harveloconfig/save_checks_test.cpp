@@ -106,14 +106,27 @@ TEST(SaveChecks, HiddenFieldsAreNotChecked) {
   EXPECT_FALSE(FirstFailingCheck(f.controls()));
 }
 
-// A group left shown by an earlier rule is still checked (Excel ticked and unticked again).
-TEST(SaveChecks, GroupLeftShownIsStillChecked) {
-  EditorFixture f;
-  f.loadText("job.ini", kValidTableJob);
-  f.controls().SetChecked("CheckBox16", true);
-  f.controls().SetChecked("CheckBox16", false);
-  EXPECT_EQ(FirstFailingCheck(f.controls())->message,
-            "Excel source configuration not complete (path, worksheet, start, continue)");
+// A group that is no longer chosen does not block saving: a box turned off leaves its group shown, but the
+// checks look at the chosen source and destination only.
+TEST(SaveChecks, GroupNoLongerChosenIsNotChecked) {
+  const std::function<void(ControlSet&)> changes[] = {
+      [](ControlSet& c) {  // Excel ticked and unticked again: the dBase source stays
+        c.SetChecked("CheckBox16", true);
+        c.SetChecked("CheckBox16", false);
+      },
+      [](ControlSet& c) {
+        c.SetChecked("CheckBox17", true);
+        c.SetChecked("CheckBox17", false);
+      },
+  };
+  for (const auto& change : changes) {
+    EditorFixture f;
+    f.loadText("job.ini", kValidTableJob);
+    change(f.controls());
+    const auto failure = FirstFailingCheck(f.controls());
+    EXPECT_FALSE(failure) << failure->message;
+    EXPECT_TRUE(f.editor().SaveJobFile(true));
+  }
 }
 
 TEST(SaveChecks, SuccessfulSaveIsReported) {

@@ -1,6 +1,8 @@
 #include "common/files/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,13 +47,52 @@ std::filesystem::path followLinks(const std::filesystem::path& path) {
   return target;
 }
 
+// Whether a name is one of the temporary files of `target`: "." + its name + "." + six characters.
+bool isTemporaryName(const std::string& name, const std::string& targetName) {
+  const std::string prefix = "." + targetName + ".";
+  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+    const char ch = name[i];
+    if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))) return false;
+  }
+  return true;
+}
+
+// Gives the new file the owner and group of the file it replaces where this process may; else the group
+// alone; else it stays the writer's.
+void keepOwner(int fd, const struct stat& existing) {
+  if (::fchown(fd, existing.st_uid, existing.st_gid) == 0) return;
+  (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+}
+
 }  // namespace
+
+void removeStaleTemporaryFiles(const std::filesystem::path& path) {
+  const std::filesystem::path target = followLinks(path);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  const std::string targetName = target.filename().string();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!isTemporaryName(entry->d_name, targetName)) continue;
+    const std::filesystem::path candidate = folder / entry->d_name;
+    UniqueFd fd(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    // A writer holds its lock until its rename: a file nobody holds is left over from one that stopped.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    ::unlink(candidate.c_str());
+  }
+  ::closedir(dir);
+}
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view content, mode_t newFileMode) {
   const std::filesystem::path target = followLinks(path);
+  removeStaleTemporaryFiles(target);
   mode_t mode = newFileMode;
   struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0) {
+  const bool replacing = ::stat(target.c_str(), &existing) == 0;
+  if (replacing) {
     if (!S_ISREG(existing.st_mode)) {
       throw FileError("cannot write " + target.string() + ": not a regular file");
     }
@@ -65,7 +106,12 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
   UniqueFd fd(::mkostemp(tempPath.data(), O_CLOEXEC));
   if (!fd.valid()) fail(target, "cannot create a temporary file beside it", errno);
   TempFileGuard guard(tempPath);
+  // Held until the rename (through a second descriptor, as the first is closed before it) so that
+  // removeStaleTemporaryFiles leaves a file being written alone.
+  ::flock(fd.get(), LOCK_EX);
+  UniqueFd lock(::dup(fd.get()));
 
+  if (replacing) keepOwner(fd.get(), existing);
   if (::fchmod(fd.get(), mode) != 0) fail(target, "cannot set permissions", errno);
   const char* data = content.data();
   std::size_t left = content.size();

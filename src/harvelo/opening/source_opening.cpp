@@ -1,12 +1,14 @@
 // Opening of the source, by its kind.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "common/ini/job_file_keys.h"
+#include "db/dbase/dbase_dataset.h"
 #include "harvelo/opening/dataset_events.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/engine/job_kinds.h"
@@ -14,6 +16,7 @@
 #include "harvelo/opening/live_components.h"
 #include "harvelo/opening/logins.h"
 #include "harvelo/opening/opening.h"
+#include "platform/dbase/table_files.h"
 #include "platform/notes/notes_objects.h"
 #include "platform/notes/notes_session_factory.h"
 #include "harvelo/opening/start_rule.h"
@@ -53,12 +56,31 @@ void OpenOdbcSource(engine::Job& job) {
   Query1AfterOpen(job);
 }
 
+// Where the opening looked for the index [Quelle] IndexName names, for the message when it found none: a tag
+// of that name in the table's production index, else a tag whose key is that field list.
+std::string IndexLookedFor(const db::DbaseDataSet& table, const std::string& indexName) {
+  const std::filesystem::path mdx = dbase::familyPath(table.tablePath(), "mdx");
+  std::error_code error;
+  const std::string where = "the tag " + indexName + " (or a tag on the fields " + indexName +
+                            ") in the production index " + mdx.string();
+  if (!std::filesystem::exists(mdx, error)) return "Looked for " + where + ": that file does not exist";
+  return "Looked for " + where + ": it has no such tag";
+}
+
 void OpenTableSource(engine::Job& job) {
   db::DbaseDataSet& table = PrepareTable1(job);
   if (table.isOpen()) return;
   Database1Login(job);
+  const std::string indexName = read(*job.FJobIni, keys::Quelle::IndexName);
   try {
-    OpenWithFieldListFallback(table, read(*job.FJobIni, keys::Quelle::IndexName));
+    OpenWithFieldListFallback(table, indexName);
+  } catch (const db::DbaseDataSetError& e) {
+    std::string message = "Could not open source " + job.Table1.Path() + "\r" + e.what();
+    // The last try takes the name as a field list, which may fail on a field as well as on the index.
+    const bool indexMissing = e.code() == dbase::ErrorCode::NoSuchIndex || e.code() == dbase::ErrorCode::NoSuchField;
+    if (indexMissing && !indexName.empty()) message += "\r" + IndexLookedFor(table, indexName);
+    job.ShowOrLog(message);
+    return;
   } catch (const std::exception& e) {
     job.ShowOrLog("Could not open source " + job.Table1.Path() + "\r" + e.what());
     return;

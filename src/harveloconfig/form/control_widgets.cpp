@@ -208,8 +208,19 @@ void ControlWidgets::layOut(const std::string& container, QWidget* widget, int c
       cell = 0;
     }
   };
-  for (const ControlSpec* child : children_[container]) {
+  const std::vector<const ControlSpec*>& children = children_[container];
+  for (std::size_t index = 0; index < children.size(); ++index) {
+    const ControlSpec* child = children[index];
     QWidget* w = Widget(child->name);
+    // A check box beside this control shares its cell: the two go into one row of their own.
+    if (index + 1 < children.size() && children[index + 1]->besidePrevious) {
+      auto* pair = new QWidget(widget);
+      auto* row = new QHBoxLayout(pair);
+      row->setContentsMargins(0, 0, 0, 0);
+      row->addWidget(w, 1);
+      row->addWidget(Widget(children[++index]->name));
+      w = pair;
+    }
     if (page || IsContainer(child->kind)) {
       outer->addWidget(w);
       grid = nullptr;

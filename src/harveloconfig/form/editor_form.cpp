@@ -4,16 +4,20 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/placement/window_placement.h"
 #include "common/version/program_version.h"
@@ -32,6 +36,30 @@ QString MessageText(const std::string& text) {
   message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   message.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return message;
+}
+
+// Scrolls the page that holds `widget` so that it is in view and gives it the focus.
+void BringIntoView(QWidget* widget) {
+  for (QWidget* parent = widget->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+    auto* scroll = qobject_cast<QScrollArea*>(parent);
+    if (scroll == nullptr || scroll->widget() == nullptr) continue;
+    if (QLayout* layout = scroll->widget()->layout()) layout->activate();  // a page not shown yet
+    scroll->ensureWidgetVisible(widget, 40, 60);
+    break;
+  }
+  widget->setFocus(Qt::OtherFocusReason);
+}
+
+// The file dialogs open large enough for their columns: the name takes the room, size, type and date show
+// whole (at Qt's default size of its own dialog they were cut off).
+void ShowWholeColumns(QFileDialog& dialog) {
+  dialog.resize(std::max(dialog.width(), 880), std::max(dialog.height(), 520));
+  if (auto* details = dialog.findChild<QTreeView*>()) {
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
 }
 
 std::vector<std::string> LinesOf(const QString& text) {
@@ -179,6 +207,9 @@ void TForm1::showControl(const std::string& name, ControlAspect aspect) {
         }
       }
       break;
+    case ControlAspect::Focus:
+      BringIntoView(widget);
+      break;
     case ControlAspect::GridEditing:
       if (auto* grid = qobject_cast<QTableWidget*>(widget)) {
         grid->setEditTriggers(c.GridEditing(name) ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -274,6 +305,7 @@ std::optional<std::filesystem::path> TForm1::ChooseJobFileToOpen(const std::file
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setDefaultSuffix(QStringLiteral("ini"));
+  ShowWholeColumns(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return std::filesystem::path(dialog.selectedFiles().front().toStdString());
 }
@@ -286,6 +318,7 @@ std::optional<std::filesystem::path> TForm1::ChooseJobFileToSave(const std::file
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("ini"));
   if (!fileName.empty()) dialog.selectFile(Text(fileName.string()));
+  ShowWholeColumns(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return std::filesystem::path(dialog.selectedFiles().front().toStdString());
 }

@@ -118,8 +118,8 @@ Ttobit_tree::Ttobit_tree(TobitConnection& connection, ControlSet& controls, Edit
 }
 
 void Ttobit_tree::FirstTick() {
-  if (!picker_.FirstTick()) {
-    Dialogs().ShowInformation(this, std::string(kTobitConnectFailed));
+  if (const auto failure = picker_.FirstTick()) {
+    Dialogs().ShowInformation(this, *failure);
     reject();
   }
 }

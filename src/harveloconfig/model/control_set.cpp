@@ -121,6 +121,12 @@ void ControlSet::SetCell(std::string_view name, int column, int row, std::string
   notify(state, ControlAspect::Cells);
 }
 
+void ControlSet::SetFocus(std::string_view name) {
+  State& state = get(name);
+  focused_ = state.name;
+  notify(state, ControlAspect::Focus);
+}
+
 bool ControlSet::GridEditing(std::string_view name) const { return get(name).gridEditing; }
 
 void ControlSet::SetGridEditing(std::string_view name, bool editing) {

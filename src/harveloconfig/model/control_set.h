@@ -17,7 +17,7 @@ namespace harvelo::editor {
 enum class ControlKind { PageControl, Page, Group, Panel, Label, Edit, CheckBox, Button, ListBox, Memo, Grid };
 
 // What changed, for the observer.
-enum class ControlAspect { Text, Checked, Visible, Enabled, Items, ItemIndex, Cells, GridEditing };
+enum class ControlAspect { Text, Checked, Visible, Enabled, Items, ItemIndex, Cells, GridEditing, Focus };
 
 class ControlObserver {
  public:
@@ -63,6 +63,11 @@ class ControlSet {
   bool GridEditing(std::string_view name) const;
   void SetGridEditing(std::string_view name, bool editing);
 
+  // Asks the view to bring the control into view and give it the focus (a field a save check found at fault).
+  void SetFocus(std::string_view name);
+  // The control asked for last ("" for none).
+  const std::string& Focused() const { return focused_; }
+
   // Runs for every change of a check box's state, with the box's name.
   void SetToggleHandler(std::function<void(const std::string&)> handler) { toggleHandler_ = std::move(handler); }
   void SetObserver(ControlObserver* observer) { observer_ = observer; }
@@ -91,6 +96,7 @@ class ControlSet {
   std::vector<std::string> order_;
   std::function<void(const std::string&)> toggleHandler_;
   ControlObserver* observer_ = nullptr;
+  std::string focused_;
 };
 
 }  // namespace harvelo::editor

@@ -24,14 +24,44 @@ std::string EditorDefault(std::string_view section, std::string_view key) {
   return *descriptor->editorDefault;
 }
 
+// What a control shows for a key that a job file lacks (KeyBinding::fileDefault): `programDefault` is the
+// synchronisation program's default for it; `emptyGivesDefault`: the program reads an empty value as that default.
+std::string FileDefault(const jobfile::KeyDescriptor& descriptor, const std::string& editorDefault,
+                        const std::optional<std::string>& programDefault, bool emptyGivesDefault) {
+  // Editor-only keys, and paths in the program folder (the editor's stands for the program's).
+  if (descriptor.readMoments == 0 || !programDefault || editorDefault.find(kProgramFolder) != std::string::npos) {
+    return editorDefault;
+  }
+  switch (descriptor.type) {
+    case jobfile::ValueType::Integer:
+    case jobfile::ValueType::Bool: {
+      const auto number = ini_detail::parseIniInteger(*programDefault);
+      if (!number) throw std::logic_error("no integer default for " + descriptor.key);
+      return ini_detail::parseIniInteger(editorDefault).value_or(*number) == *number ? editorDefault : *programDefault;
+    }
+    case jobfile::ValueType::String:
+      return editorDefault == *programDefault || (editorDefault.empty() && emptyGivesDefault) ? editorDefault
+                                                                                               : *programDefault;
+    case jobfile::ValueType::Password:
+    case jobfile::ValueType::PasswordWithoutMarker:
+      break;
+  }
+  return editorDefault;  // no password either way
+}
+
+// `programDefault` nothing: the catalogue's (members of the numbered maps).
 KeyBinding Bind(Block block, std::string_view section, std::string_view key, Conversion conversion,
-                SaveRule rule = SaveRule::Always) {
+                SaveRule rule = SaveRule::Always, std::optional<std::string> programDefault = std::nullopt,
+                bool emptyGivesDefault = false) {
+  const auto descriptor = jobfile::findJobFileKey(section, key);
   KeyBinding b;
   b.block = block;
   b.section = section;
   b.key = key;
   b.conversion = conversion;
   b.loadDefault = EditorDefault(section, key);
+  if (!programDefault) programDefault = descriptor->programDefault;
+  b.fileDefault = FileDefault(*descriptor, b.loadDefault, programDefault, emptyGivesDefault);
   b.saveRule = rule;
   if (conversion == Conversion::Int || conversion == Conversion::TextSavedAsInt) {
     const auto number = ini_detail::parseIniInteger(b.loadDefault);
@@ -42,12 +72,14 @@ KeyBinding Bind(Block block, std::string_view section, std::string_view key, Con
 }
 KeyBinding Bind(Block block, const jobfile::StringKey& key, Conversion conversion = Conversion::Text,
                 SaveRule rule = SaveRule::Always) {
-  return Bind(block, key.section, key.key, conversion, rule);
+  return Bind(block, key.section, key.key, conversion, rule, std::string(key.programDefault), key.emptyGivesDefault);
 }
 KeyBinding Bind(Block block, const jobfile::IntKey& key, Conversion conversion = Conversion::Text) {
-  return Bind(block, key.section, key.key, conversion);
+  return Bind(block, key.section, key.key, conversion, SaveRule::Always, std::to_string(key.programDefault));
 }
-KeyBinding Bind(Block block, const jobfile::BoolKey& key) { return Bind(block, key.section, key.key, Conversion::Box); }
+KeyBinding Bind(Block block, const jobfile::BoolKey& key) {
+  return Bind(block, key.section, key.key, Conversion::Box, SaveRule::Always, key.programDefault ? "1" : "0");
+}
 KeyBinding Bind(Block block, const jobfile::PasswordKey& key) {
   return Bind(block, key.section, key.key, key.withMarker ? Conversion::Password : Conversion::LdsPassword);
 }
@@ -73,6 +105,9 @@ const std::vector<std::string> kTobitCaptions{
     "Company2", "Postcode", "Vis. Postcode", "Town", "County", "Street", "P.O. Box", "Country",
     "Office", "Mobile",    "Alternative", "Private",   "Telefax",  "Email",    "Email2", "Keyword",
     "Market Segment", "Info1", "Info2", "Info3", "Info4"};
+
+// Value 1 of the two cursor-library keys makes the ODBC connection use the driver's cursors.
+constexpr const char* kDriverCursorsCaption = "Use the driver's own cursors (not the ODBC cursor library)";
 
 class TableBuilder {
  public:
@@ -153,9 +188,10 @@ void AddGeneralPage(TableBuilder& t) {
   t.box("CheckBox5", "GroupBox1", "Write log files", Bind(B, d::log));
   t.box("CheckBox4", "GroupBox1", "Generate KPX numbers (caller identification)", Bind(B, d::Generiere_KPX));
   t.edit("Edit2", "GroupBox1", "Own area code (cut off numbers; empty: none)", Bind(B, d::Vorwahl)).cellsPerLine = 1;
-  t.edit("Edit3", "GroupBox1", "Outside line code", Bind(B, d::AKZ));
+  t.edit("Edit3", "GroupBox1", "Outside line code", Bind(B, d::AKZ)).number = NumberKind::OutsideLineCode;
   t.edit("Edit235", "GroupBox1", "Telephony location index for the run (0: keep the current location)",
-         Bind(B, d::location_index, Conversion::TextSavedAsInt));
+         Bind(B, d::location_index, Conversion::TextSavedAsInt))
+      .number = NumberKind::Integer;
 }
 
 // The 30 column boxes of the Excel or CSV import, first designer number `first`.
@@ -164,6 +200,7 @@ void AddImportColumns(TableBuilder& t, const std::string& parent, std::string_vi
     const std::string caption = i < kTobitCaptions.size() ? kTobitCaptions[i] : "ID";
     auto& e = t.edit("Edit" + std::to_string(first + static_cast<int>(i)), parent, caption + " column",
                      Bind(block, section, k::kImportColumnKeys[i], Conversion::Text));
+    e.number = NumberKind::Integer;  // below 1: not imported
     if (i == 0) e.cellsPerLine = 5;
   }
 }
@@ -187,7 +224,7 @@ void AddSourceSelection(TableBuilder& t) {
 void AddOdbcAndImportGroups(TableBuilder& t) {
   namespace d = k::Defaults;
   t.group("GroupBox4", "TabSheet2", "ODBC Properties", false).cellsPerLine = 2;
-  t.box("CheckBox21", "GroupBox4", "Use the ODBC cursor library of the driver", Bind(Block::SourceOdbc, d::Source_SQL_CursorLib_Driver));
+  t.box("CheckBox21", "GroupBox4", kDriverCursorsCaption, Bind(Block::SourceOdbc, d::Source_SQL_CursorLib_Driver));
   t.box("CheckBox22", "GroupBox4", "Query cached", Bind(Block::SourceOdbc, d::SOURCE_SQL_Query_cached));
   t.edit("Edit4", "GroupBox4", "User", Bind(Block::SourceOdbc, d::DBUser));
   t.password("Edit5", "GroupBox4", "Password", Bind(Block::SourceOdbc, d::DBPW));
@@ -197,15 +234,16 @@ void AddOdbcAndImportGroups(TableBuilder& t) {
   t.group("GroupBox6", "TabSheet2", "Excel (will be moved to source table)", false).cellsPerLine = 2;
   t.edit("Edit10", "GroupBox6", "Path of the workbook (.xls, .xlsx)", Bind(X, x::pfad)).fullLine = true;
   t.edit("Edit11", "GroupBox6", "Worksheet", Bind(X, x::sheet));
-  t.edit("Edit15", "GroupBox6", "First row", Bind(X, x::start_zeile));
-  t.edit("Edit16", "GroupBox6", "Continue while this column is not empty", Bind(X, x::CONTINUE));
+  t.edit("Edit15", "GroupBox6", "First row", Bind(X, x::start_zeile)).number = NumberKind::Positive;
+  t.edit("Edit16", "GroupBox6", "Continue while this column is not empty", Bind(X, x::CONTINUE))
+      .number = NumberKind::Positive;
   AddImportColumns(t, "GroupBox6", x::kSection, 45, X);
   t.box("CheckBox24", "GroupBox6", "Office number to canonical", Bind(X, x::kanonisch_buero)).cellsPerLine = 4;
   t.box("CheckBox25", "GroupBox6", "Mobile number to canonical", Bind(X, x::kanonisch_mobil));
   t.box("CheckBox26", "GroupBox6", "Private number to canonical", Bind(X, x::kanonisch_privat));
   t.box("CheckBox27", "GroupBox6", "Alternative number to canonical", Bind(X, x::kanonisch_alternativ));
   t.edit("Edit75", "GroupBox6", "PBX number prefix", Bind(X, x::kopfnummer)).cellsPerLine = 2;
-  t.edit("Edit76", "GroupBox6", "Outside line code", Bind(X, x::AKZ));
+  t.edit("Edit76", "GroupBox6", "Outside line code", Bind(X, x::AKZ)).number = NumberKind::OutsideLineCode;
 
   namespace c = k::CSV;
   constexpr Block C = Block::CsvSettings;
@@ -213,8 +251,8 @@ void AddOdbcAndImportGroups(TableBuilder& t) {
   t.edit("Edit12", "GroupBox7", "Path of the CSV file", Bind(C, c::pfad)).fullLine = true;
   t.edit("Edit13", "GroupBox7", "Delimiter (one character)", Bind(C, c::delimiter)).maxLength = 1;
   t.edit("Edit14", "GroupBox7", "Text marker (one character)", Bind(C, c::textmarker)).maxLength = 1;
-  t.edit("Edit109", "GroupBox7", "First row", Bind(C, c::start_zeile));
-  t.edit("Edit110", "GroupBox7", "Number of columns", Bind(C, c::count));
+  t.edit("Edit109", "GroupBox7", "First row", Bind(C, c::start_zeile)).number = NumberKind::Positive;
+  t.edit("Edit110", "GroupBox7", "Number of columns", Bind(C, c::count)).number = NumberKind::Positive;
   AddImportColumns(t, "GroupBox7", c::kSection, 77, C);
   auto& canonical = t.group("GroupBox22", "GroupBox7", "Convert to canonical");
   canonical.fullLine = true;
@@ -224,7 +262,7 @@ void AddOdbcAndImportGroups(TableBuilder& t) {
   t.box("CheckBox30", "GroupBox22", "Private number", Bind(C, c::kanonisch_privat));
   t.box("CheckBox31", "GroupBox22", "Alternative number", Bind(C, c::kanonisch_alternativ));
   t.edit("Edit107", "GroupBox22", "PBX number prefix", Bind(C, c::kopfnummer)).cellsPerLine = 2;
-  t.edit("Edit108", "GroupBox22", "Outside line code", Bind(C, c::AKZ));
+  t.edit("Edit108", "GroupBox22", "Outside line code", Bind(C, c::AKZ)).number = NumberKind::OutsideLineCode;
   t.edit("Edit258", "GroupBox22", "Country code", Bind(C, c::LKZ));
   t.edit("Edit259", "GroupBox22", "Area code", Bind(C, c::AREA));
 }
@@ -244,10 +282,12 @@ void AddNotesAndLdapGroups(TableBuilder& t) {
   t.password("Edit21", "GroupBox9", "Password", Bind(L, l::Passwort));
   t.edit("Edit22", "GroupBox9", "Search base", Bind(L, l::Suchbasis)).fullLine = true;
   t.edit("Edit23", "GroupBox9", "Search string", Bind(L, l::Suchstring)).fullLine = true;
-  t.edit("Edit24", "GroupBox9", "Minimum length of external numbers", Bind(L, l::extern_ab, Conversion::Int));
+  t.edit("Edit24", "GroupBox9", "Minimum length of external numbers", Bind(L, l::extern_ab, Conversion::Int))
+      .number = NumberKind::NotNegative;
   t.edit("Edit229", "GroupBox9", "Country code", Bind(Block::LdapCountry, l::LKZ));
   t.box("CheckBox18", "GroupBox9", "Loop in blocks for every character (a-b-c...z)", Bind(L, l::Bloecke_Anfangsbuchstaben));
-  t.edit("Edit183", "GroupBox9", "Minimum length of rawtel1", Bind(Block::LdapPrefixLength, l::ldap_rawtel1_length));
+  t.edit("Edit183", "GroupBox9", "Minimum length of rawtel1", Bind(Block::LdapPrefixLength, l::ldap_rawtel1_length))
+      .number = NumberKind::NotNegative;
   auto& prefixes = t.add("Memo3", K::Memo, "GroupBox9", "Prefixes of rawtel1 (one per line)");
   prefixes.fullLine = true;
   prefixes.bindings.push_back(BindList(Block::LdapPrefixes, l::kSection, l::ldap_rawtel1_list_count.key,
@@ -275,7 +315,8 @@ void AddGroupwareGroups(TableBuilder& t) {
   t.box("CheckBox75", "GroupBox15", "Import contact pictures", Bind(O, o::picture));
   t.edit("Edit230", "GroupBox15", "Country code", Bind(O, o::LKZ)).cellsPerLine = 2;
   t.edit("Edit231", "GroupBox15", "External prefix", Bind(O, o::extern_id));
-  t.edit("Edit232", "GroupBox15", "Minimum length of external numbers", Bind(O, o::extern_ab, Conversion::Int));
+  t.edit("Edit232", "GroupBox15", "Minimum length of external numbers", Bind(O, o::extern_ab, Conversion::Int))
+      .number = NumberKind::NotNegative;
   t.edit("Edit246", "GroupBox15", "Outlook Profile (leave empty for default profile)", Bind(O, o::Profile));
   t.defaultsButton("Button13", "GroupBox15");
 
@@ -295,6 +336,7 @@ void AddGroupwareGroups(TableBuilder& t) {
   t.edit("Edit237", "GroupBox18", "External prefix", Bind(T, b::extern_id));
   auto& externAb = t.edit("Edit238", "GroupBox18", "Minimum length of external numbers", Bind(T, b::extern_ab, Conversion::Int));
   externAb.bindings.front().saveFallback = 0;  // loads 3 when missing, saves 0 for a text that is not a number
+  externAb.number = NumberKind::NotNegative;
   t.defaultsButton("Button17", "GroupBox18");
 
   namespace g = k::Groupwise;
@@ -315,7 +357,8 @@ void AddGroupwareGroups(TableBuilder& t) {
   t.box("CheckBox78", "GroupBox19", "Use silent multilogin (user and password required)", Bind(G, g::multilogin));
   t.edit("Edit239", "GroupBox19", "Country code", Bind(G, g::LKZ)).neverShown = true;
   t.edit("Edit240", "GroupBox19", "External prefix", Bind(G, g::extern_id));
-  t.edit("Edit241", "GroupBox19", "Minimum length of external numbers", Bind(G, g::extern_ab, Conversion::Int));
+  t.edit("Edit241", "GroupBox19", "Minimum length of external numbers", Bind(G, g::extern_ab, Conversion::Int))
+      .number = NumberKind::NotNegative;
   t.defaultsButton("Button21", "GroupBox19");
 }
 
@@ -334,15 +377,16 @@ void AddDestinationPage(TableBuilder& t) {
   constexpr Block L = Block::DestinationLogin;
   constexpr Block U = Block::DestinationUser;
   t.group("GroupBox5", "TabSheet3", "ODBC", false).cellsPerLine = 2;
-  t.box("CheckBox9", "GroupBox5", "Use the ODBC cursor library of the driver", Bind(L, d::DESTINATION_SQL_CursorLib_Driver));
+  t.box("CheckBox9", "GroupBox5", kDriverCursorsCaption, Bind(L, d::DESTINATION_SQL_CursorLib_Driver));
   t.box("CheckBox10", "GroupBox5", "Query cached", Bind(L, d::DESTINATION_SQL_Query_cached));
-  t.edit("Edit6", "GroupBox5", "User", Bind(U, d::DESTINATION_DBUSER));
+  t.edit("Edit6", "GroupBox5", "User", Bind(U, d::DESTINATION_DBUSER_odbc));
   t.password("Edit7", "GroupBox5", "Password", Bind(U, d::DESTINATION_DBPW));
   t.group("GroupBox17", "TabSheet3", "postgreSQL", false).cellsPerLine = 2;
   t.edit("Edit233", "GroupBox17", "User", Bind(U, d::DESTINATION_DBUSER));
   t.password("Edit234", "GroupBox17", "Password", Bind(U, d::DESTINATION_DBPW));
   t.edit("Edit8", "GroupBox17", "Host", Bind(L, d::DESTINATION_postgres_host));
-  t.edit("Edit9", "GroupBox17", "Port", Bind(L, d::DESTINATION_postgres_port.section, d::DESTINATION_postgres_port.key, Conversion::Text));
+  t.edit("Edit9", "GroupBox17", "Port", Bind(L, d::DESTINATION_postgres_port.section, d::DESTINATION_postgres_port.key, Conversion::Text))
+      .number = NumberKind::Port;
 }
 
 void AddSourceTableGroup(TableBuilder& t) {
@@ -416,7 +460,8 @@ void AddMappingGroups(TableBuilder& t) {
            BindMember(Block::NotesFields, n::kSection, n::q.prefix, i, Conversion::Text));
     if (i >= 17 && i <= 20) {
       t.box("CheckBox" + std::to_string(32 + i - 17), "GroupBox14", "add ext. line code",
-            BindMember(Block::NotesAkz, n::kSection, n::AKZ.prefix, i, Conversion::Box));
+            BindMember(Block::NotesAkz, n::kSection, n::AKZ.prefix, i, Conversion::Box))
+          .besidePrevious = true;  // the map keeps four fields a line
     }
   }
   t.edit("Edit245", "GroupBox14", "Photo attachment", Bind(Block::NotesPhoto, n::photo)).cellsPerLine = 2;
@@ -448,7 +493,8 @@ void AddWendrixPage(TableBuilder& t) {
   t.edit("Edit40", "GroupBox10", "Name field 1", Bind(N, w::wxnames_name1));
   t.edit("Edit41", "GroupBox10", "Name field 2", Bind(N, w::wxnames_name2));
   t.edit("Edit42", "GroupBox10", "Phone field", Bind(N, w::wxnames_line));
-  t.edit("Edit43", "GroupBox10", "Size of the phone field", Bind(N, w::wxnames_line_size, Conversion::Int));
+  t.edit("Edit43", "GroupBox10", "Size of the phone field", Bind(N, w::wxnames_line_size, Conversion::Int))
+      .number = NumberKind::NotNegative;
   t.edit("Edit44", "GroupBox10", "Prefix of the phone field", Bind(N, w::wxnames_line_prefix, Conversion::TrimmedText));
   t.box("CheckBox23", "GroupBox10", "Use only digits for the office phone field", Bind(N, w::wxnames_line_onlynumbers));
   t.box("CheckBox77", "GroupBox10", "Generate the picture table (wxpictures)", Bind(N, w::wxnames_wxpicture));
@@ -470,20 +516,23 @@ void AddWendrixPage(TableBuilder& t) {
   t.edit("Edit217", "GroupBox16", "Table name", Bind(T, p::dest_TableName));
   t.edit("Edit218", "GroupBox16", "Template name", Bind(T, p::template_Name));
   t.edit("Edit219", "GroupBox16", "Line field", Bind(T, p::line_field));
-  t.edit("Edit220", "GroupBox16", "Size of the line field", Bind(T, p::line_size, Conversion::Int));
+  t.edit("Edit220", "GroupBox16", "Size of the line field", Bind(T, p::line_size, Conversion::Int))
+      .number = NumberKind::NotNegative;
   t.edit("Edit221", "GroupBox16", "Prefix of the line field", Bind(T, p::line_prefix));
   t.box("CheckBox72", "GroupBox16", "Use only digits for the line field", Bind(T, p::line_onlynumbers));
   t.edit("Edit222", "GroupBox16", "Tab field", Bind(T, p::tab_field));
   t.edit("Edit223", "GroupBox16", "Name field 1", Bind(T, p::name_field1));
   t.edit("Edit224", "GroupBox16", "Name field 2", Bind(T, p::name_field2));
   t.edit("Edit225", "GroupBox16", "Office number field", Bind(T, p::buero_field));
-  t.edit("Edit226", "GroupBox16", "Size of the office number field", Bind(T, p::buero_size, Conversion::Int));
+  t.edit("Edit226", "GroupBox16", "Size of the office number field", Bind(T, p::buero_size, Conversion::Int))
+      .number = NumberKind::NotNegative;
   t.box("CheckBox71", "GroupBox16", "Use only digits for the office number field", Bind(T, p::buero_onlynumbers));
   t.edit("Edit227", "GroupBox16", "Sort field", Bind(T, p::order_by));
   auto& tabs = t.add("Memo2", K::Memo, "GroupBox16", "Tabs (max. 40)");
   tabs.fullLine = true;
   tabs.bindings.push_back(BindList(T, p::kSection, p::tab_count.key, p::tab.prefix, Conversion::MemoList));
-  t.edit("Edit228", "GroupBox16", "Tab number of all others", Bind(T, p::all_rest_tab.section, p::all_rest_tab.key, Conversion::Text));
+  t.edit("Edit228", "GroupBox16", "Tab number of all others", Bind(T, p::all_rest_tab.section, p::all_rest_tab.key, Conversion::Text))
+      .number = NumberKind::Integer;
 }
 
 void AddLdsPage(TableBuilder& t) {
@@ -500,7 +549,7 @@ void AddLdsPage(TableBuilder& t) {
         Bind(B, l::aktiv))
       .fullLine = true;
   t.edit("Edit247", "GroupBox21", "Host", Bind(B, l::host));
-  t.edit("Edit248", "GroupBox21", "Port", Bind(B, l::port, Conversion::Int));
+  t.edit("Edit248", "GroupBox21", "Port", Bind(B, l::port, Conversion::Int)).number = NumberKind::Port;
   t.edit("Edit249", "GroupBox21", "User", Bind(B, l::user)).fullLine = true;
   t.password("Edit250", "GroupBox21", "Password", Bind(B, l::password));
   t.edit("Edit251", "GroupBox21", "LDAP path", Bind(B, l::path)).fullLine = true;

@@ -3,6 +3,7 @@
 // sits, its caption, its design state and, for the controls that hold a job-file value, the key and how the
 // value is converted. The keys and their defaults come from the job-file catalogue (common/ini); this table
 // adds only which control holds which key. The Qt form is built from the same table.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,9 +81,13 @@ struct KeyBinding {
   std::string key;         // lists: the count key
   std::string listPrefix;  // lists: the prefix of the numbered keys
   Conversion conversion = Conversion::Text;
-  // The value shown when the key is missing, from the catalogue; kProgramFolder stands for the editor's
-  // program folder.
+  // The value shown when the key is missing from a file that holds no job yet (a new job), from the
+  // catalogue; kProgramFolder stands for the editor's program folder.
   std::string loadDefault;
+  // The value shown when a job file lacks the key: what the synchronisation program reads for a missing key,
+  // so that saving the untouched form gives a job that does the same. The editor's default where the program
+  // never reads the key or reads the editor's default the same way.
+  std::string fileDefault;
   int saveFallback = 0;  // Int and TextSavedAsInt: saved when the text is not a number
   SaveRule saveRule = SaveRule::Always;
   int gridRow = 0;  // GridCell: the row of column 1
@@ -90,6 +95,17 @@ struct KeyBinding {
 
 // The placeholder of the catalogue's defaults for the editor's program folder.
 inline constexpr std::string_view kProgramFolder = "{editor folder}";
+
+// What an edit that holds a number accepts (checked before a save; an empty box saves the key's default).
+enum class NumberKind {
+  None,
+  Integer,          // a whole number a job file holds (decimal with sign, or 0x hexadecimal, as the readers take it)
+  NotNegative,      // a whole number of 0 or more (lengths, sizes)
+  Positive,         // a whole number of 1 or more (rows, columns)
+  Port,             // a TCP port, 1 to 65535
+  OutsideLineCode,  // digits only, at most kOutsideLineCodeDigits
+};
+inline constexpr std::size_t kOutsideLineCodeDigits = 10;
 
 struct ControlSpec {
   std::string name;
@@ -106,6 +122,8 @@ struct ControlSpec {
   int cellsPerLine = 0;
   bool fullLine = false;
   bool neverShown = false;  // hidden at design and by no rule: takes no place in the layout
+  NumberKind number = NumberKind::None;  // edits that hold a number
+  bool besidePrevious = false;  // a check box in the cell of the control before it, after that control
   std::vector<KeyBinding> bindings;  // the job-file keys it holds (grids: one per cell)
 };
 

@@ -1,17 +1,23 @@
 #include "harveloconfig/model/job_editor.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "common/cipher/stored_password.h"
+#include "common/files/atomic_file.h"
 #include "common/ini/ini_file.h"
+#include "common/ini/ini_file_io.h"
 #include "common/ini/job_file_keys.h"
 #include "harveloconfig/model/control_table.h"
 #include "harveloconfig/model/defaults_buttons.h"
 #include "harveloconfig/model/job_file_form.h"
+#include "harveloconfig/model/job_file_text.h"
 #include "harveloconfig/model/modified_check.h"
 #include "harveloconfig/model/save_checks.h"
 #include "harveloconfig/model/selection_rules.h"
@@ -22,14 +28,56 @@ namespace {
 namespace k = jobfile::keys;
 
 // A job file marked read-only (no write permission for anyone) or not writable by this user is refused
-// before anything is written: replacing it through a rename would otherwise succeed.
-void EnsureWritable(const std::filesystem::path& path) {
+// before anything is written: replacing it through a rename would otherwise succeed. A save writes a new file
+// beside the job file and renames it, so its folder must be writable too. Nothing is written to find out.
+std::optional<std::string> WhyNotWritable(const std::filesystem::path& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return;  // a new file
-  if ((info.st_mode & 0222) == 0) throw IniWriteError("cannot write " + path.string() + ": the file is read-only");
-  if (::access(path.c_str(), W_OK) != 0) {
-    throw IniWriteError("cannot write " + path.string() + ": " + std::strerror(errno));
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;  // a new file
+  if ((info.st_mode & 0222) == 0) return "cannot write " + path.string() + ": the file is read-only";
+  if (::access(path.c_str(), W_OK) != 0) return "cannot write " + path.string() + ": " + std::strerror(errno);
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return "cannot write " + path.string() + ": its folder " + folder.string() + " is not writable (" +
+           std::strerror(errno) + ")";
   }
+  return std::nullopt;
+}
+
+void EnsureWritable(const std::filesystem::path& path) {
+  if (auto reason = WhyNotWritable(path)) throw IniWriteError(*reason);
+}
+
+// Why an existing file is not opened as the job file: it cannot be read, is no job file, or cannot be saved.
+std::optional<std::string> WhyNotOpened(const std::filesystem::path& path) {
+  ini_detail::FileRead read;
+  ini_detail::readWholeFile(path, read);
+  if (read.state != IniFileState::Readable) return "cannot read " + path.string() + ": " + read.error;
+  if (auto reason = WhyNotAJobFile(read.bytes)) return path.string() + " is not a job file: " + *reason;
+  return WhyNotWritable(path);
+}
+
+std::string OwnerName(uid_t uid, gid_t gid) {
+  const passwd* user = ::getpwuid(uid);
+  const group* grp = ::getgrgid(gid);
+  return (user != nullptr ? std::string(user->pw_name) : std::to_string(uid)) + ":" +
+         (grp != nullptr ? std::string(grp->gr_name) : std::to_string(gid));
+}
+
+// What to tell when a save could not keep the owner or group the file had before (`before`; nothing when it
+// did not exist).
+std::optional<std::string> OwnerChange(const std::filesystem::path& path, const std::optional<struct stat>& before) {
+  struct stat now {};
+  if (!before || ::stat(path.c_str(), &now) != 0) return std::nullopt;
+  if (now.st_uid == before->st_uid && now.st_gid == before->st_gid) return std::nullopt;
+  return "The job file " + path.string() + " could not keep its owner: it belonged to " +
+         OwnerName(before->st_uid, before->st_gid) + " and now belongs to " + OwnerName(now.st_uid, now.st_gid) +
+         " (only root may give a file to another user or to a group it is not in)";
+}
+
+std::optional<struct stat> StatusOf(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info;
 }
 
 std::string WithTrailingSlash(const std::filesystem::path& folder) {
@@ -75,19 +123,23 @@ void JobEditor::FormCreate() {
 
 bool JobEditor::LoadJobFile(const std::filesystem::path& name) {
   std::error_code error;
-  if (!std::filesystem::exists(name, error)) {
-    if (!dialogs_.AskYesNo(name.string() + " does not exist. Create a new one?")) return false;
-  }
+  const bool exists = std::filesystem::exists(name, error);
+  if (!exists && !dialogs_.AskYesNo(name.string() + " does not exist. Create a new one?")) return false;
   auto ini = std::make_unique<IniFile>(name);
-  try {
-    EnsureWritable(name);
-    // A file that holds the empty [Dummy] key already would be rewritten unchanged.
-    if (ini->readString(k::Dummy::kSection, k::Dummy::Dummy.key, "-") != "") {
-      ini->writeString(k::Dummy::kSection, k::Dummy::Dummy.key, "");
+  if (exists) {
+    // Opening reads the file and nothing more: it is written on a save only.
+    if (auto reason = WhyNotOpened(name)) {
+      dialogs_.ShowError(*reason);
+      return false;
     }
-  } catch (const IniWriteError& e) {
-    dialogs_.ShowError(e.what());
-    return false;
+    removeStaleTemporaryFiles(name);  // copies of the job that a stopped save left beside it
+  } else {
+    try {
+      ini->writeString(k::Dummy::kSection, k::Dummy::Dummy.key, "");
+    } catch (const IniWriteError& e) {
+      dialogs_.ShowError(e.what());
+      return false;
+    }
   }
   SwitchTo(std::move(ini), name);
 
@@ -100,7 +152,21 @@ bool JobEditor::LoadJobFile(const std::filesystem::path& name) {
     throw;
   }
   jobIni_->discardBatch();
+  RememberLoadedForm();
   return true;
+}
+
+void JobEditor::RememberLoadedForm() {
+  loadedForm_.reset();
+  auto untouched = std::make_unique<IniFile>(jobFile_);
+  try {
+    untouched->beginBatch();  // never committed: the save stays in memory
+    if (!HoldsAJob(*untouched)) return;
+    SaveForm(*untouched, controls_, {crypt4_, crypt4_2});
+  } catch (const std::exception&) {
+    return;  // the close check then compares with the file alone
+  }
+  loadedForm_ = std::move(untouched);
 }
 
 void JobEditor::SwitchTo(std::unique_ptr<IniFile> ini, const std::filesystem::path& name) {
@@ -123,33 +189,38 @@ void JobEditor::WriteForm(IniFile& ini, bool withDummy) {
   }
 }
 
-void JobEditor::ReportCheck(const std::string& page, const std::string& message) {
-  ShowPage(page);
-  dialogs_.ShowMessage(message);
+void JobEditor::ReportCheck(const CheckFailure& failure) {
+  ShowPage(failure.page);
+  if (!failure.control.empty()) controls_.SetFocus(failure.control);
+  dialogs_.ShowMessage(failure.message);
 }
 
 bool JobEditor::SaveJobFile(bool silent) {
   if (!jobIni_) return false;
   if (const auto failure = FirstFailingCheck(controls_)) {
-    ReportCheck(failure->page, failure->message);
+    ReportCheck(*failure);
     return false;
   }
+  const auto before = StatusOf(jobFile_);
   try {
     WriteForm(*jobIni_, false);
   } catch (const std::exception& e) {
     dialogs_.ShowError(e.what());
     return false;
   }
+  loadedForm_.reset();
   if (!silent) dialogs_.ShowMessage("Configuration saved as " + jobFile_.string());
+  if (auto note = OwnerChange(jobFile_, before)) dialogs_.ShowMessage(*note);
   return true;
 }
 
 bool JobEditor::SaveJobFileAs(const std::filesystem::path& name) {
   if (const auto failure = FirstFailingCheck(controls_)) {
-    ReportCheck(failure->page, failure->message);
+    ReportCheck(*failure);
     return false;
   }
   auto ini = std::make_unique<IniFile>(name);
+  const auto before = StatusOf(name);
   try {
     WriteForm(*ini, true);
   } catch (const std::exception& e) {
@@ -157,7 +228,9 @@ bool JobEditor::SaveJobFileAs(const std::filesystem::path& name) {
     return false;
   }
   SwitchTo(std::move(ini), name);
+  loadedForm_.reset();
   dialogs_.ShowMessage("Configuration saved as " + jobFile_.string());
+  if (auto note = OwnerChange(jobFile_, before)) dialogs_.ShowMessage(*note);
   return true;
 }
 
@@ -165,15 +238,18 @@ Modification JobEditor::IsJobModified() {
   if (!jobIni_) return Modification::Unchanged;
   const std::filesystem::path scratchPath = ScratchFileOf(jobFile_);
   try {
+    // Written afresh: keys an earlier check wrote must not count now.
+    ::unlink(scratchPath.c_str());
     IniFile scratch(scratchPath);
-    WriteForm(scratch, true);
+    WriteForm(scratch, false);  // [Dummy] means nothing; the job file holds it only when the editor made it
     struct stat job {};
     if (::stat(jobFile_.c_str(), &job) == 0) ::chmod(scratchPath.c_str(), job.st_mode & 07777);
     const IniFile current(jobFile_);
     if (scratch.state() != IniFileState::Readable || current.state() != IniFileState::Readable) {
       return Modification::Unknown;
     }
-    return ScratchDiffersFromJob(scratch, current) ? Modification::Changed : Modification::Unchanged;
+    return ScratchDiffersFromJob(scratch, current, loadedForm_.get()) ? Modification::Changed
+                                                                      : Modification::Unchanged;
   } catch (const std::exception&) {
     return Modification::Unknown;
   }
@@ -217,7 +293,9 @@ void JobEditor::Click(const std::string& button) {
     if (pickers_.addGroupwiseBook) pickers_.addGroupwiseBook();
   } else {
     DefaultsContext context{controls_, programFolder_, jobIni_.get(), crypt4_,
-                            [this](const std::string& page, const std::string& message) { ReportCheck(page, message); }};
+                            [this](const std::string& page, const std::string& message) {
+                              ReportCheck({page, message, {}});
+                            }};
     RunDefaultsButton(button, context);
   }
 }

@@ -6,7 +6,9 @@
 // EditorDialogs.
 //
 // A save writes the whole file at once (a temporary file beside it, then a rename): the file never holds a
-// part of a save, and keys and sections the editor does not know keep their place and text.
+// part of a save, and keys and sections the editor does not know keep their place and text. The file keeps
+// its mode, and its owner and group where the saver may set them (the save says so when it could not); a
+// temporary file that a stopped save left beside the job file is removed at the next open or save.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "harveloconfig/model/control_set.h"
 #include "harveloconfig/model/editor_dialogs.h"
 #include "harveloconfig/model/editor_settings.h"
+#include "harveloconfig/model/save_checks.h"
 #include "harveloconfig/model/search_list.h"
 
 namespace harvelo {
@@ -56,8 +59,10 @@ class JobEditor {
   // The start of the form: the last job file (default harvelo.ini in the program folder) is loaded.
   void FormCreate();
 
-  // Opens the job file (asking whether to create it when it does not exist) and fills the form. False when
-  // nothing was opened: the previous file, the form and the settings stay as they were.
+  // Opens the job file (asking whether to create it when it does not exist) and fills the form. An existing
+  // file is read and never written: one that cannot be read, is no job file (job_file_text.h) or cannot be
+  // saved is refused with a message naming it. False when nothing was opened: the previous file, the form and
+  // the settings stay as they were.
   bool LoadJobFile(const std::filesystem::path& name);
   // Checks the form and writes it into the open job file; unless silent, reports the save. False when a
   // check failed (its page is shown with its message) or the file could not be written (the error is shown;
@@ -66,7 +71,8 @@ class JobEditor {
   // Checks the form, writes it into `name` and makes that the open job file. A failed check or write leaves
   // the editor on the file it had.
   bool SaveJobFileAs(const std::filesystem::path& name);
-  // Whether the form holds something the job file does not.
+  // Whether the form holds something the job file does not: an edit since the load (or the last save) that
+  // the file does not hold. A file loaded and closed untouched raises no question.
   Modification IsJobModified();
 
   // "Close": true when the form may close. Asks "Save before exit?" when the form was changed (or the check
@@ -84,7 +90,8 @@ class JobEditor {
   void SwitchTo(std::unique_ptr<IniFile> ini, const std::filesystem::path& name);
   void WriteForm(IniFile& ini, bool withDummy);
   void RemoveSelected(SearchList list);
-  void ReportCheck(const std::string& page, const std::string& message);
+  void ReportCheck(const CheckFailure& failure);
+  void RememberLoadedForm();
 
   EditorDialogs& dialogs_;
   EditorSettings settings_;
@@ -95,6 +102,9 @@ class JobEditor {
   TVaroEncryption crypt4_2;   // encryption of the passwords written
   std::unique_ptr<IniFile> jobIni_;
   std::filesystem::path jobFile_;
+  // The job file as a save of the untouched form would leave it (kept in memory, never written), made by the
+  // load of a file that holds a job; dropped by a save, after which the file holds the form.
+  std::unique_ptr<IniFile> loadedForm_;
 };
 
 // Lines of the help text on the "General settings" page.

@@ -90,11 +90,14 @@ void LoadMemoList(const IniFile& ini, ControlSet& c, const ControlSpec& spec, co
   c.SetItems(spec.name, std::move(lines));
 }
 
+// The value shown for a key that the file lacks: the new job's, or what the program reads for it.
+const std::string& MissingKeyValue(const KeyBinding& b, bool newJob) { return newJob ? b.loadDefault : b.fileDefault; }
+
 void LoadBinding(const IniFile& ini, ControlSet& c, const Bound& bound, const std::string& programFolder,
-                 TVaroEncryption& decrypt) {
+                 TVaroEncryption& decrypt, bool newJob) {
   const ControlSpec& spec = *bound.control;
   const KeyBinding& b = *bound.binding;
-  const std::string fallback = WithProgramFolder(b.loadDefault, programFolder);
+  const std::string fallback = WithProgramFolder(MissingKeyValue(b, newJob), programFolder);
   switch (b.conversion) {
     case Conversion::Box: {
       const bool on = ini.readBool(b.section, b.key, fallback != "0");
@@ -133,10 +136,10 @@ void LoadBinding(const IniFile& ini, ControlSet& c, const Bound& bound, const st
 class FormLoader {
  public:
   FormLoader(const IniFile& ini, ControlSet& c, const std::string& programFolder, TVaroEncryption& decrypt)
-      : ini_(ini), c_(c), programFolder_(programFolder), decrypt_(decrypt) {}
+      : ini_(ini), c_(c), programFolder_(programFolder), decrypt_(decrypt), newJob_(!HoldsAJob(ini)) {}
 
   void load(Block block) {
-    for (const auto& bound : BlockBindings(block)) LoadBinding(ini_, c_, bound, programFolder_, decrypt_);
+    for (const auto& bound : BlockBindings(block)) LoadBinding(ini_, c_, bound, programFolder_, decrypt_, newJob_);
   }
   void load(std::initializer_list<Block> blocks) {
     for (Block block : blocks) load(block);
@@ -176,20 +179,47 @@ class FormLoader {
     }
   }
 
+  // One value into both login groups; a missing user reads differently for the ODBC login (empty) and the
+  // PostgreSQL destination (morvane) in a job file.
   void destinationUser() {
     namespace d = k::Defaults;
-    c_.SetText("Edit6", ini_.readString(d::kSection, d::DESTINATION_DBUSER.key,
-                                        FindControl("Edit6")->bindings.front().loadDefault));
+    for (const char* edit : {"Edit6", "Edit233"}) {
+      c_.SetText(edit, ini_.readString(d::kSection, d::DESTINATION_DBUSER.key,
+                                       MissingKeyValue(FindControl(edit)->bindings.front(), newJob_)));
+    }
     c_.SetText("Edit7", DecryptStoredPassword(decrypt_, ini_.readString(d::kSection, d::DESTINATION_DBPW.key, "")));
-    c_.SetText("Edit233", c_.Text("Edit6"));
     c_.SetText("Edit234", c_.Text("Edit7"));
   }
 
+  // The destination database and table that the program takes for a job file without them.
+  void destinationTableOfTheKinds() {
+    if (newJob_) return;
+    namespace z = k::Ziel;
+    if (!ini_.valueExists(z::kSection, z::DataBaseName.key) && ProgramDestinationIsPostgres()) {
+      c_.SetText("Edit176", std::string(z::DataBaseName_postgres.programDefault));
+    }
+    if (!ini_.valueExists(z::kSection, z::TableName.key)) {
+      if (c_.Checked("CheckBox13")) c_.SetText("Edit177", std::string(z::TableName_ldap.programDefault));
+      if (c_.Checked("CheckBox69")) c_.SetText("Edit177", std::string(z::TableName_outlook.programDefault));
+    }
+  }
+
  private:
+  // The program's destination kind from the file's flags (TurboDB, PostgreSQL, ODBC, dBase, PostgreSQL when
+  // none is set) is PostgreSQL.
+  bool ProgramDestinationIsPostgres() const {
+    namespace d = k::Defaults;
+    if (ini_.readBool(d::kSection, d::DESTINATION_TurboDB.key, false)) return false;
+    if (ini_.readBool(d::kSection, d::DESTINATION_postgres.key, false)) return true;
+    return !ini_.readBool(d::kSection, d::DESTINATION_SQL.key, false) &&
+           !ini_.readBool(d::kSection, d::DESTINATION_dbase.key, false);
+  }
+
   const IniFile& ini_;
   ControlSet& c_;
   const std::string& programFolder_;
   TVaroEncryption& decrypt_;
+  const bool newJob_;
 };
 
 // --- Saving
@@ -327,6 +357,16 @@ class FormSaver {
 
 }  // namespace
 
+bool HoldsAJob(const IniFile& ini) {
+  for (const auto& section : ini.readSections()) {
+    if (ini_detail::foldName(section) != ini_detail::foldName(k::Dummy::kSection) &&
+        !ini.readSectionKeys(section).empty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void ResetTobitGrid(ControlSet& c) {
   c.SetGridEditing("StringGrid3", false);
   c.SetCell("StringGrid3", 0, 0, "Ovanti");
@@ -350,6 +390,7 @@ void LoadForm(const IniFile& ini, ControlSet& c, const std::string& programFolde
   load.load({Block::QuelleTable, Block::QuelleKeys, Block::QuelleFields, Block::QuelleAkz, Block::LdapAttributes,
              Block::LdapCountry, Block::LdapPrefixes, Block::LdapPrefixLength, Block::NotesFields, Block::NotesPhoto,
              Block::NotesAkz, Block::Ziel, Block::WendrixNames, Block::WendrixTemplate, Block::Lds});
+  load.destinationTableOfTheKinds();
   UpdateLdsOption(c);
 }
 
@@ -363,7 +404,12 @@ void SaveForm(IniFile& ini, const ControlSet& c, FormCiphers ciphers) {
   save.save(Block::DestinationLogin);
   save.destinationUser();
   save.save({Block::QuelleTable, Block::QuelleKeys, Block::QuelleFields});
-  save.fieldCount(k::Quelle::kSection, &SourceFieldEdit, k::Quelle::kMapSize);
+  // The program takes the count of the Notes map from [Quelle] as well.
+  if (c.Checked("CheckBox12")) {
+    save.fieldCount(k::Quelle::kSection, &NotesFieldEdit, k::QuelleNotes::kMapSize);
+  } else {
+    save.fieldCount(k::Quelle::kSection, &SourceFieldEdit, k::Quelle::kMapSize);
+  }
   save.save({Block::QuelleAkz, Block::LdapAttributes, Block::LdapCountry, Block::LdapPrefixes,
              Block::LdapPrefixLength, Block::NotesFields, Block::NotesPhoto});
   save.fieldCount(k::QuelleNotes::kSection, &NotesFieldEdit, k::QuelleNotes::kMapSize);

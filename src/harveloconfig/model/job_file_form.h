@@ -19,13 +19,20 @@ struct FormCiphers {
   TVaroEncryption& encrypt;  // crypt4_2: passwords written
 };
 
-// Fills every control that holds a key from the file (missing keys: the editor's defaults). `programFolder`
-// ends with "/".
+// Fills every control that holds a key from the file. A key the file lacks shows the editor's default when the
+// file holds no job yet (nothing outside [Dummy]: a new job), and otherwise what the synchronisation program
+// reads for a missing key (KeyBinding::fileDefault), so that the untouched form saves a job that does the same.
+// `programFolder` ends with "/".
 void LoadForm(const IniFile& ini, ControlSet& controls, const std::string& programFolder, FormCiphers ciphers);
 
-// Writes every control into the file in the save order (no checks; the caller checks first). Throws
-// IniWriteError when a value cannot be stored.
+// Writes every control into the file in the save order (no checks; the caller checks first). [Quelle] Anzahl
+// counts the map the source uses: the Notes map for a Notes source (the program reads its count there too),
+// else the source table's. Throws IniWriteError when a value cannot be stored.
 void SaveForm(IniFile& ini, const ControlSet& controls, FormCiphers ciphers);
+
+// Whether the file holds a job: a key outside [Dummy] (a file the editor created and never saved holds only
+// that section).
+bool HoldsAJob(const IniFile& ini);
 
 // Rebuilds the Tobit field grid: titles, row captions, no editing.
 void ResetTobitGrid(ControlSet& controls);

@@ -11,12 +11,15 @@ std::filesystem::path ScratchFileOf(const std::filesystem::path& jobFile) {
   return scratch;
 }
 
-bool ScratchDiffersFromJob(const IniFile& scratch, const IniFile& job) {
+bool ScratchDiffersFromJob(const IniFile& scratch, const IniFile& job, const IniFile* untouched) {
   for (const auto& section : scratch.readSections()) {
     for (const auto& key : scratch.readSectionKeys(section)) {
       const std::string folded = ini_detail::foldName(key);
       if (folded.find("pass") != std::string::npos || folded.find("dbpw") != std::string::npos) continue;
-      if (scratch.readString(section, key, "999") != job.readString(section, key, "999")) return true;
+      const std::string value = scratch.readString(section, key, "999");
+      if (value == job.readString(section, key, "999")) continue;
+      if (untouched != nullptr && value == untouched->readString(section, key, "999")) continue;
+      return true;
     }
   }
   return false;

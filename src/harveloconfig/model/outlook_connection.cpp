@@ -36,7 +36,11 @@ bool OutlookConnection::probe() const {
 
 bool OutlookConnection::Connect() {
   if (probe()) return true;
-  if (!outlook::isRegistered(outlook::kApplicationId, setting_.store)) return false;
+  if (!outlook::isRegistered(outlook::kApplicationId, setting_.store)) {
+    dialogs_.ShowMessage(std::string(kOutlookNotInstalled) + " (no Outlook store is configured: set " +
+                         outlook::kOutlookStoreVariable + " to the store folder)");
+    return false;
+  }
 
   outlook64_ = false;
   try {
@@ -56,7 +60,8 @@ bool OutlookConnection::Connect() {
       }
     }
     namespace_ = application_->getNamespace("MAPI");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    dialogs_.ShowError(std::string(kOutlookNotInstalled) + ": " + e.what());
     return false;
   }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "common/registry/registry_store.h"
 #include "harveloconfig/model/editor_dialogs.h"
@@ -26,13 +27,16 @@ struct OutlookSetting {
   static OutlookSetting FromEnvironment();
 };
 
+// The start of the message when Outlook cannot be reached; the reason follows.
+inline constexpr std::string_view kOutlookNotInstalled = "Outlook cannot be reached";
+
 class OutlookConnection {
  public:
   OutlookConnection(EditorSettings& settings, EditorDialogs& dialogs, OutlookSetting setting,
                     std::function<void()> processMessages = {});
 
-  // Makes sure Outlook runs and is logged on. False without a message when Outlook is not installed or
-  // cannot be started; false after showing the error when the logon fails.
+  // Makes sure Outlook runs and is logged on. False after saying why when Outlook is not installed (which
+  // store variable is not set), cannot be started or the logon fails (why the store could not be read).
   bool Connect();
 
   // The running Outlook (FOutlookApp) and its namespace (FOutlookNamespace); empty before a connection.

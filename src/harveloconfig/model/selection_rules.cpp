@@ -62,6 +62,18 @@ void SetTableFields(ControlSet& c, bool shown) {
   for (auto name : kTableFields) c.SetVisible(name, shown);
 }
 
+enum class TableFields { All, SourceNameOnly, None };
+
+// The table fields a destination shows, with the source that is chosen.
+TableFields TableFieldsOf(const ControlSet& c, std::string_view box) {
+  const bool turboDbOrPostgres = box == "CheckBox6" || box == "CheckBox7";
+  // The ldap layout: of the table fields only the source-name column.
+  if (box == "CheckBox19" || (c.Checked("CheckBox13") && turboDbOrPostgres)) return TableFields::SourceNameOnly;
+  if (box == "CheckBox68") return TableFields::None;
+  if (turboDbOrPostgres && TobitOrGroupwiseSource(c)) return TableFields::None;
+  return TableFields::All;
+}
+
 // The "on" branch of a destination rule.
 void DestinationOn(ControlSet& c, std::string_view box) {
   for (auto other : kDestinationBoxes) {
@@ -81,17 +93,9 @@ void DestinationOn(ControlSet& c, std::string_view box) {
   c.SetEnabled("GroupBox10", names);
   if (!names) c.SetChecked("CheckBox20", false);
 
-  if (ldapStructure || (c.Checked("CheckBox13") && (box == "CheckBox6" || postgres))) {
-    // The ldap layout: of the table fields only the source-name column.
-    SetTableFields(c, false);
-    c.SetVisible("Edit182", true);
-  } else if (outlookStructure) {
-    SetTableFields(c, false);
-  } else if (box == "CheckBox6" || postgres) {
-    SetTableFields(c, !TobitOrGroupwiseSource(c));
-  } else {
-    SetTableFields(c, true);
-  }
+  const TableFields fields = TableFieldsOf(c, box);
+  SetTableFields(c, fields == TableFields::All);
+  if (fields == TableFields::SourceNameOnly) c.SetVisible("Edit182", true);
   c.SetVisible("Edit181", false);
   UpdateLdsOption(c);
 }
@@ -212,6 +216,27 @@ void RunToggleRule(ControlSet& c, const std::string& name) {
   } else if (name == "CheckBox20" || name == "CheckBox79") {
     if (c.Checked("CheckBox20")) c.SetChecked("CheckBox70", false);
   }
+}
+
+bool UsedByChoice(const ControlSet& c, std::string_view name) {
+  if (Contains(kSourceGroups, name) || Contains(kMappingGroups, name)) {
+    return std::any_of(std::begin(kSourceRules), std::end(kSourceRules), [&](const SourceRule& rule) {
+      return c.Checked(rule.box) && (Contains(rule.sourceGroups, name) || Contains(rule.mappingGroups, name));
+    });
+  }
+  if (name == "Edit137") return c.Checked("CheckBox11");
+  if (name == "Edit139") return c.Checked("CheckBox14") && !c.Checked("CheckBox11");
+  if (name == "GroupBox5") return c.Checked("CheckBox8");
+  if (name == "GroupBox17") return c.Checked("CheckBox7") || c.Checked("CheckBox19") || c.Checked("CheckBox68");
+  if (Contains(kTableFields, name)) {
+    for (auto box : kDestinationBoxes) {
+      if (!c.Checked(box)) continue;
+      const TableFields fields = TableFieldsOf(c, box);
+      return fields == TableFields::All || (fields == TableFields::SourceNameOnly && name == "Edit182");
+    }
+    return false;
+  }
+  return true;
 }
 
 bool AnyDestinationChecked(const ControlSet& c) {

@@ -4,6 +4,7 @@
 // allows. The rules run whenever a box changes state, by a person or by code (also while a job file loads).
 // No rule restores the design state: turning a box off leaves the groups as the last rule set them.
 #include <string>
+#include <string_view>
 
 #include "harveloconfig/model/control_set.h"
 
@@ -15,6 +16,10 @@ void RunToggleRule(ControlSet& controls, const std::string& name);
 // Enables the directory-export box for a PostgreSQL, LDAP-structure or Outlook-structure destination;
 // otherwise turns it off and disables it.
 void UpdateLdsOption(ControlSet& controls);
+
+// Whether the source and destination that are chosen use the group or field `name`: what the rules of the
+// boxes that are on show, whatever a box turned off left shown. Controls that no rule switches are used.
+bool UsedByChoice(const ControlSet& controls, std::string_view name);
 
 // Which source and destination boxes are on.
 bool AnyDestinationChecked(const ControlSet& controls);

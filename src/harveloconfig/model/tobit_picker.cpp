@@ -49,12 +49,15 @@ TobitConnection TobitConnection::FromEnvironment() { return TobitConnection(tobi
 
 void TobitConnection::LogOn() {
   if (session_) return;
+  logOnError_.clear();
   try {
     if (!api_) api_ = tobit::createApi(tobit::kApiId, store_);
     session_ = api_->logon();
     user_ = session_->user();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // Reported by the picker when it cannot read the archive root.
+    session_.reset();
+    logOnError_ = e.what();
   }
 }
 
@@ -72,13 +75,14 @@ std::unique_ptr<FolderLevel> TobitArchiveBrowser::SubfoldersOf(const FolderRecor
 TobitPicker::TobitPicker(TobitConnection& connection, ControlSet& controls, std::function<void()> processMessages)
     : FolderTreePicker(SearchList::TobitArchives(controls), std::move(processMessages)), connection_(connection) {}
 
-bool TobitPicker::FirstTick() {
+std::optional<std::string> TobitPicker::FirstTick() {
   try {
     connection_.LogOn();
     LoadTree(std::make_unique<TobitArchiveBrowser>(connection_.Session()));
-    return true;
-  } catch (const std::exception&) {
-    return false;
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    const std::string reason = connection_.Session() ? std::string(e.what()) : connection_.LogOnError();
+    return std::string(kTobitConnectFailed) + "\r" + reason;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "harveloconfig/model/control_set.h"
@@ -24,8 +25,10 @@ class TobitConnection {
   // HARVELO_TOBIT_STORE.
   static TobitConnection FromEnvironment();
 
-  // Logs on unless a session is held. A failure is not reported here: the session stays empty.
+  // Logs on unless a session is held. A failure is not reported here: the session stays empty and
+  // LogOnError says why.
   void LogOn();
+  const std::string& LogOnError() const { return logOnError_; }
   const std::shared_ptr<tobit::Session>& Session() const { return session_; }
   const std::shared_ptr<tobit::User>& User() const { return user_; }
 
@@ -34,6 +37,7 @@ class TobitConnection {
   std::shared_ptr<tobit::Api> api_;
   std::shared_ptr<tobit::Session> session_;
   std::shared_ptr<tobit::User> user_;
+  std::string logOnError_;
 };
 
 // The archives of a Tobit session: node identifiers are the archive IDs as text, captions the display names.
@@ -52,9 +56,10 @@ class TobitPicker : public FolderTreePicker {
  public:
   TobitPicker(TobitConnection& connection, ControlSet& controls, std::function<void()> processMessages = {});
 
-  // The first timer tick: logs on when the editor holds no session and loads the top level. False when the
-  // archive root cannot be read: the window shows kTobitConnectFailed and closes.
-  bool FirstTick();
+  // The first timer tick: logs on when the editor holds no session and loads the top level. When the archive
+  // root cannot be read, the message the window shows before it closes: kTobitConnectFailed, a line break and
+  // why (the store variable that is not set, or why the store could not be read); nothing otherwise.
+  std::optional<std::string> FirstTick();
   // Edit1 shows the node's archive ID.
   void SelectNode(int node) override;
 

@@ -1,6 +1,10 @@
 #include "common/files/atomic_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -8,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common/files/file_error.h"
+#include "common/files/unique_fd.h"
 #include "temp_dir.h"
 
 namespace harvelo {
@@ -80,6 +85,74 @@ TEST(AtomicFile, FailureLeavesTargetAndNoTemporaryFile) {
   EXPECT_TRUE(fs::is_directory(dir / "target"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
   EXPECT_THROW(writeFileAtomically(dir / "missing" / "file", "x"), FileError);
+}
+
+constexpr uid_t kNobody = 65534;
+
+struct stat statusOf(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st;
+}
+
+// A job file of the service user, saved by root (an administrator with sudo): owner, group and mode stay.
+TEST(AtomicFile, KeepsOwnerAndGroupWhereTheWriterMaySetThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  test::TempDir dir;
+  const fs::path file = dir / "harvelo.ini";
+  writeFileAtomically(file, "first", 0600);
+  ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+  ::chmod(file.c_str(), 0640);
+  writeFileAtomically(file, "second");
+  const struct stat st = statusOf(file);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNobody);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(readAll(file), "second");
+
+  // A writer that may not give the file back to its owner still writes it (it then owns the new file).
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+  ::chmod(file.c_str(), 0666);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    try {
+      writeFileAtomically(file, "third");
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(readAll(file), "third");
+  EXPECT_EQ(statusOf(file).st_uid, kNobody);
+  EXPECT_EQ(statusOf(file).st_mode & 07777, 0666u);
+}
+
+// A write stopped before its rename leaves its temporary file (a full copy); the next write of the same file
+// removes it, but not one that a running write holds, nor those of other files.
+TEST(AtomicFile, TemporaryFilesLeftByStoppedWritesAreRemoved) {
+  test::TempDir dir;
+  const fs::path file = dir / "harvelo.ini";
+  writeFileAtomically(file, "first");
+  for (const char* name : {".harvelo.ini.Ab12Cd", ".harvelo.ini.XyZ987", ".other.ini.Ab12Cd", ".harvelo.ini.short"}) {
+    std::ofstream(dir / name) << "[Defaults]\nDBPW=ABCDEF\n";
+  }
+  UniqueFd writing(::open((dir / ".harvelo.ini.XyZ987").c_str(), O_RDONLY));
+  ASSERT_EQ(::flock(writing.get(), LOCK_EX), 0);
+
+  writeFileAtomically(file, "second");
+  EXPECT_FALSE(fs::exists(dir / ".harvelo.ini.Ab12Cd"));
+  EXPECT_TRUE(fs::exists(dir / ".harvelo.ini.XyZ987"));
+  EXPECT_TRUE(fs::exists(dir / ".other.ini.Ab12Cd"));
+  EXPECT_TRUE(fs::exists(dir / ".harvelo.ini.short"));
+  writing.reset();
+  removeStaleTemporaryFiles(file);
+  EXPECT_FALSE(fs::exists(dir / ".harvelo.ini.XyZ987"));
+  EXPECT_EQ(readAll(file), "second");
 }
 
 }  // namespace

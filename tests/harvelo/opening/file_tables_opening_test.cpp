@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "opening_fixture.h"
+#include "platform/dbase/table_operations.h"
 #include "sqlite_test_file.h"
 #include "test_env.h"
 
@@ -65,8 +66,25 @@ TEST_F(FileTablesOpening, TableSourceThatCannotBeOpenedIsReported) {
   ASSERT_EQ(opened.ui().messages.size(), 1u) << opened.everything();
   EXPECT_EQ(opened.ui().messages[0].rfind("Could not open source " + (tables_.path() / "PHONE.DBF").string() + "\r", 0), 0u)
       << opened.ui().messages[0];
+  // The message says which index file and tag were looked for.
+  const std::string lookedFor = "\rLooked for the tag NOSUCHTAG (or a tag on the fields NOSUCHTAG) in the production "
+                                "index " + (tables_.path() / "PHONE.MDX").string() + ": it has no such tag";
+  EXPECT_NE(opened.ui().messages[0].find(lookedFor), std::string::npos) << opened.ui().messages[0];
   EXPECT_FALSE(opened.startEnabled());
   EXPECT_FALSE(opened.job().Data.Table1->isOpen());
+}
+
+TEST_F(FileTablesOpening, TableSourceWithoutProductionIndexSaysSo) {
+  dbase::createTable(tables_ / "PHONE.DBF", {{"ID", 'C', 10, 0}, {"NAME", 'C', 20, 0}});
+  CreateTurboDbPhoneBook(tables_.path());
+  OpeningJob opened(TableSourceToTurboDb(tables_.path(), "ID"));
+  opened.job().Opening();
+
+  ASSERT_EQ(opened.ui().messages.size(), 1u) << opened.everything();
+  const std::string lookedFor = "\rLooked for the tag ID (or a tag on the fields ID) in the production index " +
+                                (tables_.path() / "PHONE.MDX").string() + ": that file does not exist";
+  EXPECT_NE(opened.ui().messages[0].find(lookedFor), std::string::npos) << opened.ui().messages[0];
+  EXPECT_FALSE(opened.startEnabled());
 }
 
 TEST_F(FileTablesOpening, MissingTurboDbTableIsReportedAndStartStaysDisabled) {
