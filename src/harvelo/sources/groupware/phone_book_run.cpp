@@ -14,19 +14,22 @@ PhoneBookRun::PhoneBookRun(engine::Job& job, const char* workFolder)
 
 PhoneBookRun::~PhoneBookRun() = default;
 
-void PhoneBookRun::Execute() {
+bool PhoneBookRun::Execute() {
   Prepare();
   ui_.SetBusyCursor(true);
   try {
     Read();
   } catch (const std::exception& e) {
     job_.LogLine(e.what(), "err");
+    Incomplete(e.what());
   }
+  if (job_.AbortRequested()) Incomplete("the run was aborted");
   ui_.SetBusyCursor(false);
   destination_.reset();
   if (job_.Data.PSQLTable2) job_.Data.PSQLTable2->close();
   ClearStatusPanels();
   job_.LogLine("Ready. Total " + std::to_string(total_), "inf");
+  return !incomplete_;
 }
 
 void PhoneBookRun::ClearStatusPanels() {

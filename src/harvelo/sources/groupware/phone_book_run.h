@@ -29,8 +29,10 @@ class PhoneBookRun {
   PhoneBookRun& operator=(const PhoneBookRun&) = delete;
 
   // Prepare(), then Read() with the busy cursor; an error that ends the reading is logged ("err"). At the
-  // end the destination table is closed, the status panels cleared and "Ready. Total <n>" logged.
-  void Execute();
+  // end the destination table is closed, the status panels cleared and "Ready. Total <n>" logged. Returns
+  // whether the run ended without errors: false after an error that ended the reading and after anything
+  // noted by Incomplete (a source not read to its end, a record not written, an abort).
+  bool Execute();
 
  protected:
   // Settings and log lines before the reading.

@@ -111,6 +111,7 @@ void PgLdapRows::Add(LdapEntryRow row) {
     db::PgConnection::requireStorableParams(rowParams(row));
   } catch (const std::exception& e) {
     log_(e.what(), "err");
+    ++refused_;
     return;
   }
   pending_.push_back(std::move(row));
@@ -158,6 +159,7 @@ void PgLdapRows::insertRowByRow() {
       rows.push_back(&row);
     } catch (const std::exception& e) {
       log_(e.what(), "err");
+      ++refused_;
       if (!connection_.isConnected()) throw;  // the rest cannot be written either
     }
   }

@@ -43,7 +43,7 @@ class LdapRun {
   LdapRun(engine::Job& job, TAdoForm& form)
       : job_(job), form_(form), settings_(TelephoneSettings::FromJob(job)), dialable_(JobDialableNumber(job)) {}
 
-  void Execute() {
+  bool Execute() {
     try {
       job_.Ui().ProcessPendingMessages();
       CloseDestinationView();
@@ -67,11 +67,9 @@ class LdapRun {
       Discard();
       form_.CloseDataset();
     }
-    if (!complete_) {
-      job_.FHadErrors = true;
-      job_.FNameLines.clear();
-    }
+    if (!complete_) job_.FNameLines.clear();
     job_.LogLine("LDAP Ready", "inf");
+    return complete_ && (!sink_ || sink_->Refused() == 0);
   }
 
  private:
@@ -193,6 +191,6 @@ DialableFn JobDialableNumber(engine::Job& job) {
   };
 }
 
-void SyncLdap(engine::Job& job, TAdoForm& form) { LdapRun(job, form).Execute(); }
+bool SyncLdap(engine::Job& job, TAdoForm& form) { return LdapRun(job, form).Execute(); }
 
 }  // namespace harvelo::ldapsource

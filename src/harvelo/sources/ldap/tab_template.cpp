@@ -42,7 +42,7 @@ class TemplateRun {
  public:
   TemplateRun(engine::Job& job, TAdoForm& form) : job_(job), form_(form) {}
 
-  void Execute() {
+  bool Execute() {
     job_.Ui().ProcessPendingMessages();
     engine::OpenComponents& data = job_.Data;
     if (data.PSQLQuery1 && data.PSQLQuery1->isOpen()) data.PSQLQuery1->close();
@@ -64,14 +64,15 @@ class TemplateRun {
     }
     form_.CloseDataset();
     job_.LogLine("total " + std::to_string(devices_.size()), "inf");
+    bool written = true;
     if (!complete_) {
-      job_.FHadErrors = true;
       job_.LogLine("The directory was not read completely: the template " + job_.FTemplateName + " was left unchanged",
                    "err");
     } else if (!devices_.empty()) {
-      WriteRow();
+      written = WriteRow();
     }
     job_.LogLine("LDAP WX Template " + job_.FTemplateName + " ready", "inf");
+    return complete_ && written;
   }
 
  private:
@@ -127,7 +128,8 @@ class TemplateRun {
     return true;
   }
 
-  void WriteRow() {
+  // False (logged) when the row could not be written.
+  bool WriteRow() {
     try {
       const std::string table = db::requireTableName(jobfile::read(*job_.FJobIni, keys::WendrixTemplate::dest_TableName),
                                                      "[WendrixTemplate] dest_TableName");
@@ -150,8 +152,9 @@ class TemplateRun {
       }
     } catch (const std::exception& e) {
       job_.LogLine(e.what(), "err");
-      job_.FHadErrors = true;
+      return false;
     }
+    return true;
   }
 };
 
@@ -180,6 +183,6 @@ void OpenTemplateQuery(engine::Job& job, TAdoForm& form) {
   }
 }
 
-void BuildTabTemplate(engine::Job& job, TAdoForm& form) { TemplateRun(job, form).Execute(); }
+bool BuildTabTemplate(engine::Job& job, TAdoForm& form) { return TemplateRun(job, form).Execute(); }
 
 }  // namespace harvelo::ldapsource

@@ -50,6 +50,7 @@ void TurboLdapRows::Add(LdapEntryRow row) {
       // nothing pending
     }
     log_(e.what(), "err");
+    ++refused_;
   }
 }
 

@@ -46,7 +46,8 @@ class OutlookRun {
  public:
   explicit OutlookRun(engine::Job& job) : job_(job), ui_(job.Ui()) {}
 
-  void Execute() {
+  // False when the run ended with "Error in Outlook Public Reload".
+  bool Execute() {
     SetPromptSuppression(true);
     try {
       Steps();
@@ -56,6 +57,7 @@ class OutlookRun {
     }
     if (!success_) job_.LogLine("Error in Outlook Public Reload", "err");
     SetPromptSuppression(false);
+    return success_;
   }
 
  private:
@@ -312,7 +314,7 @@ bool InitOutlook(engine::Job& job) {
   }
 }
 
-void SyncOutlook(engine::Job& job) { OutlookRun(job).Execute(); }
+bool SyncOutlook(engine::Job& job) { return OutlookRun(job).Execute(); }
 
 void ReleaseOutlook(engine::Job& job) {
   engine::OpenComponents& data = job.Data;

@@ -20,8 +20,9 @@ inline constexpr const char* kOutlookPictureFile = "lastimportcontact.jpg";
 // Returns whether the source is ready; the caller keeps the result in FOutlookReady.
 bool InitOutlook(engine::Job& job);
 
-// The source's run (the job run calls it with FOutlookReady set). Logs its own totals.
-void SyncOutlook(engine::Job& job);
+// The source's run (the job run calls it with FOutlookReady set). Logs its own totals; false when the table
+// was left unchanged ("Error in Outlook Public Reload").
+bool SyncOutlook(engine::Job& job);
 
 // When the window closes: disconnects the security manager from a 64-bit Outlook, then releases the MAPI
 // namespace and the Outlook application.

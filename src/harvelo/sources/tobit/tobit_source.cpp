@@ -282,6 +282,6 @@ bool InitTobit(engine::Job& job) {
   }
 }
 
-void SyncTobit(engine::Job& job) { TobitRun(job).Execute(); }
+bool SyncTobit(engine::Job& job) { return TobitRun(job).Execute(); }
 
 }  // namespace harvelo::sources

@@ -20,7 +20,8 @@ inline constexpr const char* kTobitWorkFolder = "tobit";
 // false without a new attempt when the object exists while FTobitReady is clear.
 bool InitTobit(engine::Job& job);
 
-// The source's run (the job run calls it with FTobitReady set). Logs its own totals.
-void SyncTobit(engine::Job& job);
+// The source's run (the job run calls it with FTobitReady set). Logs its own totals; false when it ended with
+// errors (PhoneBookRun::Execute).
+bool SyncTobit(engine::Job& job);
 
 }  // namespace harvelo::sources

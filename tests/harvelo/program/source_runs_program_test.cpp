@@ -1,0 +1,143 @@
+// harvelo unattended with the directory and groupware sources on real PostgreSQL (and the test slapd), as an
+// administrator runs it from cron: a run that ended with errors ends with exit status 1 and leaves the
+// destination as the failure requires.
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "db/postgres/pg_connection.h"
+#include "harvelo/phonebook_tables/phone_book_tables.h"
+#include "ldap_test_directory.h"
+#include "pg_test_connection.h"
+#include "pg_test_database.h"
+#include "program_copy.h"
+#include "test_env.h"
+
+namespace harvelo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kExampleStores = sourceDir() / "examples" / "stores";
+
+// Sets an environment variable for the life of the object (the program copy inherits the environment).
+class EnvVariable {
+ public:
+  EnvVariable(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
+  ~EnvVariable() { ::unsetenv(name_.c_str()); }
+  EnvVariable(const EnvVariable&) = delete;
+  EnvVariable& operator=(const EnvVariable&) = delete;
+
+ private:
+  std::string name_;
+};
+
+// A job file's text: [Defaults] with the source's switch and the keys of a PostgreSQL destination in the
+// test's database, [Ziel] with the table, then the source's own sections.
+std::string PostgresJob(const std::string& source, const PgTestDatabase& database, const std::string& table,
+                        const std::string& sourceSections) {
+  const PgSettings& s = database.settings();
+  return "[Defaults]\n" + source + "=1\nAKZ=\nDESTINATION_postgres=1\nDESTINATION_postgres_host=" + s.host +
+         "\nDESTINATION_postgres_port=" + s.port + "\nDESTINATION_DBUSER=" + s.user +
+         "\nDESTINATION_DBPW=" + s.password + "\nlog=1\n[Ziel]\nDataBaseName=" + s.database +
+         "\nTableName=" + table + "\nIndexName=uid\n" + sourceSections;
+}
+
+// A program copy with a job file.
+class ProgramJob {
+ public:
+  explicit ProgramJob(const std::string& text) {
+    std::ofstream(copy_.folder() / "job.ini") << text;
+  }
+
+  // Runs harvelo /AUTO on the job; fails the test when it does not end.
+  ProgramResult Run() {
+    const auto finished = copy_.run({"/AUTO", "/INI:" + (copy_.folder() / "job.ini").string()}, std::chrono::seconds(90));
+    if (!finished) {
+      ADD_FAILURE() << "harvelo did not end:\n" << copy_.logText();
+      return {};
+    }
+    return *finished;
+  }
+  std::string Log() const { return copy_.logText(); }
+
+ private:
+  ProgramCopy copy_{HARVELO_PROGRAM_PATH};
+};
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class SourceRunsProgram : public ::testing::Test {
+ protected:
+  void SetUp() override { HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT"); }
+
+  // The destination tables in the standard layouts, made as harvelo makes them.
+  phonebook::PhoneBookTables Tables(db::PgConnection& connection) {
+    return phonebook::PhoneBookTables(connection, [](const std::string&, const std::string&) {});
+  }
+};
+
+TEST_F(SourceRunsProgram, TobitRunWithARecordTheServerRefusesEndsWithStatus1AndDeletesNothing) {
+  PgTestDatabase database;
+  db::PgConnection connection(pgSettingsOf(database));
+  ASSERT_TRUE(Tables(connection).EnsurePhoneBookTable("phone"));
+  database.exec("insert into phone (name, info3) values ('Stranger', 'OTHER\\\\9');"
+                "alter table phone add constraint phone_no_berger check (name <> 'Berger')");
+  const EnvVariable store("HARVELO_TOBIT_STORE", (kExampleStores / "tobit").string());
+  ProgramJob job(PostgresJob("tobit", database, "phone", "[Tobit]\nfolder_count=1\nfolder0=SUPPLIERS\n"));
+  const ProgramResult result = job.Run();
+  const std::string log = job.Log();
+  EXPECT_EQ(result.exitStatus, 1) << result.errorOutput << log;
+  EXPECT_TRUE(Has(log, "phone_no_berger")) << log;
+  EXPECT_TRUE(Has(log, "(err): The backwards check was left out because a record was refused by the destination"))
+      << log;
+  EXPECT_EQ(database.scalar("select count(*) from phone where name = 'Stranger'"), "1");
+  EXPECT_EQ(database.scalar("select count(*) from phone where name = 'Paper Mill Ltd.'"), "1");
+}
+
+TEST_F(SourceRunsProgram, LdapRunWithARowTheServerRefusesEndsWithStatus1) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_LDAP_URI");
+  LdapTestDirectory directory;
+  for (const char* name : {"Anna Refused", "Bernd", "Carla"}) directory.addPerson(name, {{"displayName", {name}}});
+  PgTestDatabase database;
+  db::PgConnection connection(pgSettingsOf(database));
+  ASSERT_TRUE(Tables(connection).EnsureLdapTable("ldap"));
+  database.exec("alter table ldap add constraint ldap_no_anna check (name not like 'Anna%')");
+  ProgramJob job(PostgresJob("ldap", database, "ldap",
+                             "[QuelleLdap]\nSuchbasis=" + directory.adsPath() + "\nUser=" +
+                                 LdapTestDirectory::readerDn() + "\nPasswort=" + LdapTestDirectory::readerPassword() +
+                                 "\n"));
+  const ProgramResult result = job.Run();
+  const std::string log = job.Log();
+  EXPECT_EQ(result.exitStatus, 1) << result.errorOutput << log;
+  EXPECT_TRUE(Has(log, "ldap_no_anna")) << log;
+  EXPECT_TRUE(Has(log, "(inf): total 2\n")) << log;
+  EXPECT_EQ(database.scalar("select string_agg(name, ',' order by name) from ldap"), "Bernd,Carla");
+}
+
+TEST_F(SourceRunsProgram, OutlookRunWithAnUnknownFolderEndsWithStatus1AndKeepsTheTable) {
+  PgTestDatabase database;
+  db::PgConnection connection(pgSettingsOf(database));
+  ASSERT_TRUE(Tables(connection).EnsureOutlookTable("outlook_shared", connection));
+  database.exec("insert into outlook_shared (person) values ('Kept, From The Last Run')");
+  const EnvVariable store("HARVELO_OUTLOOK_STORE", (kExampleStores / "outlook").string());
+  ProgramJob job(PostgresJob("outlook", database, "outlook_shared",
+                             "[OutlookShared]\nfolder_count=2\n"
+                             "folder0=Mailbox - Anna Berger->Contacts\n"
+                             "entryID0=000000001A447390AA6611CD9BC800AA002FC45A0400\n"
+                             "storeID0=0000000038A1BB1005E5101AA1BB08002B2A56C20000454D534D44422E444C4C\n"
+                             "folder1=Mistyped\nentryID1=00AB\n"
+                             "storeID1=0000000038A1BB1005E5101AA1BB08002B2A56C20000454D534D44422E444C4C\n"));
+  const ProgramResult result = job.Run();
+  const std::string log = job.Log();
+  EXPECT_EQ(result.exitStatus, 1) << result.errorOutput << log;
+  EXPECT_TRUE(Has(log, "(err): Error in Outlook Public Reload")) << log;
+  EXPECT_EQ(database.scalar("select string_agg(person, ',') from outlook_shared"), "Kept, From The Last Run");
+}
+
+}  // namespace
+}  // namespace harvelo::test
