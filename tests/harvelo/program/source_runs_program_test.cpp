@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,7 @@ class ProgramJob {
     return *finished;
   }
   std::string Log() const { return copy_.logText(); }
+  const fs::path& folder() const { return copy_.folder(); }
 
  private:
   ProgramCopy copy_{HARVELO_PROGRAM_PATH};
@@ -137,6 +140,52 @@ TEST_F(SourceRunsProgram, OutlookRunWithAnUnknownFolderEndsWithStatus1AndKeepsTh
   EXPECT_EQ(result.exitStatus, 1) << result.errorOutput << log;
   EXPECT_TRUE(Has(log, "(err): Error in Outlook Public Reload")) << log;
   EXPECT_EQ(database.scalar("select string_agg(person, ',') from outlook_shared"), "Kept, From The Last Run");
+}
+
+// An unattended opening that fails says why on standard error, not only in the log.
+TEST_F(SourceRunsProgram, TheReasonOfAFailedOpeningReachesStandardError) {
+  struct Case {
+    const char* source;
+    const char* storeVariable;  // nullptr: left unset
+    const char* storeFile;      // written into the store folder with the text below
+    const char* storeText;
+    std::vector<std::string> said;  // on standard error
+  };
+  const Case cases[] = {
+      {"groupwise", "HARVELO_GROUPWISE_STORE", "groupwise.json",
+       "{\n  \"user\": \"aberger\",\n  \"addressBooks\": [\n    { \"name\": \"x\" \"objType\": 2 }\n  ]\n}\n",
+       {"harvelo: Init Groupwise error", "groupwise.json is not valid JSON", "at line 4, column"}},
+      {"outlook", nullptr, nullptr, nullptr,
+       {"harvelo: Outlook is not installed: the store variable HARVELO_OUTLOOK_STORE is not set"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    PgTestDatabase database;
+    ProgramJob job(PostgresJob(c.source, database, "phone", ""));
+    const fs::path store = job.folder() / "store";
+    fs::create_directories(store);
+    if (c.storeFile) std::ofstream(store / c.storeFile) << c.storeText;
+    std::optional<EnvVariable> variable;
+    if (c.storeVariable) variable.emplace(c.storeVariable, store.string());
+    ::unsetenv("HARVELO_OUTLOOK_STORE");
+    const ProgramResult result = job.Run();
+    EXPECT_EQ(result.exitStatus, 2) << result.errorOutput;
+    for (const std::string& part : c.said) EXPECT_TRUE(Has(result.errorOutput, part)) << part << "\n" << result.errorOutput;
+    EXPECT_TRUE(Has(result.errorOutput, "harvelo: Source or destination could not be opened")) << result.errorOutput;
+  }
+}
+
+TEST_F(SourceRunsProgram, AWrongDirectoryPasswordIsNamedOnStandardError) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_LDAP_URI");
+  LdapTestDirectory directory;
+  PgTestDatabase database;
+  ProgramJob job(PostgresJob("ldap", database, "ldap",
+                             "[QuelleLdap]\nSuchbasis=" + directory.adsPath() + "\nUser=" +
+                                 LdapTestDirectory::readerDn() + "\nPasswort=wrong-password\n"));
+  const ProgramResult result = job.Run();
+  EXPECT_EQ(result.exitStatus, 2) << result.errorOutput;
+  EXPECT_TRUE(Has(result.errorOutput, "Invalid credentials")) << result.errorOutput;
+  EXPECT_FALSE(Has(result.errorOutput, "wrong-password")) << result.errorOutput;
 }
 
 }  // namespace

@@ -284,7 +284,13 @@ bool InitOutlook(engine::Job& job) {
     }
   }
   const std::optional<std::filesystem::path> store = outlook::configuredOutlookStore();
-  if (!outlook::isRegistered(outlook::kApplicationId, store)) return false;
+  if (!outlook::isRegistered(outlook::kApplicationId, store)) {
+    // Outlook counts as not installed; the opening that fails says why.
+    job.LogLine(std::string("Outlook is not installed: the store variable ") + outlook::kOutlookStoreVariable +
+                    " is not set (docs/groupware-stores.md)",
+                "err");
+    return false;
+  }
   job.FOutlook64 = job.FLocationRegistry ? outlook::IsOutlook64(*job.FLocationRegistry) : false;
   job.LogLine(job.FOutlook64 ? "Trying to Init Oulook 64 bit" : "Trying to Init Oulook 32 bit", "inf");
   try {
@@ -299,7 +305,8 @@ bool InitOutlook(engine::Job& job) {
       }
     }
     data.FOutlookNamespace = data.FOutlookApp->getNamespace("MAPI");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    job.LogLine(e.what(), "err");
     return false;
   }
   try {

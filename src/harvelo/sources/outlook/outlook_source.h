@@ -17,7 +17,8 @@ namespace harvelo::sources {
 inline constexpr const char* kOutlookPictureFile = "lastimportcontact.jpg";
 
 // Starts Outlook and logs on to its MAPI namespace, unless a session of an earlier opening is still usable.
-// Returns whether the source is ready; the caller keeps the result in FOutlookReady.
+// Returns whether the source is ready; the caller keeps the result in FOutlookReady. Every reason why it is
+// not is logged ("err"), also an Outlook that is not installed (no store variable).
 bool InitOutlook(engine::Job& job);
 
 // The source's run (the job run calls it with FOutlookReady set). Logs its own totals; false when the table
