@@ -102,6 +102,23 @@ TEST_F(SourceRunsProgram, TobitRunWithARecordTheServerRefusesEndsWithStatus1AndD
   EXPECT_EQ(database.scalar("select count(*) from phone where name = 'Paper Mill Ltd.'"), "1");
 }
 
+// [Tobit] empty with a mistyped archive ID: the phone book keeps every row, those of other sources too.
+TEST_F(SourceRunsProgram, TobitEmptyRunWithAnUnknownArchiveKeepsEveryRowAndEndsWithStatus1) {
+  PgTestDatabase database;
+  db::PgConnection connection(pgSettingsOf(database));
+  ASSERT_TRUE(Tables(connection).EnsurePhoneBookTable("phone"));
+  database.exec("insert into phone (name, info3) values ('Stranger', 'OTHER\\\\9'), ('Berger', 'GLOBAL-ADDR\\\\17')");
+  const EnvVariable store("HARVELO_TOBIT_STORE", (kExampleStores / "tobit").string());
+  ProgramJob job(PostgresJob("tobit", database, "phone", "[Tobit]\nempty=1\nfolder_count=1\nfolder0=SUPPLIRES\n"));
+  const ProgramResult result = job.Run();
+  const std::string log = job.Log();
+  EXPECT_EQ(result.exitStatus, 1) << result.errorOutput << log;
+  EXPECT_TRUE(Has(log, "(err): Nothing in the destination was replaced because archive 3 could not be read to its "
+                       "end; it keeps every record it had"))
+      << log;
+  EXPECT_EQ(database.scalar("select string_agg(name, ',' order by name) from phone"), "Berger,Stranger");
+}
+
 TEST_F(SourceRunsProgram, LdapRunWithARowTheServerRefusesEndsWithStatus1) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_LDAP_URI");
   LdapTestDirectory directory;

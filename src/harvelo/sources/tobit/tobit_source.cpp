@@ -107,7 +107,7 @@ class TobitRun : public PhoneBookRun {
     if (!backwardsCheck_) {
       job_.LogLine("Backwards check is switched off", "inf");
       try {
-        destination_->empty();
+        ReplaceDestination();
       } catch (const std::exception& e) {
         job_.LogLine(e.what(), "err");
         job_.LogLine("Could not empty table, Backwards check is switched on again", "err");
@@ -118,7 +118,7 @@ class TobitRun : public PhoneBookRun {
     const IniFile& ini = *job_.FJobIni;
     const int folders = read(ini, t::folder_count);
     int number = 0;
-    for (int i = -2; i < folders && !job_.AbortRequested(); ++i) {
+    for (int i = -2; i < folders && !Stopped(); ++i) {
       ++number;
       try {
         std::shared_ptr<tobit::AddressBook> book;
@@ -164,7 +164,7 @@ class TobitRun : public PhoneBookRun {
       ui_.SetStatusPanel(1, path + ": " + std::to_string(index));
       ui_.SetStatusPanel(0, std::to_string(count) + "/" + std::to_string(number));
       ui_.ProcessPendingMessages();
-      if (job_.AbortRequested()) return;
+      if (Stopped()) return;
       WriteEntry(*entry, archiveId, count);
     }
     job_.LogLine("Contacts processed in Archive " + std::to_string(number) + ": " + std::to_string(count), "ext");

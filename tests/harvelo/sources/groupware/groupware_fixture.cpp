@@ -196,6 +196,14 @@ std::string PhoneBookJobTest::Scalar(const std::string& sql) {
   return GetParam() ? job->PgScalar(sql) : job->TurboScalar(sql);
 }
 
+void PhoneBookJobTest::Exec(const std::string& sql) {
+  if (GetParam()) {
+    job->PgScalar(sql);
+  } else {
+    sqliteExec(job->folder() / "turbodb" / "phonebook.tdb", sql);
+  }
+}
+
 std::string PhoneBookJobTest::Count(const std::string& where) {
   return Scalar("select count(*) from " + Table() + " where " + where);
 }

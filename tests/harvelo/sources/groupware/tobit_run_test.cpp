@@ -80,12 +80,19 @@ class TobitRun : public PhoneBookJobTest {
  protected:
   TobitRun() : PhoneBookJobTest({{"Defaults.tobit", "1"}}, tobit::kTobitStoreVariable) {}
 
-  void Run() {
+  // Whether the run ended without errors.
+  bool Run() {
     store.Write(job->store());
     job->MarkLog();
     if (!job->job().FTobitReady) job->job().FTobitReady = sources::InitTobit(job->job());
-    ASSERT_TRUE(job->job().FTobitReady);
-    sources::SyncTobit(job->job());
+    EXPECT_TRUE(job->job().FTobitReady);
+    return job->job().FTobitReady && sources::SyncTobit(job->job());
+  }
+  // Makes the destination refuse a record of that name.
+  void RefuseName(const std::string& name) {
+    Exec(GetParam() ? "alter table phone add constraint phone_refuses check (name <> '" + name + "')"
+                      : "create trigger phonebook_refuses before insert on phonebook when new.name = '" + name +
+                            "' begin select raise(abort, 'phonebook refuses " + name + "'); end");
   }
   std::string Snapshot() {
     const std::string hash = GetParam() ? "md5(image)" : "hex(image)";
@@ -152,12 +159,45 @@ TEST_P(TobitRun, SynchronisesAStoreAgainWithoutChangesAndChecksBackwards) {
 TEST_P(TobitRun, EmptyDestinationFirstAppendsEverything) {
   store.Add("GLOBAL", 1, Person(1));
   Run();
+  Exec("insert into " + Table() + " (name, info3) values ('Other Source', 'X')");
   Settings({{"Tobit.empty", "1"}});
-  Run();
+  EXPECT_TRUE(Run());
   EXPECT_TRUE(job->Logged("(inf): Destination will be emptied"));
   EXPECT_TRUE(job->Logged("(inf): Backwards check is switched off"));
   EXPECT_FALSE(job->Logged("(ext): Performing backwards check if records in source still exist"));
-  EXPECT_EQ(Scalar("select count(*) from " + Table()), "1");
+  EXPECT_EQ(Scalar("select count(*) from " + Table()), "1");  // the record of the other source is gone too
+}
+
+// With [Tobit] empty set the destination is replaced only after every archive was read to its end and every
+// record written: after a failure it keeps every record it had, those of other sources too, and the run ends
+// with errors.
+TEST_P(TobitRun, EmptyingIsUndoneAfterAFailure) {
+  for (int n = 1; n <= 3; ++n) store.Add("GLOBAL", n, Person(n));
+  ASSERT_TRUE(Run());
+  Exec("insert into " + Table() + " (name, info3) values ('Other Source', 'X')");
+  const std::string before = Snapshot();
+  store.Add("GLOBAL", 4, Person(4));
+  {
+    SCOPED_TRACE("an archive ID the store does not hold");
+    Settings({{"Tobit.empty", "1"}, {"Tobit.folder_count", "1"}, {"Tobit.folder0", "EXTRAA"}});
+    EXPECT_FALSE(Run());
+    ASSERT_FALSE(job->Errors().empty());
+    EXPECT_EQ(job->Errors().back(),
+              "Nothing in the destination was replaced because archive 3 could not be read to its end; it keeps "
+              "every record it had");
+    EXPECT_EQ(Snapshot(), before);
+  }
+  {
+    SCOPED_TRACE("a record the destination refuses");
+    RefuseName("Name4");
+    Settings({{"Tobit.empty", "1"}});
+    EXPECT_FALSE(Run());
+    const std::vector<std::string> errors = job->Errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.front().find("refuse"), std::string::npos) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors.back().rfind("Nothing in the destination was replaced because ", 0), 0u) << errors.back();
+    EXPECT_EQ(Snapshot(), before);
+  }
 }
 
 TEST_P(TobitRun, FieldAndNumberRules) {
