@@ -192,6 +192,20 @@ TEST_F(SourceRunsProgram, TheReasonOfAFailedOpeningReachesStandardError) {
   }
 }
 
+// The view of a PostgreSQL destination is ordered by [Ziel] IndexName: an empty one is refused naming the key
+// (the server would reject a statement ending in "order by").
+TEST_F(SourceRunsProgram, AnEmptyIndexNameIsRefusedNamingTheKey) {
+  PgTestDatabase database;
+  const EnvVariable store("HARVELO_TOBIT_STORE", (kExampleStores / "tobit").string());
+  std::string text = PostgresJob("tobit", database, "phone", "[Tobit]\nglobal=1\n");
+  text.replace(text.find("IndexName=uid"), 13, "IndexName=");
+  ProgramJob job(text);
+  const ProgramResult result = job.Run();
+  EXPECT_EQ(result.exitStatus, 2) << result.errorOutput;
+  EXPECT_TRUE(Has(result.errorOutput, "harvelo: [Ziel] IndexName is empty")) << result.errorOutput;
+  EXPECT_FALSE(Has(result.errorOutput, "syntax error")) << result.errorOutput;
+}
+
 TEST_F(SourceRunsProgram, AWrongDirectoryPasswordIsNamedOnStandardError) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_LDAP_URI");
   LdapTestDirectory directory;
