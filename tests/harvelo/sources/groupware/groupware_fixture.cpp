@@ -204,6 +204,12 @@ void PhoneBookJobTest::Exec(const std::string& sql) {
   }
 }
 
+void PhoneBookJobTest::RefuseName(const std::string& name) {
+  Exec(GetParam() ? "alter table phone add constraint phone_refuses check (name <> '" + name + "')"
+                  : "create trigger phonebook_refuses before insert on phonebook when new.name = '" + name +
+                        "' begin select raise(abort, 'phonebook_refuses " + name + "'); end");
+}
+
 std::string PhoneBookJobTest::Count(const std::string& where) {
   return Scalar("select count(*) from " + Table() + " where " + where);
 }

@@ -88,12 +88,7 @@ class TobitRun : public PhoneBookJobTest {
     EXPECT_TRUE(job->job().FTobitReady);
     return job->job().FTobitReady && sources::SyncTobit(job->job());
   }
-  // Makes the destination refuse a record of that name.
-  void RefuseName(const std::string& name) {
-    Exec(GetParam() ? "alter table phone add constraint phone_refuses check (name <> '" + name + "')"
-                      : "create trigger phonebook_refuses before insert on phonebook when new.name = '" + name +
-                            "' begin select raise(abort, 'phonebook refuses " + name + "'); end");
-  }
+
   std::string Snapshot() {
     const std::string hash = GetParam() ? "md5(image)" : "hex(image)";
     const std::string concat = GetParam() ? "concat_ws('|', " : "(";
