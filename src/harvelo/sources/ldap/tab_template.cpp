@@ -116,7 +116,8 @@ class TemplateRun {
     const std::string name1 = readOrEmpty(entry, job_.FTemplateNameField1);
     const std::string name2 = readOrEmpty(entry, job_.FTemplateNameField2);
     const std::string line = readOrEmpty(entry, job_.FTemplateLineField);
-    // An entry without a line is no device: the four lists stay paired.
+    // An entry without a line is no device: the four lists stay paired. A line that the shaping below
+    // empties (no digit in it) still gives a device, with an empty line name or the prefix alone.
     if (name1.empty() || line.empty()) return false;
     TemplateDevice device;
     device.name = name2.empty() ? name1 : name1 + " " + name2;
