@@ -58,10 +58,12 @@ StoredEntry readEntry(const json& node, std::set<std::int32_t>& ids, const std::
 
 class TreeReader {
  public:
-  TreeReader(const fs::path& root, const std::string& where, automation::FileStamps& stamps)
-      : root_(root), where_(where), stamps_(stamps) {}
+  TreeReader(const fs::path& root, const fs::path& file, automation::FileStamps& stamps)
+      : root_(root), file_(file), where_(file.string()), stamps_(stamps) {}
 
-  StoredArchive read(const json& node, const std::string& parentPath) {
+  // An archive of the tree at `depth` (the top level is 1).
+  StoredArchive read(const json& node, const std::string& parentPath, int depth = 1) {
+    automation::requireTreeDepth(depth, file_, "archive tree");
     const std::string where = where_ + ", archive " + std::to_string(++count_);
     if (!node.is_object()) throw AutomationError(where + " must be an object");
     StoredArchive archive;
@@ -91,13 +93,14 @@ class TreeReader {
       });
     }
     if (const json* children = optionalMember(node, "archives", json::value_t::array, where)) {
-      for (const auto& child : *children) archive.archives.push_back(read(child, archive.fullPath));
+      for (const auto& child : *children) archive.archives.push_back(read(child, archive.fullPath, depth + 1));
     }
     return archive;
   }
 
  private:
   const fs::path& root_;
+  fs::path file_;
   std::string where_;
   int count_ = 0;
   std::set<std::string> ids_;
@@ -122,7 +125,7 @@ std::shared_ptr<const StoredTobit> loadTobitStore(const fs::path& root, automati
   store->user = automation::optionalText(node, "user", where);
   store->personalId = automation::optionalText(node, "personal", where);
   store->globalId = automation::optionalText(node, "global", where);
-  TreeReader reader(root, where, stamps);
+  TreeReader reader(root, root / "tobit.json", stamps);
   for (const auto& archive : member(node, "archives", json::value_t::array, where)) {
     store->archives.push_back(reader.read(archive, ""));
   }

@@ -159,32 +159,56 @@ TEST_F(SourceRunsProgram, OutlookRunWithAnUnknownFolderEndsWithStatus1AndKeepsTh
   EXPECT_EQ(database.scalar("select string_agg(person, ',') from outlook_shared"), "Kept, From The Last Run");
 }
 
-// An unattended opening that fails says why on standard error, not only in the log.
+// A tree of `levels` nested JSON objects: `open` and `close` around each level (the level's number in
+// place of "#"), `inner` in the middle.
+std::string Nested(int levels, const std::string& open, const std::string& close) {
+  std::string text;
+  for (int level = 1; level <= levels; ++level) {
+    std::string one = open;
+    one.replace(one.find('#'), 1, std::to_string(level));
+    text += one;
+  }
+  for (int level = 1; level <= levels; ++level) text += close;
+  return text;
+}
+
+// An unattended opening that fails says why on standard error, not only in the log; a store nested 100,000
+// levels deep is one such failure (it used to crash the program).
 TEST_F(SourceRunsProgram, TheReasonOfAFailedOpeningReachesStandardError) {
   struct Case {
     const char* source;
-    const char* storeVariable;  // nullptr: left unset
-    const char* storeFile;      // written into the store folder with the text below
-    const char* storeText;
-    std::vector<std::string> said;  // on standard error
+    const char* storeVariable;                 // nullptr: left unset
+    std::map<std::string, std::string> files;  // of the store folder
+    std::vector<std::string> said;             // on standard error
   };
   const Case cases[] = {
-      {"groupwise", "HARVELO_GROUPWISE_STORE", "groupwise.json",
-       "{\n  \"user\": \"aberger\",\n  \"addressBooks\": [\n    { \"name\": \"x\" \"objType\": 2 }\n  ]\n}\n",
+      {"groupwise", "HARVELO_GROUPWISE_STORE",
+       {{"groupwise.json",
+         "{\n  \"user\": \"aberger\",\n  \"addressBooks\": [\n    { \"name\": \"x\" \"objType\": 2 }\n  ]\n}\n"}},
        {"harvelo: Init Groupwise error", "groupwise.json is not valid JSON", "at line 4, column"}},
-      {"outlook", nullptr, nullptr, nullptr,
-       {"harvelo: Outlook is not installed: the store variable HARVELO_OUTLOOK_STORE is not set"}},
+      {"outlook", nullptr, {}, {"harvelo: Outlook is not installed: the store variable HARVELO_OUTLOOK_STORE is not set"}},
+      {"outlook", "HARVELO_OUTLOOK_STORE",
+       {{"profile.json", R"({"stores": ["a"]})"},
+        {"a/store.json", R"({"storeId": "0A", "entryId": "0B", "name": "A", "folders": [)" +
+                             Nested(100000, R"({"entryId": "C#", "name": "f", "folders": [)", "]}") + "]}"}},
+       {"a/store.json: the folder tree is nested more than 100 levels deep"}},
+      {"tobit", "HARVELO_TOBIT_STORE",
+       {{"tobit.json", R"({"archives": [)" + Nested(100000, R"({"id": "a#", "name": "n", "archives": [)", "]}") + "]}"}},
+       {"tobit.json: the archive tree is nested more than 100 levels deep"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
+    SCOPED_TRACE(std::string(c.source) + " " + (c.said.front().substr(0, 40)));
     PgTestDatabase database;
     ProgramJob job(PostgresJob(c.source, database, "phone", ""));
     const fs::path store = job.folder() / "store";
+    for (const auto& [name, text] : c.files) {
+      fs::create_directories((store / name).parent_path());
+      std::ofstream(store / name) << text;
+    }
     fs::create_directories(store);
-    if (c.storeFile) std::ofstream(store / c.storeFile) << c.storeText;
+    ::unsetenv("HARVELO_OUTLOOK_STORE");
     std::optional<EnvVariable> variable;
     if (c.storeVariable) variable.emplace(c.storeVariable, store.string());
-    ::unsetenv("HARVELO_OUTLOOK_STORE");
     const ProgramResult result = job.Run();
     EXPECT_EQ(result.exitStatus, 2) << result.errorOutput;
     for (const std::string& part : c.said) EXPECT_TRUE(Has(result.errorOutput, part)) << part << "\n" << result.errorOutput;

@@ -107,6 +107,27 @@ std::string logonError(const std::map<std::string, std::string>& files) {
   }
 }
 
+// A tobit.json whose archive tree is `levels` deep.
+std::string NestedArchives(int levels) {
+  std::string text = R"({"archives": [)";
+  for (int level = 1; level <= levels; ++level) {
+    text += R"({"id": "a)" + std::to_string(level) + R"(", "name": "n", "archives": [)";
+  }
+  for (int level = 1; level <= levels; ++level) text += "]}";
+  return text + "]}";
+}
+
+// An archive tree may be nested 100 levels deep; a deeper one is refused naming the file, also one of
+// 100,000 levels (which used to exhaust the stack).
+TEST(TobitStore, ArchiveTreesNestedTooDeepAreRefused) {
+  EXPECT_EQ(logonError({{"tobit.json", NestedArchives(100)}}), "");
+  for (const int levels : {101, 100000}) {
+    const std::string message = logonError({{"tobit.json", NestedArchives(levels)}});
+    EXPECT_NE(message.find("tobit.json: the archive tree is nested more than 100 levels deep"), std::string::npos)
+        << levels << ": " << message.substr(0, 300);
+  }
+}
+
 TEST(TobitStore, BrokenStoresNameTheFaultAndItsPlace) {
   const std::string tree = R"({"archives": [{"id": "A", "name": "A", "folder": "a"}]})";
   const struct {
