@@ -8,7 +8,7 @@
 #include "platform/groupwise/json_groupwise_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return harvelo::fuzz::fuzzStoreFiles(data, size, {"groupwise.json", "a/book.json"}, [](const std::filesystem::path& root) {
+  const auto load = [](const std::filesystem::path& root) {
     harvelo::automation::FileStamps stamps;
     std::size_t n = 0;
     const auto office = harvelo::groupwise::loadGroupwiseStore(root, stamps);
@@ -16,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const auto& entry : book.entries) n += entry.fields.size() + entry.displayName.size();
     }
     (void)n;
-  });
+  };
+  return harvelo::fuzz::fuzzStoreFiles(data, size, {"groupwise.json", "a/book.json"}, load);
 }

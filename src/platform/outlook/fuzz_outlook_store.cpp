@@ -13,7 +13,9 @@ namespace {
 
 std::size_t countValues(const harvelo::outlook::StoredFolder& folder) {
   std::size_t n = 0;
-  for (const auto& item : folder.items) n += item.properties.size() + item.userProperties.size() + item.attachments.size();
+  for (const auto& item : folder.items) {
+    n += item.properties.size() + item.userProperties.size() + item.attachments.size();
+  }
   for (const auto& child : folder.folders) n += countValues(child);
   return n;
 }
@@ -21,9 +23,10 @@ std::size_t countValues(const harvelo::outlook::StoredFolder& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return harvelo::fuzz::fuzzStoreFiles(data, size, {"profile.json", "a/store.json"}, [](const std::filesystem::path& root) {
+  const auto load = [](const std::filesystem::path& root) {
     harvelo::automation::FileStamps stamps;
     const auto profile = harvelo::outlook::loadOutlookStore(root, stamps);
     for (const auto& store : profile->stores) countValues(store.top);
-  });
+  };
+  return harvelo::fuzz::fuzzStoreFiles(data, size, {"profile.json", "a/store.json"}, load);
 }

@@ -23,8 +23,9 @@ std::size_t countFields(const std::vector<harvelo::tobit::StoredArchive>& archiv
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return harvelo::fuzz::fuzzStoreFiles(data, size, {"tobit.json", "a/archive.json"}, [](const std::filesystem::path& root) {
+  const auto load = [](const std::filesystem::path& root) {
     harvelo::automation::FileStamps stamps;
     countFields(harvelo::tobit::loadTobitStore(root, stamps)->archives);
-  });
+  };
+  return harvelo::fuzz::fuzzStoreFiles(data, size, {"tobit.json", "a/archive.json"}, load);
 }

@@ -1,5 +1,6 @@
 #include "platform/tobit/json_tobit_store.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -32,10 +33,13 @@ Variant fieldValue(const json& value, const std::string& where, const std::strin
 StoredEntry readEntry(const json& node, std::set<std::int32_t>& ids, const std::string& where) {
   if (!node.is_object()) throw AutomationError(where + " must be an object");
   StoredEntry entry;
-  const long long id = member(node, "id", json::value_t::number_integer, where).get<long long>();
-  if (id < 0 || id > 0x7FFFFFFF) throw AutomationError(where + ": id " + std::to_string(id) + " is out of range");
-  entry.id = static_cast<std::int32_t>(id);
-  if (!ids.insert(entry.id).second) throw AutomationError(where + ": id " + std::to_string(id) + " is used twice");
+  const json& id = member(node, "id", json::value_t::number_integer, where);
+  // The number as written names it: a large unsigned one must not read as a negative.
+  const bool inRange = id.is_number_unsigned() ? id.get<std::uint64_t>() <= 0x7FFFFFFF
+                                               : id.get<std::int64_t>() >= 0 && id.get<std::int64_t>() <= 0x7FFFFFFF;
+  if (!inRange) throw AutomationError(where + ": id " + id.dump() + " is out of range");
+  entry.id = static_cast<std::int32_t>(id.get<std::int64_t>());
+  if (!ids.insert(entry.id).second) throw AutomationError(where + ": id " + id.dump() + " is used twice");
   if (const json* fields = optionalMember(node, "fields", json::value_t::object, where)) {
     entry.fields.reserve(fields->size());
     for (const auto& [name, value] : fields->items()) {

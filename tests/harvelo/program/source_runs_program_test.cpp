@@ -49,6 +49,15 @@ std::string PostgresJob(const std::string& source, const PgTestDatabase& databas
          "\nTableName=" + table + "\nIndexName=uid\n" + sourceSections;
 }
 
+// An LDAP job into the ldap table of the test's database, reading the directory as its reader (with this
+// password); `keys` are further [QuelleLdap] lines.
+std::string LdapJob(const PgTestDatabase& database, const LdapTestDirectory& directory,
+                    const std::string& password = LdapTestDirectory::readerPassword(), const std::string& keys = "") {
+  return PostgresJob("ldap", database, "ldap",
+                     "[QuelleLdap]\nSuchbasis=" + directory.adsPath() + "\nUser=" + LdapTestDirectory::readerDn() +
+                         "\nPasswort=" + password + "\n" + keys);
+}
+
 // A program copy with a job file.
 class ProgramJob {
  public:
@@ -58,7 +67,8 @@ class ProgramJob {
 
   // Runs harvelo /AUTO on the job; fails the test when it does not end.
   ProgramResult Run() {
-    const auto finished = copy_.run({"/AUTO", "/INI:" + (copy_.folder() / "job.ini").string()}, std::chrono::seconds(90));
+    const auto finished =
+        copy_.run({"/AUTO", "/INI:" + (copy_.folder() / "job.ini").string()}, std::chrono::seconds(90));
     if (!finished) {
       ADD_FAILURE() << "harvelo did not end:\n" << copy_.logText();
       return {};
@@ -127,16 +137,33 @@ TEST_F(SourceRunsProgram, LdapRunWithARowTheServerRefusesEndsWithStatus1) {
   db::PgConnection connection(pgSettingsOf(database));
   ASSERT_TRUE(Tables(connection).EnsureLdapTable("ldap"));
   database.exec("alter table ldap add constraint ldap_no_anna check (name not like 'Anna%')");
-  ProgramJob job(PostgresJob("ldap", database, "ldap",
-                             "[QuelleLdap]\nSuchbasis=" + directory.adsPath() + "\nUser=" +
-                                 LdapTestDirectory::readerDn() + "\nPasswort=" + LdapTestDirectory::readerPassword() +
-                                 "\n"));
+  ProgramJob job(LdapJob(database, directory));
   const ProgramResult result = job.Run();
   const std::string log = job.Log();
   EXPECT_EQ(result.exitStatus, 1) << result.errorOutput << log;
   EXPECT_TRUE(Has(log, "ldap_no_anna")) << log;
   EXPECT_TRUE(Has(log, "(inf): total 2\n")) << log;
   EXPECT_EQ(database.scalar("select string_agg(name, ',' order by name) from ldap"), "Bernd,Carla");
+}
+
+// Directory values arrive as text: a value that is not UTF-8 (here Latin-1 in an octet-string attribute) is
+// read as Windows-1252, never as the number of its first byte; an entry with a NUL in a mapped value is named
+// in the log, left out, and the run ends with errors.
+TEST_F(SourceRunsProgram, LdapValuesArriveAsTextOrTheEntryIsNamed) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_LDAP_URI");
+  LdapTestDirectory directory;
+  directory.addPerson("latin", {{"displayName", {"Latin"}}, {"audio", {"M\xfcller"}}});
+  const std::string nul = directory.addPerson("nul", {{"displayName", {"Nul"}}, {"audio", {std::string("A\0B", 3)}}});
+  directory.addPerson("plain", {{"displayName", {"Plain"}}, {"audio", {"Gr\xc3\xbc\xc3\x9f" "e"}}});
+  PgTestDatabase database;
+  ProgramJob job(LdapJob(database, directory, LdapTestDirectory::readerPassword(), "info1=audio\n"));
+  const ProgramResult result = job.Run();
+  const std::string log = job.Log();
+  EXPECT_EQ(result.exitStatus, 1) << result.errorOutput << log;
+  EXPECT_TRUE(Has(log, "(err): The entry " + nul + " was not written: the value of audio holds a NUL character"))
+      << log;
+  EXPECT_EQ(database.scalar("select string_agg(name || '=' || info1, ',' order by name) from ldap"),
+            "Latin=M\u00fcller,Plain=Gr\u00fc\u00dfe");
 }
 
 TEST_F(SourceRunsProgram, OutlookRunWithAnUnknownFolderEndsWithStatus1AndKeepsTheTable) {
@@ -186,14 +213,16 @@ TEST_F(SourceRunsProgram, TheReasonOfAFailedOpeningReachesStandardError) {
        {{"groupwise.json",
          "{\n  \"user\": \"aberger\",\n  \"addressBooks\": [\n    { \"name\": \"x\" \"objType\": 2 }\n  ]\n}\n"}},
        {"harvelo: Init Groupwise error", "groupwise.json is not valid JSON", "at line 4, column"}},
-      {"outlook", nullptr, {}, {"harvelo: Outlook is not installed: the store variable HARVELO_OUTLOOK_STORE is not set"}},
+      {"outlook", nullptr, {},
+       {"harvelo: Outlook is not installed: the store variable HARVELO_OUTLOOK_STORE is not set"}},
       {"outlook", "HARVELO_OUTLOOK_STORE",
        {{"profile.json", R"({"stores": ["a"]})"},
         {"a/store.json", R"({"storeId": "0A", "entryId": "0B", "name": "A", "folders": [)" +
                              Nested(100000, R"({"entryId": "C#", "name": "f", "folders": [)", "]}") + "]}"}},
        {"a/store.json: the folder tree is nested more than 100 levels deep"}},
       {"tobit", "HARVELO_TOBIT_STORE",
-       {{"tobit.json", R"({"archives": [)" + Nested(100000, R"({"id": "a#", "name": "n", "archives": [)", "]}") + "]}"}},
+       {{"tobit.json",
+         R"({"archives": [)" + Nested(100000, R"({"id": "a#", "name": "n", "archives": [)", "]}") + "]}"}},
        {"tobit.json: the archive tree is nested more than 100 levels deep"}},
   };
   for (const Case& c : cases) {
@@ -211,7 +240,9 @@ TEST_F(SourceRunsProgram, TheReasonOfAFailedOpeningReachesStandardError) {
     if (c.storeVariable) variable.emplace(c.storeVariable, store.string());
     const ProgramResult result = job.Run();
     EXPECT_EQ(result.exitStatus, 2) << result.errorOutput;
-    for (const std::string& part : c.said) EXPECT_TRUE(Has(result.errorOutput, part)) << part << "\n" << result.errorOutput;
+    for (const std::string& part : c.said) {
+      EXPECT_TRUE(Has(result.errorOutput, part)) << part << "\n" << result.errorOutput;
+    }
     EXPECT_TRUE(Has(result.errorOutput, "harvelo: Source or destination could not be opened")) << result.errorOutput;
   }
 }
@@ -234,9 +265,7 @@ TEST_F(SourceRunsProgram, AWrongDirectoryPasswordIsNamedOnStandardError) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_LDAP_URI");
   LdapTestDirectory directory;
   PgTestDatabase database;
-  ProgramJob job(PostgresJob("ldap", database, "ldap",
-                             "[QuelleLdap]\nSuchbasis=" + directory.adsPath() + "\nUser=" +
-                                 LdapTestDirectory::readerDn() + "\nPasswort=wrong-password\n"));
+  ProgramJob job(LdapJob(database, directory, "wrong-password"));
   const ProgramResult result = job.Run();
   EXPECT_EQ(result.exitStatus, 2) << result.errorOutput;
   EXPECT_TRUE(Has(result.errorOutput, "Invalid credentials")) << result.errorOutput;

@@ -4,9 +4,9 @@
 //
 // Texts written through setText are cut to the width of their column (in characters, never splitting one),
 // as the phone-book columns of the PostgreSQL layout are limited. The destination is either changed record by
-// record, or replaced as one unit of work (emptied and refilled, kept only as a whole). On PostgreSQL, posted records are sent
-// ahead; a record the server refuses is reported to the failure handler when its answer arrives (at the
-// latest at finish()).
+// record, or replaced as one unit of work (emptied and refilled, kept only as a whole). On PostgreSQL, posted
+// records are sent ahead; a record the server refuses is reported to the failure handler when its answer
+// arrives (at the latest at finish()).
 #include <functional>
 #include <memory>
 #include <optional>

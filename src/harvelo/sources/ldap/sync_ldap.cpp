@@ -69,7 +69,7 @@ class LdapRun {
     }
     if (!complete_) job_.FNameLines.clear();
     job_.LogLine("LDAP Ready", "inf");
-    return complete_ && (!sink_ || sink_->Refused() == 0);
+    return complete_ && unreadEntries_ == 0 && (!sink_ || sink_->Refused() == 0);
   }
 
  private:
@@ -81,6 +81,7 @@ class LdapRun {
   bool begun_ = false;
   bool complete_ = true;
   int read_ = 0;
+  int unreadEntries_ = 0;
 
   bool Stopped() const { return job_.AbortRequested(); }
   bool Reading() const { return complete_ && !Stopped(); }
@@ -148,12 +149,16 @@ class LdapRun {
     try {
       if (TextValue(entry, job_.FLdapAttrName).empty()) return;
       LdapEntryRow row;
+      row.dn = entry.dn();
       row.lineValue = AddNameListLine(entry, job_, job_.FNameLines);
       row.values = ReadLdapRow(entry, job_, settings_, dialable_);
       if (job_.FDestPostgres()) row.picture = EntryPicture(entry, job_.FLdapAttrImage);
       sink_->Add(std::move(row));
-    } catch (const std::exception&) {
-      // an entry whose values cannot be read is skipped
+    } catch (const std::exception& e) {
+      // An entry whose values cannot be read (a value no column can hold) is skipped, and the run ends with
+      // errors.
+      job_.LogLine(NotWrittenLine(entry.dn(), e.what()), "err");
+      ++unreadEntries_;
     }
   }
 

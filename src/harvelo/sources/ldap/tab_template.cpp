@@ -72,7 +72,7 @@ class TemplateRun {
       written = WriteRow();
     }
     job_.LogLine("LDAP WX Template " + job_.FTemplateName + " ready", "inf");
-    return complete_ && written;
+    return complete_ && written && unreadEntries_ == 0;
   }
 
  private:
@@ -81,6 +81,7 @@ class TemplateRun {
   std::vector<std::string> captions_;
   std::vector<TemplateDevice> devices_;
   bool complete_ = true;
+  int unreadEntries_ = 0;
 
   void Pass(const TemplatePass& pass) {
     form_.CloseDataset();
@@ -101,8 +102,10 @@ class TemplateRun {
       job_.Ui().ProcessPendingMessages();
       try {
         if (Device(entries, pass.tab)) ++passCount;
-      } catch (const std::exception&) {
-        // an entry that cannot be read is skipped
+      } catch (const std::exception& e) {
+        // An entry that cannot be read is skipped, and the run ends with errors.
+        job_.LogLine("The entry " + entries.dn() + " was left out of the template: " + e.what(), "err");
+        ++unreadEntries_;
       }
     }
     job_.SetStatus(std::to_string(passCount));

@@ -195,6 +195,26 @@ TEST_P(TobitRun, EmptyingIsUndoneAfterAFailure) {
   }
 }
 
+// An entry with a NUL in a value is named and left out; the other entries are written, the backwards check is
+// left out and the run ends with errors.
+TEST_P(TobitRun, AnEntryWithANulIsNamedAndLeftOut) {
+  store.Add("GLOBAL", 1, Person(1));
+  store.Add("GLOBAL", 2, Person(2));
+  store.Add("GLOBAL", 3, Person(3));
+  ASSERT_TRUE(Run());
+  store.Remove("GLOBAL", 3);
+  store.Remove("GLOBAL", 1);
+  store.Add("GLOBAL", 1, {{"lastname", "Name1"}, {"city", std::string("Ber\0lin", 7)}});
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(job->Errors(),
+            (std::vector<std::string>{
+                "The entry GLOBAL\\1 of archive 2 was not written: the value of ort holds a NUL character",
+                "The backwards check was left out because an entry could not be written; no record of the "
+                "destination was deleted"}));
+  EXPECT_EQ(Count(), "3");
+  EXPECT_EQ(Row("ort", "name = 'Name1'"), "Berlin");  // as before
+}
+
 TEST_P(TobitRun, FieldAndNumberRules) {
   store.Add("GLOBAL", 1, {{"nachname", "Custom"}, {"lastname", "Property"}, {"firstname", "A\r\nB\nC"},
                           {"phoneoffice", "+49 30 1234"}, {"phoneprivate", "Home $030-777 12"},
