@@ -56,11 +56,19 @@ TForm1::TForm1(TVaroEncryption crypt4, QWidget* parent) : QWidget(parent), crypt
   }
 }
 
-void TForm1::Edit2Change() { button1_->setEnabled(edit2_->text().toUtf8().size() >= kMinimumPasswordBytes); }
+namespace {
+
+bool LongEnough(const QString& password) {
+  return password.toUcs4().size() >= TForm1::kMinimumPasswordCharacters;
+}
+
+}  // namespace
+
+void TForm1::Edit2Change() { button1_->setEnabled(LongEnough(edit2_->text())); }
 
 void TForm1::Button1Click() {
+  if (!LongEnough(edit2_->text())) return;
   const QByteArray password = edit2_->text().toUtf8();
-  if (password.size() < kMinimumPasswordBytes) return;
   edit1_->setText(QString::fromStdString(EncryptStoredPassword(crypt4_, password.toStdString())));
   button1_->setEnabled(false);
   edit2_->setEnabled(false);

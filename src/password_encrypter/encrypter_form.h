@@ -23,8 +23,9 @@ class TForm1 : public QWidget {
   QPushButton* Button1() const { return button1_; }  // "Encrypt"
   QLineEdit* Edit1() const { return edit1_; }  // the output
 
-  // "Encrypt" is enabled while the password has at least this many bytes (of its UTF-8 text).
-  static constexpr int kMinimumPasswordBytes = 4;
+  // "Encrypt" is enabled while the password has at least this many characters (an "ä" counts once, as one
+  // byte of the Windows program's 8-bit text did).
+  static constexpr int kMinimumPasswordCharacters = 4;
 
  private:
   void Edit2Change();

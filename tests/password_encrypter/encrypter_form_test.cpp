@@ -11,7 +11,9 @@
 #include "common/cipher/stored_password.h"
 #include "engine_job_reader.h"
 #include "password_encrypter/encrypter_form.h"
+#include "program_copy.h"
 #include "temp_dir.h"
+#include "test_env.h"
 
 using harvelo::password_encrypter::TForm1;
 
@@ -59,8 +61,9 @@ class EncrypterFormTest : public QObject {
     QVERIFY(form.grab().save(artifacts + QStringLiteral("/password-encrypter.png")));
   }
 
-  // Enabled from four bytes of the password's UTF-8 text on, also while typing and deleting.
-  void encryptNeedsFourBytes() {
+  // Enabled from four characters on, also while typing and deleting; a letter such as "ü" is one character
+  // (two bytes of UTF-8), a character outside the BMP one too.
+  void encryptNeedsFourCharacters() {
     TForm1 form;
     QTest::keyClicks(form.Edit2(), QStringLiteral("abc"));
     QVERIFY(!form.Button1()->isEnabled());
@@ -68,10 +71,22 @@ class EncrypterFormTest : public QObject {
     QVERIFY(form.Button1()->isEnabled());
     QTest::keyClick(form.Edit2(), Qt::Key_Backspace);
     QVERIFY(!form.Button1()->isEnabled());
-    form.Edit2()->setText(QStringLiteral("\u00fcx"));  // three bytes
+    form.Edit2()->setText(QStringLiteral("\u00e4\u00f6"));  // four bytes, two characters
     QVERIFY(!form.Button1()->isEnabled());
-    form.Edit2()->setText(QStringLiteral("\u00fc\u00fc"));  // four bytes, two characters
+    form.Edit2()->setText(QString::fromUtf8("\xF0\x9F\x94\x91ab"));  // three characters, four UTF-16 units
+    QVERIFY(!form.Button1()->isEnabled());
+    form.Edit2()->setText(QStringLiteral("\u00e4\u00f6\u00fc\u00df"));
     QVERIFY(form.Button1()->isEnabled());
+  }
+
+  // Without a display the program ends at once with status 2 and says why (Qt's offscreen platform would
+  // wait for ever with a window nobody can see).
+  void withoutADisplayItEndsAndSaysWhy() {
+    const harvelo::test::ProgramCopy copy(harvelo::test::binDir() / "harvelo_password_encrypter");
+    const auto finished = copy.run({}, std::chrono::seconds(2));
+    QVERIFY2(finished.has_value(), "harvelo_password_encrypter did not end within 2 s");
+    QCOMPARE(finished->exitStatus, 2);
+    QVERIFY2(finished->errorOutput.find("a display is needed") != std::string::npos, finished->errorOutput.c_str());
   }
 
   // One password per run: afterwards the password box and the button stay disabled, whatever is edited.

@@ -59,6 +59,13 @@ void CachedDataSet<I>::replaceRow(std::size_t index, PackedRow row) {
 }
 
 template <class I>
+void CachedDataSet<I>::dropRow(std::size_t index) {
+  if (!isLive(index)) return;
+  dead_[index] = 1;
+  --live_;
+}
+
+template <class I>
 const PackedRow& CachedDataSet<I>::currentRow() const {
   this->requireRecord();
   return rows_[pos_];

@@ -42,6 +42,9 @@ class CachedDataSet : public BufferedDataSet<Interface> {
   std::size_t position() const { return pos_; }
   // Puts a record's stored values in place (a late answer of the server); nothing for a deleted record.
   void replaceRow(std::size_t index, PackedRow row);
+  // Takes out a record whose append the server refused (a late answer), as a deletion does; the cursor,
+  // when it is on that record, leaves it at its next move.
+  void dropRow(std::size_t index);
   // Changes whenever setRows() or clearRows() replace the records, so late answers can tell.
   std::uint64_t rowsGeneration() const { return generation_; }
 

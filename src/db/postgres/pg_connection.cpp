@@ -131,6 +131,10 @@ void PgConnection::disconnect() {
 
 bool PgConnection::isConnected() const { return conn_ && PQstatus(conn_.get()) == CONNECTION_OK; }
 
+bool PgConnection::inFailedTransaction() const {
+  return conn_ && PQtransactionStatus(conn_.get()) == PQTRANS_INERROR;
+}
+
 PGconn* PgConnection::handle() {
   sendHeldWrites();
   return idleConnection();
@@ -378,8 +382,10 @@ PgTransaction::~PgTransaction() {
 }
 
 void PgTransaction::commit() {
-  connection_.exec("COMMIT");
   done_ = true;
+  // A transaction in which a statement failed (one sent ahead, say) is rolled back: COMMIT answers ROLLBACK.
+  const PgResult result = connection_.query("COMMIT");
+  if (std::string_view(PQcmdStatus(result.get())) != "COMMIT") throw PgError("The server rolled the transaction back");
 }
 
 }  // namespace harvelo::db

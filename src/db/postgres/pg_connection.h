@@ -55,6 +55,8 @@ class PgConnection {
   void connect();
   void disconnect();
   bool isConnected() const;
+  // Inside a transaction block in which a statement failed: the server refuses everything until it ends.
+  bool inFailedTransaction() const;
 
   // A statement with a result (or none); parameters are $1, $2, ...
   PgResult query(const std::string& sql, const PgParams& params = {});
@@ -131,6 +133,8 @@ class PgTransaction {
  public:
   explicit PgTransaction(PgConnection& connection);
   ~PgTransaction();
+  // Throws PgError when the server did not commit (a statement of the transaction had failed): nothing of
+  // it was kept.
   void commit();
   PgTransaction(const PgTransaction&) = delete;
   PgTransaction& operator=(const PgTransaction&) = delete;

@@ -127,13 +127,15 @@ void PgTable::setWriteBehind(std::function<void(const PgError&)> onFailure) {
   onWriteFailure_ = std::move(onFailure);
 }
 
+bool PgTable::hasServerKey(const PackedRow& row) const {
+  for (std::size_t i : target_.keyFieldIndexes())
+    if (!row.get(i)) return false;
+  return true;
+}
+
 const PackedRow& PgTable::withKnownKey(const PackedRow& row) {
   // A record whose append is still under way has no server key yet: wait for it.
-  for (std::size_t i : target_.keyFieldIndexes())
-    if (!row.get(i)) {
-      connection_.flushDeferred();
-      break;
-    }
+  if (!hasServerKey(row)) connection_.flushDeferred();
   return row;
 }
 
@@ -151,7 +153,11 @@ PackedRow PgTable::sendChangeAhead(const PendingChange& change, const PackedRow*
       [this, index, generation](PackedRow stored) {
         if (rowsGeneration() == generation) replaceRow(index, std::move(stored));
       },
-      onWriteFailure_);
+      [this, index, generation, onFailure = onWriteFailure_](const PgError& error) {
+        // A record the server refused is not in the table: a later search must not find it.
+        if (rowsGeneration() == generation) dropRow(index);
+        onFailure(error);
+      });
   return PackedRow(change.values);
 }
 
@@ -205,11 +211,14 @@ bool PgTable::findKey(const std::vector<std::string>& key) {
   for (const auto& v : key) wanted += v + '\x1f';
   auto it = keyIndex_.find(wanted);
   if (it == keyIndex_.end()) return false;
-  for (std::size_t i : it->second)
+  for (std::size_t i : it->second) {
+    // A record whose append is still on its way may yet be refused: its answer decides.
+    if (isLive(i) && !hasServerKey(rows()[i])) connection_.flushDeferred();
     if (isLive(i)) {
       moveTo(i);
       return true;
     }
+  }
   return false;
 }
 

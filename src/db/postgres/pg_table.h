@@ -89,6 +89,8 @@ class PgTable : public CachedDataSet<TableDataSet> {
   mutable std::vector<std::size_t> indexPositions_;
   PackedRow sendChangeAhead(const PendingChange& change, const PackedRow* before);
   const PackedRow& withKnownKey(const PackedRow& row);
+  // False for a record whose append is still on its way (its key, filled in by the server, is not known).
+  bool hasServerKey(const PackedRow& row) const;
 };
 
 }  // namespace harvelo::db

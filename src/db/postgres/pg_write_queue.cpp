@@ -92,11 +92,12 @@ void PgWriteQueue::sendUnit(std::shared_ptr<Unit> unit) {
     connection_.queryDeferredUnit(*statements, [this, unit, batches, statements, multiRow](
                                                    std::vector<PgResult>& results, const PgError* error) {
       if (!error) return answered(*unit, batches, results);
-      if (unit->size() > 1 && connection_.isConnected()) {
+      if (unit->size() > 1 && connection_.isConnected() && !connection_.inFailedTransaction()) {
         giveBackParameters(*unit, batches, *statements);
         return sendAgainRecordByRecord(unit, multiRow);
       }
-      // A record alone, or a connection lost with the unit's fate unknown: nothing is sent again.
+      // A record alone, a connection lost with the unit's fate unknown, or a transaction of the caller that the
+      // failure ended (each record sent again would only be refused for that): nothing is sent again.
       for (Entry& entry : *unit) Quietly([&] { entry.failed(*error); });
     });
   } catch (const std::exception& e) {

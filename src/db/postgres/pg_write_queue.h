@@ -5,7 +5,8 @@
 // While a unit is filled, the one before it is on its way; its answer is awaited before the next unit is
 // sent. A unit that fails is sent again record by record,
 // each record alone and in the order posted, before anything after it: exactly the records the server
-// refuses fail, each reported with its own error.
+// refuses fail, each reported with its own error. Inside a transaction of the caller, which the first
+// failure ends, a unit that fails is not sent again: each of its records is reported with the unit's error.
 #include <cstddef>
 #include <functional>
 #include <memory>

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "harvelo/engine/command_line.h"
 #include "common/files/disk.h"
@@ -58,6 +59,19 @@ class Job::BusyScope {
 
  private:
   Job& job_;
+};
+
+// Marks an opening in progress for as long as it lives.
+class Job::OpeningScope {
+ public:
+  explicit OpeningScope(Job& job) : job_(job), outer_(std::exchange(job.opening_, true)) {}
+  ~OpeningScope() { job_.opening_ = outer_; }
+  OpeningScope(const OpeningScope&) = delete;
+  OpeningScope& operator=(const OpeningScope&) = delete;
+
+ private:
+  Job& job_;
+  bool outer_;
 };
 
 namespace keys = jobfile::keys;
@@ -293,6 +307,7 @@ void Job::FailStartCheck(const std::string& message) {
 
 void Job::LogLine(const std::string& message, const std::string& category) {
   log_->LogLine(message, category);
+  if (opening_ && category == "err" && nobodyWatches_ && (FAutomode || FAutoRun)) ReportToErrorStream(message);
 }
 
 void Job::ShowOrLog(const std::string& message) {
@@ -381,6 +396,7 @@ void Job::RunPhase(const std::function<void(Job&)>& phase, const char* notAvaila
 
 void Job::Opening() {
   if (!phases_.opening) ui_.SetEnabled(Control::BitBtn2, false);
+  OpeningScope opening(*this);
   RunPhase(phases_.opening, kOpeningNotAvailable);
 }
 

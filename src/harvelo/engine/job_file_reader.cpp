@@ -15,6 +15,8 @@ using jobfile::read;
 
 namespace {
 
+constexpr int kHighestPort = 65535;
+
 // A table folder from the job file: empty means the program folder; one trailing separator is removed.
 std::string TableFolder(std::string folder, const std::filesystem::path& programFolder) {
   if (folder.empty()) folder = programFolder.string();
@@ -82,7 +84,7 @@ void ReadDestinationSettings(const IniFile& ini, const std::filesystem::path& pr
       pg.password = jobfile::readPassword(ini, keys::Defaults::DESTINATION_DBPW);
       pg.database = job.FTemplateMode ? read(ini, keys::WendrixTemplate::dest_DatabaseName)
                                       : read(ini, keys::Ziel::DataBaseName_postgres);
-      pg.port = std::to_string(read(ini, keys::Defaults::DESTINATION_postgres_port));
+      pg.port = PostgresPort(ini);
       job.FDestinationView = DestinationView::PSQLQuery1;
       break;
     }
@@ -99,6 +101,22 @@ void ReadDestinationSettings(const IniFile& ini, const std::filesystem::path& pr
       job.FDestinationView = DestinationView::Table2;
       break;
   }
+}
+
+std::string PostgresPort(const IniFile& ini) {
+  const jobfile::IntKey& key = keys::Defaults::DESTINATION_postgres_port;
+  const std::string written = ini.readString(key.section, key.key, "");
+  if (written.empty()) return std::to_string(key.programDefault);
+  const int port = ini.readInteger(key.section, key.key, 0);
+  return port >= 1 && port <= kHighestPort ? std::to_string(port) : written;
+}
+
+std::string PostgresPortProblem(const std::string& port) {
+  const bool digits = !port.empty() && port.size() <= 5 &&
+                      port.find_first_not_of("0123456789") == std::string::npos;
+  if (digits && std::stoi(port) >= 1 && std::stoi(port) <= kHighestPort) return {};
+  return "[Defaults] DESTINATION_postgres_port \"" + port + "\" is not a whole number from 1 to " +
+         std::to_string(kHighestPort) + ": the job is not run on another port than the one written";
 }
 
 void ReadAreaCodes(const IniFile& ini, JobState& job) {

@@ -28,6 +28,13 @@ void ReadOdbcDestinationOptions(const IniFile& ini, JobState& job);
 // destination view. Needs FTemplateMode, so the source kind must be derived first.
 void ReadDestinationSettings(const IniFile& ini, const std::filesystem::path& programFolder, JobState& job);
 
+// The PostgreSQL port of PSQLDatabase1: [Defaults] DESTINATION_postgres_port in decimal, 5432 when the key is
+// missing or empty. A value that is not a whole number from 1 to 65535 is kept as written, so that the
+// opening refuses it (PostgresPortProblem) instead of connecting to another port.
+std::string PostgresPort(const IniFile& ini);
+// "" for a port that PostgresPort gave as a number; otherwise why the job is refused, naming the key.
+std::string PostgresPortProblem(const std::string& port);
+
 // FAreaCode and FAkz.
 void ReadAreaCodes(const IniFile& ini, JobState& job);
 

@@ -5,6 +5,7 @@
 #include "harvelo/opening/destination_view.h"
 #include "db/postgres/pg_connection.h"
 #include "harvelo/engine/job.h"
+#include "harvelo/engine/job_file_reader.h"
 #include "harvelo/engine/job_kinds.h"
 #include "harvelo/phonebook_tables/phone_book_tables.h"
 #include "harvelo/opening/live_components.h"
@@ -59,7 +60,8 @@ void EnsureDestinationTable(engine::Job& job, db::PgConnection& connection, cons
 }
 
 void OpenPostgresDestination(engine::Job& job) {
-  const ViewStatement view = BuildViewStatement(job);
+  ViewStatement view = BuildViewStatement(job);
+  if (view.refusal.empty()) view.refusal = engine::PostgresPortProblem(job.PSQLDatabase1.port);
   if (!view.refusal.empty()) {
     OpenDestinationView(job, view);  // reports the refusal
     return;

@@ -33,9 +33,14 @@ std::string CheckedTableName(const std::string& value, const char* key, std::str
 }
 
 // The order of the view: the index fields joined with ", " (a field list may separate them with ";", which
-// a statement cannot hold); an empty IndexName stays empty.
+// a statement cannot hold). An empty IndexName is refused: the statement would end in " order by ".
 std::string CheckedOrder(const std::string& indexName, std::string& refusal) {
-  if (indexName.empty() || !refusal.empty()) return indexName;
+  if (!refusal.empty()) return indexName;
+  if (indexName.empty()) {
+    refusal = "[Ziel] IndexName is empty: name the column or columns that order the destination view "
+              "(for example IndexName=uid)";
+    return indexName;
+  }
   try {
     return db::joinNames(db::parseIndexFieldList(indexName, "index field list"));
   } catch (const db::InvalidIdentifierError& e) {

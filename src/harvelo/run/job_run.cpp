@@ -35,7 +35,8 @@ bool IsRecordLoopRun(const engine::Job& job) {
   return job.FSourceNotes || !engine::HasDirectoryOrGroupwareSource(job);
 }
 
-void Require(const std::function<void(engine::Job&)>& phase, const char* what) {
+template <typename Phase>
+void Require(const Phase& phase, const char* what) {
   if (!phase) throw std::runtime_error(std::string(what) + " is not available in this build of harvelo");
 }
 
@@ -284,27 +285,22 @@ class JobRun {
       if (!hooks_.syncNotesRecords) throw std::runtime_error("The Notes source is not available in this build of harvelo");
       hooks_.syncNotesRecords(job_, values_);
     } else if (job_.FSourceLdap) {
-      const auto& phase = job_.FTemplateMode ? hooks_.buildTabTemplate : hooks_.syncLdap;
-      Require(phase, "The LDAP source");
-      phase(job_);
+      RunSource(job_.FTemplateMode ? hooks_.buildTabTemplate : hooks_.syncLdap, "The LDAP source");
     } else if (job_.FSourceOutlook) {
-      if (job_.FOutlookReady) {
-        Require(hooks_.syncOutlook, "The Outlook source");
-        hooks_.syncOutlook(job_);
-      }
+      if (job_.FOutlookReady) RunSource(hooks_.syncOutlook, "The Outlook source");
     } else if (job_.FSourceTobit) {
-      if (job_.FTobitReady) {
-        Require(hooks_.syncTobit, "The Tobit source");
-        hooks_.syncTobit(job_);
-      }
+      if (job_.FTobitReady) RunSource(hooks_.syncTobit, "The Tobit source");
     } else if (job_.FSourceGroupwise) {
-      if (job_.FGroupwiseReady) {
-        Require(hooks_.syncGroupwise, "The GroupWise source");
-        hooks_.syncGroupwise(job_);
-      }
+      if (job_.FGroupwiseReady) RunSource(hooks_.syncGroupwise, "The GroupWise source");
     } else {
       SyncTableRecords(job_, values_);
     }
+  }
+
+  // The one rule for the sources' own runs: a run that reports errors ends the job run with errors.
+  void RunSource(const SourceRun& run, const char* what) {
+    Require(run, what);
+    if (!run(job_)) job_.FHadErrors = true;
   }
 
   void ResetDestinationRange() {

@@ -31,6 +31,12 @@ namespace harvelo::run {
 // Notes loop extracts into it.
 inline constexpr const char* kNotesWorkFolder = "notes";
 
+// The own run of a directory or groupware source (LDAP, tab template, Outlook, Tobit, GroupWise): it keeps and
+// logs its own totals and returns whether it ended without errors. It ends with errors when something was not
+// read to its end, a record or row could not be written, or the run was aborted; the job run then ends as a
+// run with errors (exit status 1), whichever source it was.
+using SourceRun = std::function<bool(engine::Job&)>;
+
 // Phases that other parts of the program provide. An empty phase that a run needs ends that run with an
 // error naming it (the delete phase, the Notes loop and the directory and groupware runs).
 struct RunHooks {
@@ -40,13 +46,13 @@ struct RunHooks {
   // LDAP source: whether the connection form's data set holds records when it is open (empty: passes),
   // the plain run and the tab template, and the closing of the form's data set and connection.
   std::function<bool(engine::Job&)> ldapSourceHasData;
-  std::function<void(engine::Job&)> syncLdap;
-  std::function<void(engine::Job&)> buildTabTemplate;
+  SourceRun syncLdap;
+  SourceRun buildTabTemplate;
   std::function<void(engine::Job&)> closeLdapConnection;
   // The groupware runs.
-  std::function<void(engine::Job&)> syncOutlook;
-  std::function<void(engine::Job&)> syncTobit;
-  std::function<void(engine::Job&)> syncGroupwise;
+  SourceRun syncOutlook;
+  SourceRun syncTobit;
+  SourceRun syncGroupwise;
   // Closing phases of table, ODBC and Notes runs.
   std::function<void(engine::Job&)> deletePhase;
   std::function<void(engine::Job&)> kpxCheckPass;

@@ -124,6 +124,12 @@ json readStoreTop(const fs::path& root, const char* name, std::string_view store
   return readStoreObject(root / name, store, stamps);
 }
 
+void requireTreeDepth(int depth, const fs::path& file, std::string_view tree) {
+  if (depth <= kMaxTreeDepth) return;
+  throw AutomationError(file.string() + ": the " + std::string(tree) + " is nested more than " +
+                        std::to_string(kMaxTreeDepth) + " levels deep");
+}
+
 std::optional<fs::path> storeFromEnvironment(const char* variable) {
   const char* value = std::getenv(variable);
   if (value == nullptr || *value == '\0') return std::nullopt;

@@ -35,6 +35,13 @@ nlohmann::json readStoreTop(const std::filesystem::path& root, const char* name,
 void readStoreList(const std::filesystem::path& path, std::string_view store, const char* list, FileStamps& stamps,
                    const std::function<void(const nlohmann::json& element, std::size_t position)>& each);
 
+// Levels a folder or archive tree of a store may be nested (the top level is 1): a deeper tree is refused,
+// so that reading it never runs out of stack.
+inline constexpr int kMaxTreeDepth = 100;
+// Throws AutomationError ("<file>: the <tree> is nested more than 100 levels deep") when `depth` exceeds
+// kMaxTreeDepth.
+void requireTreeDepth(int depth, const std::filesystem::path& file, std::string_view tree);
+
 // Environment variable naming a store folder: its value, or nothing when it is unset or empty.
 std::optional<std::filesystem::path> storeFromEnvironment(const char* variable);
 

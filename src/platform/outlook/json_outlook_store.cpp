@@ -73,7 +73,10 @@ StoredContact readContact(const json& node, IdRegister& ids, const std::string& 
   return contact;
 }
 
-StoredFolder readFolder(const json& node, IdRegister& ids, const std::string& where) {
+// A folder of the tree at `depth` (the store's top folder is 1) in the file `file`.
+StoredFolder readFolder(const json& node, IdRegister& ids, const std::string& where, const fs::path& file,
+                        int depth) {
+  automation::requireTreeDepth(depth, file, "folder tree");
   if (!node.is_object()) throw AutomationError(where + " must be an object");
   StoredFolder folder;
   folder.entryId = ids.take(node, "entryId", where);
@@ -86,7 +89,9 @@ StoredFolder readFolder(const json& node, IdRegister& ids, const std::string& wh
     }
   }
   if (const json* folders = optionalMember(node, "folders", json::value_t::array, named)) {
-    for (const auto& child : *folders) folder.folders.push_back(readFolder(child, ids, named + ", folder"));
+    for (const auto& child : *folders) {
+      folder.folders.push_back(readFolder(child, ids, named + ", folder", file, depth + 1));
+    }
   }
   return folder;
 }
@@ -102,7 +107,7 @@ StoredMessageStore readMessageStore(const fs::path& root, const fs::path& relati
   store.top.entryId = ids.take(node, "entryId", where);
   store.top.name = member(node, "name", json::value_t::string, where).get<std::string>();
   if (const json* folders = optionalMember(node, "folders", json::value_t::array, where)) {
-    for (const auto& child : *folders) store.top.folders.push_back(readFolder(child, ids, where + ", folder"));
+    for (const auto& child : *folders) store.top.folders.push_back(readFolder(child, ids, where + ", folder", path, 2));
   }
   return store;
 }

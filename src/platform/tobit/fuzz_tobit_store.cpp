@@ -1,16 +1,13 @@
 // libFuzzer target for the Tobit store reader: the input holds tobit.json and the archive.json of the folder
-// "a" (fuzz_files.h). The store is loaded and every archive's entries and fields are looked at; a store
-// refused with an AutomationError is a correct answer.
+// "a" (fuzz_files.h). The store is loaded and every archive's entries and fields are looked at. Archive trees
+// nested far beyond the depth the reader takes (a seed holds one) must be refused, not overflow the stack.
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
-#include "common/fuzz/fuzz_files.h"
-#include "platform/automation/automation_error.h"
+#include "platform/automation/fuzz_store.h"
 #include "platform/automation/store_snapshot.h"
 #include "platform/tobit/json_tobit_store.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,14 +23,9 @@ std::size_t countFields(const std::vector<harvelo::tobit::StoredArchive>& archiv
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fs::path& root = harvelo::fuzz::workFolder();
-  fs::create_directories(root / "a");
-  if (!harvelo::fuzz::writeParts(data, size, root, {"tobit.json", "a/archive.json"})) return 0;
-  try {
+  const auto load = [](const std::filesystem::path& root) {
     harvelo::automation::FileStamps stamps;
-    auto store = harvelo::tobit::loadTobitStore(root, stamps);
-    countFields(store->archives);
-  } catch (const harvelo::automation::AutomationError&) {
-  }
-  return 0;
+    countFields(harvelo::tobit::loadTobitStore(root, stamps)->archives);
+  };
+  return harvelo::fuzz::fuzzStoreFiles(data, size, {"tobit.json", "a/archive.json"}, load);
 }

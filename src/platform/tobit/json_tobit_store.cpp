@@ -1,5 +1,6 @@
 #include "platform/tobit/json_tobit_store.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -32,10 +33,13 @@ Variant fieldValue(const json& value, const std::string& where, const std::strin
 StoredEntry readEntry(const json& node, std::set<std::int32_t>& ids, const std::string& where) {
   if (!node.is_object()) throw AutomationError(where + " must be an object");
   StoredEntry entry;
-  const long long id = member(node, "id", json::value_t::number_integer, where).get<long long>();
-  if (id < 0 || id > 0x7FFFFFFF) throw AutomationError(where + ": id " + std::to_string(id) + " is out of range");
-  entry.id = static_cast<std::int32_t>(id);
-  if (!ids.insert(entry.id).second) throw AutomationError(where + ": id " + std::to_string(id) + " is used twice");
+  const json& id = member(node, "id", json::value_t::number_integer, where);
+  // The number as written names it: a large unsigned one must not read as a negative.
+  const bool inRange = id.is_number_unsigned() ? id.get<std::uint64_t>() <= 0x7FFFFFFF
+                                               : id.get<std::int64_t>() >= 0 && id.get<std::int64_t>() <= 0x7FFFFFFF;
+  if (!inRange) throw AutomationError(where + ": id " + id.dump() + " is out of range");
+  entry.id = static_cast<std::int32_t>(id.get<std::int64_t>());
+  if (!ids.insert(entry.id).second) throw AutomationError(where + ": id " + id.dump() + " is used twice");
   if (const json* fields = optionalMember(node, "fields", json::value_t::object, where)) {
     entry.fields.reserve(fields->size());
     for (const auto& [name, value] : fields->items()) {
@@ -58,10 +62,12 @@ StoredEntry readEntry(const json& node, std::set<std::int32_t>& ids, const std::
 
 class TreeReader {
  public:
-  TreeReader(const fs::path& root, const std::string& where, automation::FileStamps& stamps)
-      : root_(root), where_(where), stamps_(stamps) {}
+  TreeReader(const fs::path& root, const fs::path& file, automation::FileStamps& stamps)
+      : root_(root), file_(file), where_(file.string()), stamps_(stamps) {}
 
-  StoredArchive read(const json& node, const std::string& parentPath) {
+  // An archive of the tree at `depth` (the top level is 1).
+  StoredArchive read(const json& node, const std::string& parentPath, int depth = 1) {
+    automation::requireTreeDepth(depth, file_, "archive tree");
     const std::string where = where_ + ", archive " + std::to_string(++count_);
     if (!node.is_object()) throw AutomationError(where + " must be an object");
     StoredArchive archive;
@@ -91,13 +97,14 @@ class TreeReader {
       });
     }
     if (const json* children = optionalMember(node, "archives", json::value_t::array, where)) {
-      for (const auto& child : *children) archive.archives.push_back(read(child, archive.fullPath));
+      for (const auto& child : *children) archive.archives.push_back(read(child, archive.fullPath, depth + 1));
     }
     return archive;
   }
 
  private:
   const fs::path& root_;
+  fs::path file_;
   std::string where_;
   int count_ = 0;
   std::set<std::string> ids_;
@@ -122,7 +129,7 @@ std::shared_ptr<const StoredTobit> loadTobitStore(const fs::path& root, automati
   store->user = automation::optionalText(node, "user", where);
   store->personalId = automation::optionalText(node, "personal", where);
   store->globalId = automation::optionalText(node, "global", where);
-  TreeReader reader(root, where, stamps);
+  TreeReader reader(root, root / "tobit.json", stamps);
   for (const auto& archive : member(node, "archives", json::value_t::array, where)) {
     store->archives.push_back(reader.read(archive, ""));
   }

@@ -137,7 +137,7 @@ TEST(PgTable, WriteBehindSendsAheadAndReportsFailuresLater) {
     table.deleteCurrent();
     table.flushWrites();
     EXPECT_EQ(failures, (std::vector<std::string>{"22001", "22001"}));
-    EXPECT_EQ(table.recordCount(), 599);
+    EXPECT_EQ(table.recordCount(), 598);  // the refused append of k450 is not in the table
     ASSERT_TRUE(table.findKey({"k598"}));
     EXPECT_EQ(table.text("uid"), database.scalar("select uid from book where info3 = 'k598'"));
     for (int i = 0; i < 5; ++i) {  // left pending when the table goes away
@@ -209,6 +209,9 @@ TEST(PgTable, WriteBehindAppendsOverlapAndRefusedOnesFailAlone) {
   EXPECT_EQ(connection.deferredCount(), 0u);
   EXPECT_EQ(failures, (std::vector<std::string>{"k400:22001", "k900:22001"}));
   EXPECT_EQ(database.scalar("select count(*) from book where name = 'new'"), "1022");
+  // A refused append is not in the table: its key is not found and it is not counted.
+  EXPECT_FALSE(table.findKey({"k400"}));
+  EXPECT_EQ(table.recordCount(), 300 + 1022);
   for (const std::string key : {"k301", "k399", "k401", "k899", "k901", "k1324"}) {
     ASSERT_TRUE(table.findKey({key})) << key;
     EXPECT_EQ(table.text("uid"), database.scalar("select uid from book where info3 = '" + key + "'")) << key;

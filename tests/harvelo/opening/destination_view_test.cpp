@@ -1,7 +1,6 @@
 // The destination view is one: the opening, the refresh after a run and the reload build the same
-// statement and report the same failure. With an empty [Ziel] IndexName the statement ends in " order by ",
-// which the server rejects; each of the three reports the server's error with "Can not open destination
-// <table>" and then the statement.
+// statement and report the same failure. An empty [Ziel] IndexName would end the statement in " order by ";
+// each of the three refuses it with a message naming the key.
 #include <gtest/gtest.h>
 
 #include "common/ini/ini_file.h"
@@ -35,7 +34,6 @@ TEST(DestinationView, EmptyIndexNameIsReportedAlikeByOpeningRunRefreshAndReload)
 
   // The administrator empties IndexName while the program runs; each path reads it at its next use.
   opened.job().FJobIni->writeString("Ziel", "IndexName", "");
-  const std::string statement = "select * from phone order by ";
   std::vector<std::vector<std::string>> reports;
   const auto report = [&opened, &reports] {
     reports.push_back(opened.ui().messages);
@@ -53,16 +51,14 @@ TEST(DestinationView, EmptyIndexNameIsReportedAlikeByOpeningRunRefreshAndReload)
 
   ASSERT_EQ(reports.size(), 3u);
   for (const auto& messages : reports) {
-    ASSERT_EQ(messages.size(), 2u) << opened.everything();
-    EXPECT_NE(messages[0].find("syntax error"), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find("\rCan not open destination phone"), std::string::npos) << messages[0];
-    EXPECT_EQ(messages[1], statement);
+    ASSERT_EQ(messages.size(), 1u) << opened.everything();
+    EXPECT_EQ(messages[0].rfind("[Ziel] IndexName is empty: ", 0), 0u) << messages[0];
   }
   EXPECT_EQ(reports[0], reports[1]);
   EXPECT_EQ(reports[1], reports[2]);
   EXPECT_FALSE(opened.startEnabled());
   EXPECT_FALSE(opened.job().Data.PSQLQuery1->isOpen());
-  EXPECT_EQ(opened.caption2(), "Destination --> " + database.settings().host + " " + database.name() + "\\phone");
+  EXPECT_EQ(opened.caption2(), "Destination");  // as after any job-file value the opening refuses
 }
 
 }  // namespace

@@ -76,17 +76,15 @@ TEST_F(OdbcOpening, SqliteSourceAndPostgresDestinationOpenWithTheirCaptions) {
   EXPECT_TRUE(opened.startEnabled());
 }
 
-TEST_F(OdbcOpening, EmptyIndexNameGivesTheRejectedStatement) {
+TEST_F(OdbcOpening, EmptyIndexNameIsRefusedNamingTheKey) {
   WriteQuery("select 1 as id");
   OpeningJob opened(Job(""));
   opened.job().Opening();
 
   EXPECT_FALSE(opened.startEnabled());
   const auto& messages = opened.ui().messages;
-  ASSERT_EQ(messages.size(), 2u) << opened.everything();
-  EXPECT_NE(messages[0].find("\rCan not open destination " + table_->name()), std::string::npos) << messages[0];
-  EXPECT_EQ(messages[1], "select * from " + table_->name() + " order by ");
-  EXPECT_EQ(opened.caption2(), "Destination --> harvelo_pg\\" + table_->name());
+  ASSERT_EQ(messages.size(), 1u) << opened.everything();
+  EXPECT_EQ(messages[0].rfind("[Ziel] IndexName is empty: ", 0), 0u) << messages[0];
 }
 
 TEST_F(OdbcOpening, MissingSqlFileIsReportedWithTheEmptyStatement) {

@@ -158,14 +158,17 @@ struct RefusedName {
 
 class RefusedNames : public ::testing::TestWithParam<RefusedName> {};
 
+// Names that break the identifier rules, an empty view order and a port that is no port.
 TEST_P(RefusedNames, FailTheOpeningBeforeAnyStatement) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
   const RefusedName& c = GetParam();
   PgTestDatabase database;
   database.exec("create table x (a int)");
   JobText text;
-  const bool table = std::string(c.key) == "TableName";
-  PostgresDestination(NotesSource(text), database, table ? c.value : "phone", table ? "name" : c.value);
+  const std::string key = c.key;
+  PostgresDestination(NotesSource(text), database, key == "TableName" ? c.value : "phone",
+                      key == "IndexName" ? c.value : "name");
+  if (key == "DESTINATION_postgres_port") text.set("Defaults", key, c.value);
   OpeningJob opened(text);
   opened.job().Opening();
 
@@ -182,7 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedName{"TableName", "phone; drop table x", "[Ziel] TableName: Invalid table name"},
                       RefusedName{"TableName", "a\"b", "[Ziel] TableName: Invalid table name \"a\"b\""},
                       RefusedName{"IndexName", "name; drop table x", "[Ziel] IndexName: Invalid index field list"},
-                      RefusedName{"IndexName", "name desc", "[Ziel] IndexName: Invalid index field list"}));
+                      RefusedName{"IndexName", "name desc", "[Ziel] IndexName: Invalid index field list"},
+                      RefusedName{"IndexName", "", "[Ziel] IndexName is empty: name the column or columns"},
+                      RefusedName{"DESTINATION_postgres_port", "99999999999",
+                                  "[Defaults] DESTINATION_postgres_port \"99999999999\" is not a whole number from 1 "
+                                  "to 65535"},
+                      RefusedName{"DESTINATION_postgres_port", "0", "[Defaults] DESTINATION_postgres_port \"0\""},
+                      RefusedName{"DESTINATION_postgres_port", "5432x",
+                                  "[Defaults] DESTINATION_postgres_port \"5432x\""}));
 
 TEST(PostgresOpening, ServerThatDoesNotAnswerFailsWithinTheConnectTimeout) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");

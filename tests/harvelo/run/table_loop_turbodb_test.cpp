@@ -379,7 +379,10 @@ TEST(JobRunPhases, OwnRunsOfDirectoryAndGroupwareSourcesSkipCountLinesDeletePhas
     source.select(run.fixture.job(), true);
     int deletes = 0, kpx = 0;
     run::RunHooks hooks = CountingHooks(deletes, kpx);
-    const auto ran = [name = std::string(source.name)](engine::Job& job) { job.LogLine(name + " ran", "inf"); };
+    const auto ran = [name = std::string(source.name)](engine::Job& job) {
+      job.LogLine(name + " ran", "inf");
+      return true;
+    };
     hooks.syncLdap = hooks.buildTabTemplate = hooks.syncOutlook = hooks.syncTobit = hooks.syncGroupwise = ran;
     run.Run(hooks);
     EXPECT_EQ(run.fixture.Lines("inf"),
@@ -389,6 +392,25 @@ TEST(JobRunPhases, OwnRunsOfDirectoryAndGroupwareSourcesSkipCountLinesDeletePhas
     EXPECT_EQ(kpx, 0);
     EXPECT_EQ(run.fixture.ui().Text(Control::Label2).rfind("Destination 0 rec --> ", 0), 0u);
     EXPECT_TRUE(run.fixture.ui().IsEnabled(Control::Form));
+  }
+}
+
+// Whichever source ran, an own run that reports errors ends an unattended run with exit status 1, and one
+// that reports none with 0.
+TEST(JobRunPhases, OwnRunThatEndsWithErrorsEndsAnUnattendedRunWithStatus1) {
+  for (const OwnRunSource& source : OwnRunSources()) {
+    for (const bool clean : {true, false}) {
+      SCOPED_TRACE(std::string(source.name) + (clean ? " without errors" : " with errors"));
+      TurboRun run({}, {{"1", "A"}}, {"/AUTO"});
+      source.select(run.fixture.job(), true);
+      run::RunHooks hooks;
+      const auto ran = [clean](engine::Job&) { return clean; };
+      hooks.syncLdap = hooks.buildTabTemplate = hooks.syncOutlook = hooks.syncTobit = hooks.syncGroupwise = ran;
+      run.fixture.Run(hooks);
+      EXPECT_EQ(run.fixture.ui().closeRequests, 1);
+      EXPECT_EQ(run.fixture.job().GetExitStatus(),
+                clean ? engine::ExitStatus::Success : engine::ExitStatus::RunErrors);
+    }
   }
 }
 

@@ -118,6 +118,30 @@ std::string logonError(const std::map<std::string, std::string>& files) {
   }
 }
 
+// A store.json whose folder tree is `levels` deep (the store's top folder is the first level).
+std::string NestedStore(int levels) {
+  std::string text = R"({"storeId": "0A", "entryId": "0B", "name": "A", "folders": [)";
+  for (int level = 2; level <= levels; ++level) {
+    text += R"({"entryId": "C)" + std::to_string(level) + R"(", "name": "f", "folders": [)";
+  }
+  for (int level = 2; level <= levels; ++level) text += "]}";
+  return text + "]}";
+}
+
+// A folder tree may be nested 100 levels deep; a deeper one is refused naming the file, also one of 100,000
+// levels (which used to exhaust the stack).
+TEST(OutlookStore, FolderTreesNestedTooDeepAreRefused) {
+  const std::map<std::string, std::string> deepest{{"profile.json", R"({"stores": ["a"]})"},
+                                                    {"a/store.json", NestedStore(100)}};
+  EXPECT_EQ(logonError(deepest), "");
+  for (const int levels : {101, 100000}) {
+    const std::string message =
+        logonError({{"profile.json", R"({"stores": ["a"]})"}, {"a/store.json", NestedStore(levels)}});
+    EXPECT_NE(message.find("a/store.json: the folder tree is nested more than 100 levels deep"), std::string::npos)
+        << levels << ": " << message.substr(0, 300);
+  }
+}
+
 TEST(OutlookStore, BrokenStoresNameTheFaultAndItsPlace) {
   const std::string profile = R"({"stores": ["a"]})";
   const auto store = [](const std::string& folders) {

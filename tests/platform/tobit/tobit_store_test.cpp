@@ -107,6 +107,27 @@ std::string logonError(const std::map<std::string, std::string>& files) {
   }
 }
 
+// A tobit.json whose archive tree is `levels` deep.
+std::string NestedArchives(int levels) {
+  std::string text = R"({"archives": [)";
+  for (int level = 1; level <= levels; ++level) {
+    text += R"({"id": "a)" + std::to_string(level) + R"(", "name": "n", "archives": [)";
+  }
+  for (int level = 1; level <= levels; ++level) text += "]}";
+  return text + "]}";
+}
+
+// An archive tree may be nested 100 levels deep; a deeper one is refused naming the file, also one of
+// 100,000 levels (which used to exhaust the stack).
+TEST(TobitStore, ArchiveTreesNestedTooDeepAreRefused) {
+  EXPECT_EQ(logonError({{"tobit.json", NestedArchives(100)}}), "");
+  for (const int levels : {101, 100000}) {
+    const std::string message = logonError({{"tobit.json", NestedArchives(levels)}});
+    EXPECT_NE(message.find("tobit.json: the archive tree is nested more than 100 levels deep"), std::string::npos)
+        << levels << ": " << message.substr(0, 300);
+  }
+}
+
 TEST(TobitStore, BrokenStoresNameTheFaultAndItsPlace) {
   const std::string tree = R"({"archives": [{"id": "A", "name": "A", "folder": "a"}]})";
   const struct {
@@ -122,6 +143,11 @@ TEST(TobitStore, BrokenStoresNameTheFaultAndItsPlace) {
       {{{"tobit.json", tree}}, "a/archive.json cannot be opened"},
       {{{"tobit.json", tree}, {"a/archive.json", R"({"entries": [{"id": "7"}]})"}}, "\"id\" must be a whole number"},
       {{{"tobit.json", tree}, {"a/archive.json", R"({"entries": [{"id": 7}, {"id": 7}]})"}}, "id 7 is used twice"},
+      {{{"tobit.json", tree}, {"a/archive.json", R"({"entries": [{"id": 18446744073709551615}]})"}},
+       "entry 1: id 18446744073709551615 is out of range"},
+      {{{"tobit.json", tree}, {"a/archive.json", R"({"entries": [{"id": -1}]})"}}, "entry 1: id -1 is out of range"},
+      {{{"tobit.json", tree}, {"a/archive.json", R"({"entries": [{"id": 2147483648}]})"}},
+       "entry 1: id 2147483648 is out of range"},
       {{{"tobit.json", tree}, {"a/archive.json", R"({"entries": [{"id": 7, "fields": {"x": {"y": 1}}}]})"}},
        "field \"x\" must be a text, a number"},
       {{{"tobit.json", tree}, {"a/archive.json", R"({"entries": [{"id": 1}, {"id": 2, "fields": {"x": {}}}]})"}},

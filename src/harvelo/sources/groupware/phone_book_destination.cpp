@@ -1,5 +1,6 @@
 #include "harvelo/sources/groupware/phone_book_destination.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "common/ini/job_file_keys.h"
@@ -68,6 +69,7 @@ PhoneBookDestination::PhoneBookDestination(engine::Job& job, std::function<void(
 
 PhoneBookDestination::~PhoneBookDestination() {
   try {
+    if (replacing_) endReplacement(false);
     flush(false);
   } catch (...) {
     // Reported by the run's own finish() where it matters.
@@ -107,9 +109,50 @@ std::string PhoneBookDestination::fitted(const std::string& column, const std::s
 
 void PhoneBookDestination::post() { table_.post(); }
 
-void PhoneBookDestination::empty() {
+void PhoneBookDestination::beginReplacement() {
   finish();
-  table_.emptyTable();
+  auto* turbo = dynamic_cast<turbodb::TurboTable*>(&table_);
+  if (postgres_) {
+    transaction_ = std::make_unique<db::PgTransaction>(*job_.Data.PSQLDatabase1);
+  } else if (turbo) {
+    // One transaction of the table file from the emptying to the last record.
+    turbo->endWriteBatch();
+    turbo->beginWriteBatch(std::numeric_limits<std::size_t>::max());
+  }
+  replacing_ = true;
+  try {
+    table_.emptyTable();
+  } catch (...) {
+    endReplacement(false);
+    throw;
+  }
+}
+
+void PhoneBookDestination::endReplacement(bool keep) {
+  if (!replacing_) return;
+  replacing_ = false;
+  auto* turbo = dynamic_cast<turbodb::TurboTable*>(&table_);
+  if (postgres_) {
+    // Rolled back when it goes out of scope uncommitted.
+    const std::unique_ptr<db::PgTransaction> transaction = std::move(transaction_);
+    if (keep) {
+      finish();
+      transaction->commit();
+    }
+  } else if (turbo) {
+    try {
+      if (keep) {
+        turbo->endWriteBatch();
+      } else {
+        turbo->cancelWriteBatch();
+      }
+    } catch (...) {
+      turbo->cancelWriteBatch();
+      turbo->beginWriteBatch();
+      throw;
+    }
+    turbo->beginWriteBatch();
+  }
 }
 
 int PhoneBookDestination::removeRecords(const std::function<bool(const std::string&)>& keep,
@@ -144,6 +187,8 @@ void PhoneBookDestination::finish() { flush(true); }
 void PhoneBookDestination::flush(bool goOn) {
   if (postgres_) {
     static_cast<db::PgTable&>(table_).flushWrites();
+  } else if (replacing_) {
+    // The table file's one transaction of the replacement stays open.
   } else if (auto* turbo = dynamic_cast<turbodb::TurboTable*>(&table_)) {
     turbo->endWriteBatch();
     if (goOn) turbo->beginWriteBatch();

@@ -3,9 +3,10 @@
 // PSQLTable2 ([Ziel] TableName), searched by the record key in info3.
 //
 // Texts written through setText are cut to the width of their column (in characters, never splitting one),
-// as the phone-book columns of the PostgreSQL layout are limited. On PostgreSQL, posted records are sent
-// ahead; a record the server refuses is reported to the failure handler when its answer arrives (at the
-// latest at finish()).
+// as the phone-book columns of the PostgreSQL layout are limited. The destination is either changed record by
+// record, or replaced as one unit of work (emptied and refilled, kept only as a whole). On PostgreSQL, posted
+// records are sent ahead; a record the server refuses is reported to the failure handler when its answer
+// arrives (at the latest at finish()).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@ namespace harvelo::engine {
 class Job;
 }
 namespace harvelo::db {
+class PgTransaction;
 class TableDataSet;
 }
 
@@ -45,8 +47,14 @@ class PhoneBookDestination {
   // The text as setText stores it in that column (cut to the column's width).
   std::string fitted(const std::string& column, const std::string& text) const;
   void post();
-  // Deletes every record of the table.
-  void empty();
+
+  // Empties the table as the start of one unit of work that takes every following write: readers see the
+  // old records until endReplacement(true) commits it. Throws when the emptying fails (nothing changed).
+  void beginReplacement();
+  bool replacing() const { return replacing_; }
+  // Ends the unit of work. keep: waits for every write and commits; throws when that fails (nothing is kept
+  // then). Otherwise the emptying and every write since are undone: the table keeps its records.
+  void endReplacement(bool keep);
 
   // Visits every record from the first (the key index cleared, TurboDB: the table read again) and deletes
   // each whose info3 `keep` rejects. A record that cannot be deleted is passed. `visited` is called with the
@@ -63,6 +71,8 @@ class PhoneBookDestination {
   engine::Job& job_;
   db::TableDataSet& table_;
   bool postgres_ = false;
+  bool replacing_ = false;
+  std::unique_ptr<db::PgTransaction> transaction_;  // of a replacement on PostgreSQL
   std::unordered_map<std::string, std::size_t> widths_;  // lower-case column name -> characters
   std::function<void(const std::string&)> onRefused_;
 };

@@ -14,19 +14,23 @@ PhoneBookRun::PhoneBookRun(engine::Job& job, const char* workFolder)
 
 PhoneBookRun::~PhoneBookRun() = default;
 
-void PhoneBookRun::Execute() {
+bool PhoneBookRun::Execute() {
   Prepare();
   ui_.SetBusyCursor(true);
   try {
     Read();
   } catch (const std::exception& e) {
     job_.LogLine(e.what(), "err");
+    Incomplete(e.what());
   }
+  if (job_.AbortRequested()) Incomplete("the run was aborted");
+  if (replacing_) EndReplacement();
   ui_.SetBusyCursor(false);
   destination_.reset();
   if (job_.Data.PSQLTable2) job_.Data.PSQLTable2->close();
   ClearStatusPanels();
   job_.LogLine("Ready. Total " + std::to_string(total_), "inf");
+  return !incomplete_;
 }
 
 void PhoneBookRun::ClearStatusPanels() {
@@ -46,9 +50,38 @@ void PhoneBookRun::PrepareWorkFolder() { sources::PrepareWorkFolder(workFolder_)
 
 void PhoneBookRun::OpenDestination() {
   destination_ = std::make_unique<PhoneBookDestination>(job_, [this](const std::string& message) {
+    // After a failure in a replacement the server refuses every further write of it; nothing of it is kept.
+    if (replacing_ && incomplete_) return;
     job_.LogLine(message, "err");
     Incomplete("a record was refused by the destination");
   });
+}
+
+void PhoneBookRun::ReplaceDestination() {
+  destination_->beginReplacement();
+  replacing_ = true;
+}
+
+bool PhoneBookRun::Stopped() const { return job_.AbortRequested() || (replacing_ && incomplete_); }
+
+void PhoneBookRun::EndReplacement() {
+  try {
+    destination_->finish();  // the last refusals arrive
+    if (!incomplete_) {
+      destination_->endReplacement(true);
+      return;
+    }
+  } catch (const std::exception& e) {
+    job_.LogLine(e.what(), "err");
+    Incomplete("the destination could not keep the new records");
+  }
+  try {
+    destination_->endReplacement(false);
+  } catch (const std::exception& e) {
+    job_.LogLine(e.what(), "err");
+  }
+  job_.LogLine("Nothing in the destination was replaced because " + *incomplete_ + "; it keeps every record it had",
+               "err");
 }
 
 std::string PhoneBookRun::PhoneNumber(const std::string& text) const {

@@ -1,8 +1,9 @@
 #pragma once
 // What the Tobit and GroupWise runs share: their frame (settings and log lines first, then the reading under
 // a guard that logs its error, then the end with "Ready. Total <n>"), the outside-line code of phone
-// numbers, the key list, and the removal of records whose keys the run did not produce, which is left out
-// after any incomplete read.
+// numbers, the key list, the removal of records whose keys the run did not produce, which is left out
+// after any incomplete read, and the replacement of the whole destination, which is kept only after a run
+// without errors.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,8 +30,10 @@ class PhoneBookRun {
   PhoneBookRun& operator=(const PhoneBookRun&) = delete;
 
   // Prepare(), then Read() with the busy cursor; an error that ends the reading is logged ("err"). At the
-  // end the destination table is closed, the status panels cleared and "Ready. Total <n>" logged.
-  void Execute();
+  // end the destination table is closed, the status panels cleared and "Ready. Total <n>" logged. Returns
+  // whether the run ended without errors: false after an error that ended the reading and after anything
+  // noted by Incomplete (a source not read to its end, a record not written, an abort).
+  bool Execute();
 
  protected:
   // Settings and log lines before the reading.
@@ -50,6 +53,13 @@ class PhoneBookRun {
 
   // Notes the first reason why records may not be removed after this run.
   void Incomplete(const std::string& why);
+  // Empties the destination as the start of one unit of work that takes every record of the run. Execute
+  // keeps it only when the run ended without errors; otherwise the destination keeps every record it had
+  // and an "err" line says why. Throws (nothing changed) when the emptying fails.
+  void ReplaceDestination();
+  // Whether the reading is to stop: the run was aborted, or it replaces the destination and something
+  // failed already (nothing of it would be kept).
+  bool Stopped() const;
   // Drops the pending change of a record whose entry failed.
   void CancelPending();
   // Deletes every record whose info3 is not in the key list, after logging `announce` ("ext") when it is
@@ -70,6 +80,9 @@ class PhoneBookRun {
   std::string externId_;
   int externAb_ = 0;
   std::optional<std::string> incomplete_;
+  bool replacing_ = false;
+
+  void EndReplacement();
 };
 
 }  // namespace harvelo::sources

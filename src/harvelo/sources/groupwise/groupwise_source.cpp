@@ -192,6 +192,7 @@ class GroupwiseRun : public PhoneBookRun {
     } catch (const std::exception& e) {
       destination_->table().cancel();
       job_.LogLine("The record of " + entry.displayName() + " was not written: " + e.what(), "err");
+      Incomplete("a record was refused by the destination");
     }
   }
 
@@ -248,6 +249,6 @@ bool InitGroupwise(engine::Job& job) {
   }
 }
 
-void SyncGroupwise(engine::Job& job) { GroupwiseRun(job).Execute(); }
+bool SyncGroupwise(engine::Job& job) { return GroupwiseRun(job).Execute(); }
 
 }  // namespace harvelo::sources

@@ -22,7 +22,8 @@ inline constexpr const char* kGroupwisePictureFile = "lastgwcontact.jpg";
 // openings reuse the account). Returns at once when FGroupwiseReady is set.
 bool InitGroupwise(engine::Job& job);
 
-// The source's run (the job run calls it with FGroupwiseReady set). Logs its own totals.
-void SyncGroupwise(engine::Job& job);
+// The source's run (the job run calls it with FGroupwiseReady set). Logs its own totals; false when it ended
+// with errors (PhoneBookRun::Execute).
+bool SyncGroupwise(engine::Job& job);
 
 }  // namespace harvelo::sources

@@ -1,10 +1,12 @@
 #include "harvelo/sources/ldap/ldap_entry_values.h"
 
+#include <stdexcept>
+
 #include "common/text/utf8.h"
+#include "common/text/windows1252.h"
 #include "harvelo/engine/job_state.h"
 #include "harvelo/namelist/name_list_entry.h"
 #include "harvelo/numbers/digits_only.h"
-#include "harvelo/sources/values/value_helpers.h"
 #include "platform/directory/directory_record_set.h"
 
 namespace harvelo::ldapsource {
@@ -30,7 +32,12 @@ std::string readOrEmpty(const directory::DirectoryRecordSet& entry, const std::s
 
 std::string TextValue(const directory::DirectoryRecordSet& entry, const std::string& attribute) {
   if (attribute.empty()) return {};
-  return sources::VariantToText(entry.value(attribute));
+  const std::string& bytes = entry.firstValueBytes(attribute);
+  std::string value = text::isValidUtf8(bytes) ? bytes : text::windows1252ToUtf8(bytes);
+  if (value.find('\0') != std::string::npos) {
+    throw std::runtime_error("the value of " + attribute + " holds a NUL character");
+  }
+  return value;
 }
 
 TelephoneSettings TelephoneSettings::FromJob(const engine::JobState& job) {

@@ -17,9 +17,11 @@ class DirectoryRecordSet;
 
 namespace harvelo::ldapsource {
 
-// The text of the current entry's attribute: "" for an empty attribute key, otherwise VariantToText of its
-// value (the first value of a multi-valued attribute). Throws DirectoryError for an attribute that is not
-// among the selected ones.
+// The text of the current entry's attribute: "" for an empty attribute key or an attribute without a value,
+// otherwise its value (the first one of a multi-valued attribute) as the directory gives it: UTF-8 as it
+// stands, any other bytes (a Latin-1 value, an octet string) read as Windows-1252, as text files are read
+// elsewhere. Throws DirectoryError for an attribute that is not among the selected ones, and
+// std::runtime_error ("the value of <attribute> holds a NUL character") for a text no column can hold.
 std::string TextValue(const directory::DirectoryRecordSet& entry, const std::string& attribute);
 
 // Turns a number beginning with "+" into the digits the telephone system dials (the job's DialableNumber).

@@ -14,6 +14,7 @@ class Job;
 namespace harvelo::ldapsource {
 
 struct LdapEntryRow {
+  std::string dn;  // the entry's DN, which names it in messages
   LdapRow values;
   std::string picture;    // the normalised JPEG; empty without one
   std::string lineValue;  // the entry's name-list line value
@@ -24,15 +25,25 @@ class LdapRowSink {
   virtual ~LdapRowSink() = default;
   // Starts the unit of work and removes the old rows. Throws when that fails.
   virtual void Begin() = 0;
-  // Writes an entry (possibly later, with others). A row the destination refuses is logged ("err") and not
-  // counted.
+  // Writes an entry (possibly later, with others). A row the destination refuses is logged ("err", "The
+  // entry <dn> was not written: <reason>"), not counted as written and counted as refused.
   virtual void Add(LdapEntryRow row) = 0;
   // Rows the destination has taken so far.
   virtual int Written() const = 0;
+  // Rows the destination has refused so far.
+  int Refused() const { return refused_; }
   // Ends the unit of work: keep == true writes what is pending and keeps everything; false undoes the removal
   // and every row. Throws when keeping fails (nothing is kept then).
   virtual void Finish(bool keep) = 0;
+
+ protected:
+  int refused_ = 0;
 };
+
+// The "err" line of an entry that was not written: "The entry <dn> was not written: <reason>".
+inline std::string NotWrittenLine(const std::string& dn, const std::string& reason) {
+  return "The entry " + dn + " was not written: " + reason;
+}
 
 // The sink of the job's destination: the PostgreSQL ldap table ([Ziel] TableName, default "ldap") on the
 // destination connection, or the TurboDB table Table4. Throws for a table or source-name column whose name

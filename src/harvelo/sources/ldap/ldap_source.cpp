@@ -50,8 +50,8 @@ void AddLdapSource(engine::JobPhases& phases, opening::SourceOpeners& openers, r
     TAdoForm* form = holder->AdoForm.get();
     return form == nullptr || !form->DatasetOpen() || form->AdoDataset1()->recordCount() >= 1;
   };
-  hooks.syncLdap = [holder](engine::Job& job) { SyncLdap(job, holder->Ensure(job)); };
-  hooks.buildTabTemplate = [holder](engine::Job& job) { BuildTabTemplate(job, holder->Ensure(job)); };
+  hooks.syncLdap = [holder](engine::Job& job) { return SyncLdap(job, holder->Ensure(job)); };
+  hooks.buildTabTemplate = [holder](engine::Job& job) { return BuildTabTemplate(job, holder->Ensure(job)); };
   hooks.closeLdapConnection = [holder](engine::Job&) { holder->CloseAll(); };
 }
 

@@ -110,7 +110,8 @@ void PgLdapRows::Add(LdapEntryRow row) {
   try {
     db::PgConnection::requireStorableParams(rowParams(row));
   } catch (const std::exception& e) {
-    log_(e.what(), "err");
+    log_(NotWrittenLine(row.dn, e.what()), "err");
+    ++refused_;
     return;
   }
   pending_.push_back(std::move(row));
@@ -157,7 +158,8 @@ void PgLdapRows::insertRowByRow() {
       ++written_;
       rows.push_back(&row);
     } catch (const std::exception& e) {
-      log_(e.what(), "err");
+      log_(NotWrittenLine(row.dn, e.what()), "err");
+      ++refused_;
       if (!connection_.isConnected()) throw;  // the rest cannot be written either
     }
   }

@@ -43,7 +43,7 @@ class LdapRun {
   LdapRun(engine::Job& job, TAdoForm& form)
       : job_(job), form_(form), settings_(TelephoneSettings::FromJob(job)), dialable_(JobDialableNumber(job)) {}
 
-  void Execute() {
+  bool Execute() {
     try {
       job_.Ui().ProcessPendingMessages();
       CloseDestinationView();
@@ -67,11 +67,9 @@ class LdapRun {
       Discard();
       form_.CloseDataset();
     }
-    if (!complete_) {
-      job_.FHadErrors = true;
-      job_.FNameLines.clear();
-    }
+    if (!complete_) job_.FNameLines.clear();
     job_.LogLine("LDAP Ready", "inf");
+    return complete_ && unreadEntries_ == 0 && (!sink_ || sink_->Refused() == 0);
   }
 
  private:
@@ -83,6 +81,7 @@ class LdapRun {
   bool begun_ = false;
   bool complete_ = true;
   int read_ = 0;
+  int unreadEntries_ = 0;
 
   bool Stopped() const { return job_.AbortRequested(); }
   bool Reading() const { return complete_ && !Stopped(); }
@@ -150,12 +149,16 @@ class LdapRun {
     try {
       if (TextValue(entry, job_.FLdapAttrName).empty()) return;
       LdapEntryRow row;
+      row.dn = entry.dn();
       row.lineValue = AddNameListLine(entry, job_, job_.FNameLines);
       row.values = ReadLdapRow(entry, job_, settings_, dialable_);
       if (job_.FDestPostgres()) row.picture = EntryPicture(entry, job_.FLdapAttrImage);
       sink_->Add(std::move(row));
-    } catch (const std::exception&) {
-      // an entry whose values cannot be read is skipped
+    } catch (const std::exception& e) {
+      // An entry whose values cannot be read (a value no column can hold) is skipped, and the run ends with
+      // errors.
+      job_.LogLine(NotWrittenLine(entry.dn(), e.what()), "err");
+      ++unreadEntries_;
     }
   }
 
@@ -193,6 +196,6 @@ DialableFn JobDialableNumber(engine::Job& job) {
   };
 }
 
-void SyncLdap(engine::Job& job, TAdoForm& form) { LdapRun(job, form).Execute(); }
+bool SyncLdap(engine::Job& job, TAdoForm& form) { return LdapRun(job, form).Execute(); }
 
 }  // namespace harvelo::ldapsource

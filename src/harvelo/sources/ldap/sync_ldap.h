@@ -21,6 +21,8 @@ class TAdoForm;
 // The job's DialableNumber (its telephony line with its area code and country codes).
 DialableFn JobDialableNumber(engine::Job& job);
 
-void SyncLdap(engine::Job& job, TAdoForm& form);
+// Returns whether the run ended without errors: false when the destination was left unchanged or a row was
+// refused.
+bool SyncLdap(engine::Job& job, TAdoForm& form);
 
 }  // namespace harvelo::ldapsource

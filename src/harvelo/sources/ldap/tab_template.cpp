@@ -42,7 +42,7 @@ class TemplateRun {
  public:
   TemplateRun(engine::Job& job, TAdoForm& form) : job_(job), form_(form) {}
 
-  void Execute() {
+  bool Execute() {
     job_.Ui().ProcessPendingMessages();
     engine::OpenComponents& data = job_.Data;
     if (data.PSQLQuery1 && data.PSQLQuery1->isOpen()) data.PSQLQuery1->close();
@@ -64,14 +64,15 @@ class TemplateRun {
     }
     form_.CloseDataset();
     job_.LogLine("total " + std::to_string(devices_.size()), "inf");
+    bool written = true;
     if (!complete_) {
-      job_.FHadErrors = true;
       job_.LogLine("The directory was not read completely: the template " + job_.FTemplateName + " was left unchanged",
                    "err");
     } else if (!devices_.empty()) {
-      WriteRow();
+      written = WriteRow();
     }
     job_.LogLine("LDAP WX Template " + job_.FTemplateName + " ready", "inf");
+    return complete_ && written && unreadEntries_ == 0;
   }
 
  private:
@@ -80,6 +81,7 @@ class TemplateRun {
   std::vector<std::string> captions_;
   std::vector<TemplateDevice> devices_;
   bool complete_ = true;
+  int unreadEntries_ = 0;
 
   void Pass(const TemplatePass& pass) {
     form_.CloseDataset();
@@ -100,8 +102,10 @@ class TemplateRun {
       job_.Ui().ProcessPendingMessages();
       try {
         if (Device(entries, pass.tab)) ++passCount;
-      } catch (const std::exception&) {
-        // an entry that cannot be read is skipped
+      } catch (const std::exception& e) {
+        // An entry that cannot be read is skipped, and the run ends with errors.
+        job_.LogLine("The entry " + entries.dn() + " was left out of the template: " + e.what(), "err");
+        ++unreadEntries_;
       }
     }
     job_.SetStatus(std::to_string(passCount));
@@ -115,7 +119,8 @@ class TemplateRun {
     const std::string name1 = readOrEmpty(entry, job_.FTemplateNameField1);
     const std::string name2 = readOrEmpty(entry, job_.FTemplateNameField2);
     const std::string line = readOrEmpty(entry, job_.FTemplateLineField);
-    // An entry without a line is no device: the four lists stay paired.
+    // An entry without a line is no device: the four lists stay paired. A line that the shaping below
+    // empties (no digit in it) still gives a device, with an empty line name or the prefix alone.
     if (name1.empty() || line.empty()) return false;
     TemplateDevice device;
     device.name = name2.empty() ? name1 : name1 + " " + name2;
@@ -127,7 +132,8 @@ class TemplateRun {
     return true;
   }
 
-  void WriteRow() {
+  // False (logged) when the row could not be written.
+  bool WriteRow() {
     try {
       const std::string table = db::requireTableName(jobfile::read(*job_.FJobIni, keys::WendrixTemplate::dest_TableName),
                                                      "[WendrixTemplate] dest_TableName");
@@ -150,8 +156,9 @@ class TemplateRun {
       }
     } catch (const std::exception& e) {
       job_.LogLine(e.what(), "err");
-      job_.FHadErrors = true;
+      return false;
     }
+    return true;
   }
 };
 
@@ -180,6 +187,6 @@ void OpenTemplateQuery(engine::Job& job, TAdoForm& form) {
   }
 }
 
-void BuildTabTemplate(engine::Job& job, TAdoForm& form) { TemplateRun(job, form).Execute(); }
+bool BuildTabTemplate(engine::Job& job, TAdoForm& form) { return TemplateRun(job, form).Execute(); }
 
 }  // namespace harvelo::ldapsource

@@ -20,8 +20,10 @@ struct TemplateDevice;
 // The opening's statement in template mode; a failure is logged (message "err", statement "inf").
 void OpenTemplateQuery(engine::Job& job, TAdoForm& form);
 
-// The template run. Logs "total <devices>" and, on every way out, "LDAP WX Template <name> ready".
-void BuildTabTemplate(engine::Job& job, TAdoForm& form);
+// The template run. Logs "total <devices>" and, on every way out, "LDAP WX Template <name> ready". Returns
+// whether it ended without errors: false when the template row was left unchanged after an incomplete read
+// or could not be written.
+bool BuildTabTemplate(engine::Job& job, TAdoForm& form);
 
 // One tab pass of the run: its number in the statement and the tab its devices get.
 struct TemplatePass {

@@ -49,7 +49,8 @@ void TurboLdapRows::Add(LdapEntryRow row) {
     } catch (...) {
       // nothing pending
     }
-    log_(e.what(), "err");
+    log_(NotWrittenLine(row.dn, e.what()), "err");
+    ++refused_;
   }
 }
 

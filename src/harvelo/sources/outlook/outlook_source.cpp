@@ -46,7 +46,8 @@ class OutlookRun {
  public:
   explicit OutlookRun(engine::Job& job) : job_(job), ui_(job.Ui()) {}
 
-  void Execute() {
+  // False when the run ended with "Error in Outlook Public Reload".
+  bool Execute() {
     SetPromptSuppression(true);
     try {
       Steps();
@@ -56,6 +57,7 @@ class OutlookRun {
     }
     if (!success_) job_.LogLine("Error in Outlook Public Reload", "err");
     SetPromptSuppression(false);
+    return success_;
   }
 
  private:
@@ -282,7 +284,13 @@ bool InitOutlook(engine::Job& job) {
     }
   }
   const std::optional<std::filesystem::path> store = outlook::configuredOutlookStore();
-  if (!outlook::isRegistered(outlook::kApplicationId, store)) return false;
+  if (!outlook::isRegistered(outlook::kApplicationId, store)) {
+    // Outlook counts as not installed; the opening that fails says why.
+    job.LogLine(std::string("Outlook is not installed: the store variable ") + outlook::kOutlookStoreVariable +
+                    " is not set (docs/groupware-stores.md)",
+                "err");
+    return false;
+  }
   job.FOutlook64 = job.FLocationRegistry ? outlook::IsOutlook64(*job.FLocationRegistry) : false;
   job.LogLine(job.FOutlook64 ? "Trying to Init Oulook 64 bit" : "Trying to Init Oulook 32 bit", "inf");
   try {
@@ -297,7 +305,8 @@ bool InitOutlook(engine::Job& job) {
       }
     }
     data.FOutlookNamespace = data.FOutlookApp->getNamespace("MAPI");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    job.LogLine(e.what(), "err");
     return false;
   }
   try {
@@ -312,7 +321,7 @@ bool InitOutlook(engine::Job& job) {
   }
 }
 
-void SyncOutlook(engine::Job& job) { OutlookRun(job).Execute(); }
+bool SyncOutlook(engine::Job& job) { return OutlookRun(job).Execute(); }
 
 void ReleaseOutlook(engine::Job& job) {
   engine::OpenComponents& data = job.Data;

@@ -17,11 +17,13 @@ namespace harvelo::sources {
 inline constexpr const char* kOutlookPictureFile = "lastimportcontact.jpg";
 
 // Starts Outlook and logs on to its MAPI namespace, unless a session of an earlier opening is still usable.
-// Returns whether the source is ready; the caller keeps the result in FOutlookReady.
+// Returns whether the source is ready; the caller keeps the result in FOutlookReady. Every reason why it is
+// not is logged ("err"), also an Outlook that is not installed (no store variable).
 bool InitOutlook(engine::Job& job);
 
-// The source's run (the job run calls it with FOutlookReady set). Logs its own totals.
-void SyncOutlook(engine::Job& job);
+// The source's run (the job run calls it with FOutlookReady set). Logs its own totals; false when the table
+// was left unchanged ("Error in Outlook Public Reload").
+bool SyncOutlook(engine::Job& job);
 
 // When the window closes: disconnects the security manager from a 64-bit Outlook, then releases the MAPI
 // namespace and the Outlook application.

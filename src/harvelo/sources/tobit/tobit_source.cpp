@@ -70,6 +70,11 @@ constexpr std::array<FieldRule, 28> kFieldMap{{
 
 constexpr std::array<const char*, 5> kPictureTypes = {"jpg", "bmp", "gif", "tif", "png"};
 
+// An entry whose values no record can hold; the entry is left out and the run goes on with the next one.
+struct UnwritableEntry : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // Every carriage-return and line-feed pair becomes one blank.
 std::string JoinLines(std::string text) {
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 1)) {
@@ -107,7 +112,7 @@ class TobitRun : public PhoneBookRun {
     if (!backwardsCheck_) {
       job_.LogLine("Backwards check is switched off", "inf");
       try {
-        destination_->empty();
+        ReplaceDestination();
       } catch (const std::exception& e) {
         job_.LogLine(e.what(), "err");
         job_.LogLine("Could not empty table, Backwards check is switched on again", "err");
@@ -118,7 +123,7 @@ class TobitRun : public PhoneBookRun {
     const IniFile& ini = *job_.FJobIni;
     const int folders = read(ini, t::folder_count);
     int number = 0;
-    for (int i = -2; i < folders && !job_.AbortRequested(); ++i) {
+    for (int i = -2; i < folders && !Stopped(); ++i) {
       ++number;
       try {
         std::shared_ptr<tobit::AddressBook> book;
@@ -164,8 +169,15 @@ class TobitRun : public PhoneBookRun {
       ui_.SetStatusPanel(1, path + ": " + std::to_string(index));
       ui_.SetStatusPanel(0, std::to_string(count) + "/" + std::to_string(number));
       ui_.ProcessPendingMessages();
-      if (job_.AbortRequested()) return;
-      WriteEntry(*entry, archiveId, count);
+      if (Stopped()) return;
+      try {
+        WriteEntry(*entry, archiveId, count);
+      } catch (const UnwritableEntry& e) {
+        job_.LogLine("The entry " + archiveId + "\\" + std::to_string(entry->id().integer()) + " of archive " +
+                         std::to_string(number) + " was not written: " + e.what(),
+                     "err");
+        Incomplete("an entry could not be written");
+      }
     }
     job_.LogLine("Contacts processed in Archive " + std::to_string(number) + ": " + std::to_string(count), "ext");
   }
@@ -178,6 +190,14 @@ class TobitRun : public PhoneBookRun {
 
   void WriteEntry(const tobit::AddressEntry& entry, const std::string& archiveId, int count) {
     const std::string key = RecordKey(entry, archiveId);
+    // Every value first: an entry with a value no record can hold changes nothing.
+    std::array<std::string, kFieldMap.size()> values;
+    for (std::size_t i = 0; i < kFieldMap.size(); ++i) {
+      values[i] = FieldValue(entry, kFieldMap[i], fieldNames_[i]);
+      if (values[i].find('\0') != std::string::npos) {
+        throw UnwritableEntry("the value of " + std::string(kFieldMap[i].field) + " holds a NUL character");
+      }
+    }
     if (backwardsCheck_) {
       destination_->editOrAppend(key);
       keys_.insert(key);
@@ -185,9 +205,7 @@ class TobitRun : public PhoneBookRun {
       destination_->append();
     }
     Picture(entry, count, key);
-    for (std::size_t i = 0; i < kFieldMap.size(); ++i) {
-      destination_->setText(kFieldMap[i].field, FieldValue(entry, kFieldMap[i], fieldNames_[i]));
-    }
+    for (std::size_t i = 0; i < kFieldMap.size(); ++i) destination_->setText(kFieldMap[i].field, values[i]);
     destination_->setText(kKeyColumn, key);
     SetKpxNumbers(*destination_, dialable_);
     destination_->post();
@@ -282,6 +300,6 @@ bool InitTobit(engine::Job& job) {
   }
 }
 
-void SyncTobit(engine::Job& job) { TobitRun(job).Execute(); }
+bool SyncTobit(engine::Job& job) { return TobitRun(job).Execute(); }
 
 }  // namespace harvelo::sources

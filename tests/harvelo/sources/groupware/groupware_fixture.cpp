@@ -196,6 +196,20 @@ std::string PhoneBookJobTest::Scalar(const std::string& sql) {
   return GetParam() ? job->PgScalar(sql) : job->TurboScalar(sql);
 }
 
+void PhoneBookJobTest::Exec(const std::string& sql) {
+  if (GetParam()) {
+    job->PgScalar(sql);
+  } else {
+    sqliteExec(job->folder() / "turbodb" / "phonebook.tdb", sql);
+  }
+}
+
+void PhoneBookJobTest::RefuseName(const std::string& name) {
+  Exec(GetParam() ? "alter table phone add constraint phone_refuses check (name <> '" + name + "')"
+                  : "create trigger phonebook_refuses before insert on phonebook when new.name = '" + name +
+                        "' begin select raise(abort, 'phonebook_refuses " + name + "'); end");
+}
+
 std::string PhoneBookJobTest::Count(const std::string& where) {
   return Scalar("select count(*) from " + Table() + " where " + where);
 }

@@ -84,6 +84,10 @@ class PhoneBookJobTest : public ::testing::TestWithParam<bool> {
   // Rewrites the job file with the job's own keys and these.
   void Settings(const std::map<std::string, std::string>& settings);
   std::string Scalar(const std::string& sql);
+  // Runs a statement that changes the destination (its table or its rules).
+  void Exec(const std::string& sql);
+  // Makes the destination refuse to append a record of that name (the message names "<table>_refuses").
+  void RefuseName(const std::string& name);
   std::string Table() const { return GetParam() ? "phone" : "phonebook"; }
   std::string Count(const std::string& where = "1 = 1");
   std::string Row(const std::string& columns, const std::string& where);

@@ -63,12 +63,13 @@ class GroupwiseRun : public PhoneBookJobTest {
  protected:
   GroupwiseRun() : PhoneBookJobTest({{"Defaults.groupwise", "1"}}, groupwise::kGroupwiseStoreVariable) {}
 
-  void Run() {
+  // Whether the run ended without errors.
+  bool Run() {
     store.Write(job->store());
     job->MarkLog();
     if (!job->job().FGroupwiseReady) job->job().FGroupwiseReady = sources::InitGroupwise(job->job());
-    ASSERT_TRUE(job->job().FGroupwiseReady);
-    sources::SyncGroupwise(job->job());
+    EXPECT_TRUE(job->job().FGroupwiseReady);
+    return job->job().FGroupwiseReady && sources::SyncGroupwise(job->job());
   }
   std::string Snapshot() {
     const std::string image = GetParam() ? "coalesce(md5(image), '')" : "coalesce(hex(image), '')";
@@ -134,6 +135,26 @@ TEST_P(GroupwiseRun, KeysFieldsAndEntriesThatAreNotCopied) {
   EXPECT_TRUE(job->Logged("(ext): Contacts processed in Archive 3: 1"));
   EXPECT_EQ(Row("buero || '|' || buero_nr", "info3 = '/030 12/Team Member'"), "0030 12|003012");
   EXPECT_EQ(Count(), "4");
+}
+
+// A book named twice is read twice, the second time as the first: a record the destination refused the
+// first time is refused again for the same reason (not edited as if it had been stored).
+TEST_P(GroupwiseRun, ABookNamedTwiceMeetsARefusedRecordTheSameWayTwice) {
+  store.Add("Team", "Refused Member", {{kSurname, "Refused"}});
+  store.Add("Team", "Kept Member", {{kSurname, "Kept"}});
+  store.Add("Team", "Refused Member", {{kSurname, "Refused"}});  // the same key within the book
+  RefuseName("Refused");
+  Settings({{"Groupwise.global", "0"}, {"Groupwise.folder_count", "2"}, {"Groupwise.folder0", "Team"},
+            {"Groupwise.folder1", "Team"}, {"Groupwise.delete", "1"}});
+  EXPECT_FALSE(Run());
+  const std::vector<std::string> errors = job->Errors();
+  ASSERT_EQ(errors.size(), 5u) << ::testing::PrintToString(errors);
+  for (std::size_t i = 0; i < 4; ++i) {  // the refusal, at every reading of the entry
+    EXPECT_NE(errors[i].find("_refuses"), std::string::npos) << errors[i];
+    EXPECT_EQ(errors[i].find("Cannot identify"), std::string::npos) << errors[i];
+  }
+  EXPECT_NE(errors.back().find("Deleting no more existing records was left out"), std::string::npos);
+  EXPECT_EQ(Scalar("select name from " + Table()), "Kept");
 }
 
 TEST_P(GroupwiseRun, ThumbnailThatDisappearedKeepsThePicture) {

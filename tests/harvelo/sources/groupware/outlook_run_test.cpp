@@ -208,7 +208,9 @@ TEST(OutlookInit, WithoutAStoreOutlookIsNotThere) {
   ::unsetenv(outlook::kOutlookStoreVariable);
   job.MarkLog();
   EXPECT_FALSE(sources::InitOutlook(job.job()));
-  EXPECT_TRUE(job.LogSinceMark().empty());  // no message, as on a machine without Outlook
+  // As on a machine without Outlook, but the log says why.
+  EXPECT_EQ(job.Errors(), std::vector<std::string>{"Outlook is not installed: the store variable "
+                                                   "HARVELO_OUTLOOK_STORE is not set (docs/groupware-stores.md)"});
   EXPECT_EQ(job.ui().Text(engine::Control::Label1), "Outlook");
 }
 

@@ -80,13 +80,15 @@ class TobitRun : public PhoneBookJobTest {
  protected:
   TobitRun() : PhoneBookJobTest({{"Defaults.tobit", "1"}}, tobit::kTobitStoreVariable) {}
 
-  void Run() {
+  // Whether the run ended without errors.
+  bool Run() {
     store.Write(job->store());
     job->MarkLog();
     if (!job->job().FTobitReady) job->job().FTobitReady = sources::InitTobit(job->job());
-    ASSERT_TRUE(job->job().FTobitReady);
-    sources::SyncTobit(job->job());
+    EXPECT_TRUE(job->job().FTobitReady);
+    return job->job().FTobitReady && sources::SyncTobit(job->job());
   }
+
   std::string Snapshot() {
     const std::string hash = GetParam() ? "md5(image)" : "hex(image)";
     const std::string concat = GetParam() ? "concat_ws('|', " : "(";
@@ -152,12 +154,65 @@ TEST_P(TobitRun, SynchronisesAStoreAgainWithoutChangesAndChecksBackwards) {
 TEST_P(TobitRun, EmptyDestinationFirstAppendsEverything) {
   store.Add("GLOBAL", 1, Person(1));
   Run();
+  Exec("insert into " + Table() + " (name, info3) values ('Other Source', 'X')");
   Settings({{"Tobit.empty", "1"}});
-  Run();
+  EXPECT_TRUE(Run());
   EXPECT_TRUE(job->Logged("(inf): Destination will be emptied"));
   EXPECT_TRUE(job->Logged("(inf): Backwards check is switched off"));
   EXPECT_FALSE(job->Logged("(ext): Performing backwards check if records in source still exist"));
-  EXPECT_EQ(Scalar("select count(*) from " + Table()), "1");
+  EXPECT_EQ(Scalar("select count(*) from " + Table()), "1");  // the record of the other source is gone too
+}
+
+// With [Tobit] empty set the destination is replaced only after every archive was read to its end and every
+// record written: after a failure it keeps every record it had, those of other sources too, and the run ends
+// with errors.
+TEST_P(TobitRun, EmptyingIsUndoneAfterAFailure) {
+  for (int n = 1; n <= 3; ++n) store.Add("GLOBAL", n, Person(n));
+  ASSERT_TRUE(Run());
+  Exec("insert into " + Table() + " (name, info3) values ('Other Source', 'X')");
+  const std::string before = Snapshot();
+  store.Add("GLOBAL", 4, Person(4));
+  {
+    SCOPED_TRACE("an archive ID the store does not hold");
+    Settings({{"Tobit.empty", "1"}, {"Tobit.folder_count", "1"}, {"Tobit.folder0", "EXTRAA"}});
+    EXPECT_FALSE(Run());
+    ASSERT_FALSE(job->Errors().empty());
+    EXPECT_EQ(job->Errors().back(),
+              "Nothing in the destination was replaced because archive 3 could not be read to its end; it keeps "
+              "every record it had");
+    EXPECT_EQ(Snapshot(), before);
+  }
+  {
+    SCOPED_TRACE("a record the destination refuses");
+    RefuseName("Name4");
+    Settings({{"Tobit.empty", "1"}});
+    EXPECT_FALSE(Run());
+    const std::vector<std::string> errors = job->Errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.front().find("refuse"), std::string::npos) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors.back().rfind("Nothing in the destination was replaced because ", 0), 0u) << errors.back();
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+// An entry with a NUL in a value is named and left out; the other entries are written, the backwards check is
+// left out and the run ends with errors.
+TEST_P(TobitRun, AnEntryWithANulIsNamedAndLeftOut) {
+  store.Add("GLOBAL", 1, Person(1));
+  store.Add("GLOBAL", 2, Person(2));
+  store.Add("GLOBAL", 3, Person(3));
+  ASSERT_TRUE(Run());
+  store.Remove("GLOBAL", 3);
+  store.Remove("GLOBAL", 1);
+  store.Add("GLOBAL", 1, {{"lastname", "Name1"}, {"city", std::string("Ber\0lin", 7)}});
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(job->Errors(),
+            (std::vector<std::string>{
+                "The entry GLOBAL\\1 of archive 2 was not written: the value of ort holds a NUL character",
+                "The backwards check was left out because an entry could not be written; no record of the "
+                "destination was deleted"}));
+  EXPECT_EQ(Count(), "3");
+  EXPECT_EQ(Row("ort", "name = 'Name1'"), "Berlin");  // as before
 }
 
 TEST_P(TobitRun, FieldAndNumberRules) {

@@ -125,6 +125,25 @@ TEST(LdapRowTest, ColumnsFromTheirAttributes) {
   EXPECT_THROW(ReadLdapRow(entry, job, Settings(), FakeDialable), directory::DirectoryError);
 }
 
+// Values arrive as text: UTF-8 as it stands, other bytes read as Windows-1252 (never the number of their
+// first byte), a multi-valued attribute by its first value; a NUL, which no column can hold, is refused.
+TEST(TextValueTest, ValuesAsText) {
+  const std::string nul("A\0B", 3);
+  const auto entry = Entry({"a", "b", "c", "d", "e"},
+                           {{"Gr\xC3\xBC\xC3\x9F" "e"}, {"M\xFCller \x80"}, {"\xFF\xFE", "x"}, {nul}, {}});
+  EXPECT_EQ(TextValue(entry, "a"), "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(TextValue(entry, "b"), "M\xC3\xBCller \xE2\x82\xAC");
+  EXPECT_EQ(TextValue(entry, "c"), "\xC3\xBF\xC3\xBE");
+  EXPECT_EQ(TextValue(entry, "e"), "");
+  EXPECT_EQ(TextValue(entry, ""), "");
+  try {
+    TextValue(entry, "d");
+    ADD_FAILURE() << "a NUL was taken";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "the value of d holds a NUL character");
+  }
+}
+
 TEST(NameListLineTest, LinesAndLineValues) {
   struct Case {
     const char* what;

@@ -54,16 +54,18 @@ TEST_F(LdapTemplateTest, TabPassesGiveDevicesAndOneRowKeepsItsOtherSections) {
                                 {"telephoneNumber", {"+49 711 13"}}});
   directory.addPerson("dora", {{"department", {"Sales"}}, {"ipPhone", {"4714"}}});              // no name
   directory.addPerson("erik", {{"displayName", {"Erik"}}, {"department", {"Sales"}}});        // no line
+  // A line without a digit: a device whose line name is empty (line_onlynumbers keeps no character).
+  directory.addPerson("frida", {{"displayName", {"Frida"}}, {"department", {"Service"}}, {"ipPhone", {"n/a"}}});
   JobText text;
   LdapSource(text, directory);
   PostgresDestination(text, database, "", "ini_name");
   LdapJob job(TemplateSettings(text, database));
   job.Open();
   EXPECT_TRUE(job.job().FLdapOpen) << job.allLines();
-  EXPECT_TRUE(job.logged("(inf): count: 5")) << job.allLines();  // no tab restriction at the opening
+  EXPECT_TRUE(job.logged("(inf): count: 6")) << job.allLines();  // no tab restriction at the opening
   EXPECT_TRUE(job.ui().IsEnabled(engine::Control::BitBtn2));
   job.Run();
-  EXPECT_TRUE(job.logged("(inf): total 3")) << job.allLines();
+  EXPECT_TRUE(job.logged("(inf): total 4")) << job.allLines();
   EXPECT_EQ(job.lines().back(), "(inf): LDAP WX Template wendrixtemplate ready");
   EXPECT_TRUE(job.logged("(inf): select displayname,title,ipPhone,telephonenumber,department,displayname from '" +
                          directory.adsPath() +
@@ -74,9 +76,10 @@ TEST_F(LdapTemplateTest, TabPassesGiveDevicesAndOneRowKeepsItsOtherSections) {
             "[Client]\r\nfont=Arial\r\n\r\n"
             "[Groups]\r\ncaption_1=Sales\r\ncaption_2=Service\r\n\r\n"
             "[Devicelist]\r\n"
-            "Name1=Anna Berg\r\nLineName1=711\r\nLineNr1=ip office phone: 07114711\r\nTabsheet1=1\r\nCount=4\r\n"
+            "Name1=Anna Berg\r\nLineName1=711\r\nLineNr1=ip office phone: 07114711\r\nTabsheet1=1\r\nCount=5\r\n"
             "Name2=Bernd\r\nLineName2=712\r\nLineNr2=ip office phone: \r\nTabsheet2=2\r\n"
-            "Name3=Carla\r\nLineName3=12\r\nLineNr3=ip office phone: 4971113\r\nTabsheet3=2\r\n");
+            "Name3=Frida\r\nLineName3=\r\nLineNr3=ip office phone: \r\nTabsheet3=2\r\n"
+            "Name4=Carla\r\nLineName4=12\r\nLineNr4=ip office phone: 4971113\r\nTabsheet4=2\r\n");
   EXPECT_EQ(database.scalar("select count(*) from wxtemplates where date_time is not null"), "1");
   EXPECT_EQ(database.scalar("select ini_values from wxtemplates where ini_name = 'other'"), "untouched");
   EXPECT_TRUE(std::filesystem::exists(job.folder() / "WorkDir" / "worktmp.ini"));
