@@ -1,5 +1,6 @@
 #include "harvelo/delete_phase/delete_phase.h"
 
+#include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/engine/job_kinds.h"
 #include "harvelo/delete_phase/phase_parts.h"
@@ -23,7 +24,9 @@ void DeletePhase(engine::Job& job) {
   ui.SetStatusPanel(0, "0");
   ui.ProcessPendingMessages();
   ui.SetBusyCursor(true);
-  switch (job.FDestinationKind) {
+  if (destinations::Destination* destination = destinations::DestinationOf(job)) {
+    destination->Sweep(job);
+  } else switch (job.FDestinationKind) {
     case TDestinationKind::dkTurboDb:
       SweepTable(job, RequireTable(job.Data.Table4, "Table4"), true);
       break;
@@ -33,9 +36,7 @@ void DeletePhase(engine::Job& job) {
     case TDestinationKind::dkOdbc:
       SweepOdbc(job);
       break;
-    case TDestinationKind::dkPostgres:
-      SweepPostgres(job);
-      break;
+    case TDestinationKind::dkPostgres: break;
   }
   ui.SetBusyCursor(false);
   ui.SetStatusPanel(1, kDeletingFinishedPanel);

@@ -4,6 +4,7 @@
 
 #include "harvelo/delete_phase/delete_phase.h"
 #include "harvelo/numbers/kpx_number.h"
+#include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/engine/job_kinds.h"
 #include "harvelo/delete_phase/phase_parts.h"
@@ -20,6 +21,7 @@ constexpr std::array<KpxPair, 4> kKpxPairs{{
     {"BUERO", "BUERO_NR"}, {"MOBIL", "MOBIL_NR"}, {"ALTERNATIV", "ALTERN_NR"}, {"PRIVAT", "PRIVAT_NR"}}};
 
 db::TableDataSet* KpxTable(engine::Job& job) {
+  if (destinations::Destination* destination = destinations::DestinationOf(job)) return destination->KpxTable(job);
   switch (job.FDestinationKind) {
     case engine::TDestinationKind::dkTurboDb:
       return job.Data.Table4.get();

@@ -12,9 +12,6 @@ inline constexpr const char* kResettingText = "Resetting reminder fields";
 inline constexpr const char* kKpxPanel = "KPX-Check";
 inline constexpr const char* kKpxFinishedPanel = "KPX-Check finished";
 
-// Rows per statement of a PostgreSQL destination.
-inline constexpr int kPostgresBatchRows = 100;
-
 // A destination the phase cannot work on (a missing component or field); ends the run.
 class DeletePhaseError : public db::DataSetError {
  public:
@@ -25,7 +22,5 @@ class DeletePhaseError : public db::DataSetError {
 void SweepTable(engine::Job& job, db::TableDataSet& table, bool turboDb);
 // ODBC destination: one delete and one reset statement, then the view again.
 void SweepOdbc(engine::Job& job);
-// PostgreSQL destination: delete and reset in batches with their log lines, then the view again.
-void SweepPostgres(engine::Job& job);
 
 }  // namespace harvelo::deletephase

@@ -1,11 +1,8 @@
-// The delete phase of ODBC and PostgreSQL destinations: statements on the server.
-#include <cstdint>
+// The delete phase of ODBC destinations: statements on the server.
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "db/odbc/odbc_query.h"
-#include "db/postgres/pg_query.h"
+#include "harvelo/destinations/base/sql_view.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/opening/destination_view.h"
 #include "harvelo/delete_phase/marker_rules.h"
@@ -21,111 +18,16 @@ db::OdbcParams OdbcParamsOf(const BoundStatement& s) {
   return params;
 }
 
-db::PgParams PgParamsOf(const BoundStatement& s) {
-  db::PgParams params;
-  for (const auto& value : s.params) params.emplace_back(value);
-  return params;
-}
-
-SqlMarkerStatements StatementsFor(const engine::Job& job, Placeholders placeholders) {
-  return SqlMarkerStatements(opening::DestinationTableName(job), job.FMarkerField, job.FSourceNameField, job.FSourceName,
-                             placeholders);
-}
-
-// The two statements of one PostgreSQL task: the selection of the rows' identifiers and the change of
-// a group of them.
-struct BatchTask {
-  BoundStatement select;
-  BoundStatement change;  // $1: the group's identifiers
-};
-
-// A failed statement of the delete phase is logged ("err") and counted as an error of the run, so that
-// the run does not end as finished without errors.
-void CountBatchFailure(engine::Job& job, const std::exception& e) {
-  job.LogLine(e.what(), "err");
-  ++job.FErrorCount;
-  job.FHadErrors = true;
-}
-
-// Reads the identifiers of the rows the task works on once, then changes them in groups of at most
-// kPostgresBatchRows, one statement per group; each statement checks the task's condition again. The work
-// is linear in the rows: the rows are found by their identifiers, not by a scan past the rows that earlier
-// groups changed. A failure ends the task (CountBatchFailure). Returns the rows affected in all.
-std::int64_t RunBatches(engine::Job& job, const BatchTask& task,
-                        const std::function<void(std::int64_t total)>& showTotal) {
-  db::PgConnection& connection = *job.Data.PSQLDatabase1;
-  if (job.Data.PSQLQuery1) job.Data.PSQLQuery1->close();
-  db::PgResult ids;
-  try {
-    ids = connection.query(task.select.sql, PgParamsOf(task.select));
-  } catch (const std::exception& e) {
-    CountBatchFailure(job, e);
-    return 0;
-  }
-  db::PgParams params = PgParamsOf(task.change);
-  std::vector<std::string_view> group;
-  group.reserve(kPostgresBatchRows);
-  std::int64_t total = 0;
-  const int rows = ids.rowCount();
-  for (int row = 0; row < rows;) {
-    group.clear();
-    for (; row < rows && group.size() < static_cast<std::size_t>(kPostgresBatchRows); ++row) {
-      if (!ids.isNull(row, 0)) group.push_back(ids.text(row, 0));
-    }
-    if (group.empty()) continue;
-    params[0] = db::PgParam(db::pgArrayLiteral(group));
-    try {
-      total += connection.queryPrepared(task.change.sql, params).affectedRows();
-    } catch (const std::exception& e) {
-      CountBatchFailure(job, e);
-      break;
-    }
-    showTotal(total);
-    job.Ui().ProcessPendingMessages();
-  }
-  return total;
-}
-
 }  // namespace
 
 void SweepOdbc(engine::Job& job) {
   if (!job.Data.Hdbc2) throw DeletePhaseError("The ODBC destination (Hdbc2) is not set up");
-  const SqlMarkerStatements statements = StatementsFor(job, Placeholders::QuestionMark);
+  const SqlMarkerStatements statements = destinations::MarkerStatementsOf(job, Placeholders::QuestionMark);
   if (job.Data.Query2) job.Data.Query2->close();
   const BoundStatement remove = statements.DeleteUnseen();
   job.FDeletedCount = static_cast<int>(job.Data.Hdbc2->exec(remove.sql, OdbcParamsOf(remove)));
   const BoundStatement reset = statements.ResetSeen();
   job.Data.Hdbc2->exec(reset.sql, OdbcParamsOf(reset));
-  opening::RefreshDestinationView(job);
-}
-
-void SweepPostgres(engine::Job& job) {
-  if (!job.Data.PSQLDatabase1) throw DeletePhaseError("The PostgreSQL destination (PSQLDatabase1) is not set up");
-  const SqlMarkerStatements statements = StatementsFor(job, Placeholders::Numbered);
-  const BatchTask remove{statements.SelectUnseenIds(job.FDestIdField), statements.DeleteUnseenAmong(job.FDestIdField)};
-  const BatchTask reset{statements.SelectSeenIds(job.FDestIdField), statements.ResetSeenAmong(job.FDestIdField)};
-  engine::UserInterface& ui = job.Ui();
-
-  job.LogLine(kDeleteLogLine, "inf");
-  ui.SetStatusPanel(1, kDeletingPanel);
-  ui.SetStatusPanel(0, "0");
-  ui.ProcessPendingMessages();
-  job.FDeletedCount = 0;
-  RunBatches(job, remove, [&](std::int64_t total) {
-    job.FDeletedCount = static_cast<int>(total);
-    ui.SetStatusPanel(0, std::to_string(total));
-  });
-  job.LogLine(std::to_string(job.FDeletedCount) + " records deleted", "inf");
-  ui.ProcessPendingMessages();
-
-  job.LogLine(kResettingText, "inf");
-  ui.SetStatusPanel(1, kResettingText);
-  ui.SetStatusPanel(0, "0");
-  ui.ProcessPendingMessages();
-  const std::int64_t resetCount =
-      RunBatches(job, reset, [&](std::int64_t total) { ui.SetStatusPanel(0, std::to_string(total)); });
-  job.LogLine(std::to_string(resetCount) + " reminder fields resetted", "inf");
-
   opening::RefreshDestinationView(job);
 }
 

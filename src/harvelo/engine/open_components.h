@@ -17,6 +17,10 @@ class PgQuery;
 class PgTable;
 }  // namespace harvelo::db
 
+namespace harvelo::destinations {
+class Destination;
+}
+
 namespace harvelo::outlook {
 class Application;
 class Namespace;
@@ -72,6 +76,9 @@ struct OpenComponents {
   OwnedComponent<db::PgConnection> PSQLDatabase1;  // PostgreSQL destination connection
   OwnedComponent<db::PgQuery> PSQLQuery1;          // PostgreSQL destination query (view and lookups)
   OwnedComponent<db::PgTable> PSQLTable2;          // PostgreSQL destination table of the Tobit/GroupWise runs
+  // What the runner asks of the destination, by its kind (destinations/base/destination.h): made by the
+  // destination factory at the first opening and again when the reload reads the kind anew.
+  OwnedComponent<destinations::Destination> Destination;
 
   // Notes source: the session lives until the window closes and is reused by every opening; database,
   // view and document are fresh for every opening.

@@ -22,9 +22,7 @@ void FillContactPicture(engine::Job& job, db::DataSet& destination, const NotesD
   LoadImageColumn(destination, ExtractContactPicture(*job.Data.FNotesAttachment, *file));
 }
 
-void FillOriginColumns(engine::TDestinationKind kind, db::DataSet& destination, const NotesDocumentRecord& record,
-                       bool appended) {
-  if (kind != engine::TDestinationKind::dkTurboDb && kind != engine::TDestinationKind::dkPostgres) return;
+void FillOriginColumns(db::DataSet& destination, const NotesDocumentRecord& record, bool appended) {
   destination.setText("info1", record.universalId);
   destination.setText("refcode", record.origin.database);
   destination.setText("info2", record.origin.database);

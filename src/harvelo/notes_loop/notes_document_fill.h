@@ -33,9 +33,9 @@ struct NotesDocumentRecord {
 // picture. Throws when extracting or normalising fails.
 void FillContactPicture(engine::Job& job, db::DataSet& destination, const NotesDocumentRecord& record);
 
-// TurboDB and PostgreSQL destinations: info1 := universal id, refcode and info2 := the database, info4 := the
-// view, and for appended records info3 := the record key. Other kinds: nothing. Throws for a missing column.
-void FillOriginColumns(engine::TDestinationKind kind, db::DataSet& destination, const NotesDocumentRecord& record,
-                       bool appended);
+// For destinations that take a Notes record's origin (RecordDestination::TakesNotesOrigin: TurboDB and
+// PostgreSQL): info1 := universal id, refcode and info2 := the database, info4 := the view, and for appended
+// records info3 := the record key. Throws for a missing column.
+void FillOriginColumns(db::DataSet& destination, const NotesDocumentRecord& record, bool appended);
 
 }  // namespace harvelo::notesloop

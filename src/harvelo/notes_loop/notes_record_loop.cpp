@@ -35,9 +35,9 @@ void SyncDocument(engine::Job& job, run::RunValues& values, run::RecordDestinati
   run::RecordSyncOptions options;
   options.deleteOption = deleteOption;
   options.guardPostgresAppendPost = false;
-  options.extraFill = [&job, &record, kind = destination.Kind()](db::DataSet& data, bool appended) {
+  options.extraFill = [&job, &record, takesOrigin = destination.TakesNotesOrigin()](db::DataSet& data, bool appended) {
     FillContactPicture(job, data, record);
-    FillOriginColumns(kind, data, record, appended);
+    if (takesOrigin) FillOriginColumns(data, record, appended);
   };
   run::SyncKeyedRecord(job, values, destination, record.recordKey, read, options);
 }

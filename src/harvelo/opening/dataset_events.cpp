@@ -5,6 +5,7 @@
 #include "common/ini/job_file_keys.h"
 #include "db/dataset/dataset.h"
 #include "db/odbc/odbc_query.h"
+#include "harvelo/destinations/base/destination.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/opening/destination_view.h"
 #include "harvelo/opening/start_rule.h"
@@ -20,6 +21,9 @@ namespace {
 // file destinations).
 bool StartAfterSourceOpened(const engine::JobState& job) {
   const OpenStates s = OpenStatesOf(job);
+  if (const destinations::Destination* destination = job.Data.Destination.get()) {
+    return SourceUsable(s) && destination->UsableAfterSourceOpened(s);
+  }
   switch (job.FDestinationKind) {
     case TDestinationKind::dkPostgres: return SourceUsable(s) && (s.PSQLQuery1 || s.PSQLTable2);
     case TDestinationKind::dkOdbc: return SourceUsable(s) && s.Query2;
@@ -57,7 +61,9 @@ void Query1AfterOpen(engine::Job& job) {
 
 void Table2AfterOpen(engine::Job& job) {
   const OpenStates s = OpenStatesOf(job);
-  switch (job.FDestinationKind) {
+  if (destinations::Destination* destination = job.Data.Destination.get()) {
+    destination->TableOpened(job);
+  } else switch (job.FDestinationKind) {
     case TDestinationKind::dkTurboDb:
       SetStart(job, SourceUsable(s) && s.Table4);
       job.Ui().SetText(Control::Label2, DestinationCaption(job));
@@ -73,7 +79,9 @@ void Table2AfterOpen(engine::Job& job) {
 
 void Table2AfterClose(engine::Job& job) {
   const TDestinationKind kind = job.FDestinationKind;
-  if (kind == TDestinationKind::dkTurboDb || kind == TDestinationKind::dkDbase) {
+  if (destinations::Destination* destination = job.Data.Destination.get()) {
+    destination->TableClosed(job);
+  } else if (kind == TDestinationKind::dkTurboDb || kind == TDestinationKind::dkDbase) {
     SetStart(job, false);
     job.Ui().SetText(Control::Label2, "Destination");
   }

@@ -7,8 +7,7 @@
 #include "db/dataset/field_list.h"
 #include "db/dataset/sql_identifiers.h"
 #include "db/dbase/dbase_dataset.h"
-#include "db/postgres/pg_connection.h"
-#include "db/postgres/pg_query.h"
+#include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/engine/job_kinds.h"
 #include "harvelo/opening/dataset_events.h"
@@ -58,28 +57,16 @@ void CheckDbaseWidths(engine::Job& job, const db::DbaseDataSet& table, bool dele
              "the source name " + Quoted(job.FSourceName), problems);
 }
 
-void CheckRowIdentifierUnique(engine::Job& job, std::vector<std::string>& problems) {
-  if (!job.Data.PSQLDatabase1) return;
-  const std::string table = DestinationTableName(job);
-  const std::string id = read(*job.FJobIni, keys::Ziel::ID);
-  if (!db::isValidTableName(table) || !db::isValidColumnName(id)) return;  // refused where they are used
-  // Names are used unquoted, so the server knows them folded to lower case.
-  const db::PgResult unique = job.Data.PSQLDatabase1->query(
-      "select exists (select 1 from pg_index i join pg_attribute a on a.attrelid = i.indrelid and "
-      "a.attnum = i.indkey[0] where i.indrelid = $1::regclass and i.indisunique and i.indnkeyatts = 1 and "
-      "i.indpred is null and i.indexprs is null and a.attname = lower($2))",
-      {table, id});
-  if (unique.text(0, 0) == "t") return;
-  problems.push_back("[Ziel] ID " + Quoted(id) + " is neither the primary key of " + Quoted(table) +
-                     " nor unique by an index of its own: the delete phase would delete records the run marked");
-}
-
 }  // namespace
 
 std::vector<std::string> DestinationProblems(engine::Job& job, bool deleteOption) {
   std::vector<std::string> problems;
   if (!job.FSourceNotes && engine::HasDirectoryOrGroupwareSource(job)) return problems;
   engine::OpenComponents& data = job.Data;
+  if (destinations::Destination* destination = destinations::DestinationOf(job)) {
+    destination->CheckFitsTheRun(job, deleteOption, problems);
+    return problems;
+  }
   switch (job.FDestinationKind) {
     case TDestinationKind::dkTurboDb:
       if (data.Table4 && data.Table4->isOpen()) CheckIndexBeginsWithKey(job, *data.Table4, problems);
@@ -93,8 +80,6 @@ std::vector<std::string> DestinationProblems(engine::Job& job, bool deleteOption
       }
       break;
     case TDestinationKind::dkPostgres:
-      if (deleteOption) CheckRowIdentifierUnique(job, problems);
-      break;
     case TDestinationKind::dkOdbc: break;
   }
   return problems;
@@ -110,6 +95,10 @@ bool RefuseDestinationWithProblems(engine::Job& job) {
   if (problems.empty()) return true;
   for (const std::string& problem : problems) job.ShowOrLog(problem);
   engine::OpenComponents& data = job.Data;
+  if (destinations::Destination* destination = destinations::DestinationOf(job)) {
+    destination->CloseRefused(job);
+    return false;
+  }
   switch (job.FDestinationKind) {
     case TDestinationKind::dkTurboDb:
     case TDestinationKind::dkDbase:
@@ -118,10 +107,6 @@ bool RefuseDestinationWithProblems(engine::Job& job) {
       Table2AfterClose(job);
       break;
     case TDestinationKind::dkPostgres:
-      if (data.PSQLQuery1) data.PSQLQuery1->close();
-      SetStart(job, false);
-      job.Ui().DataSetsChanged();
-      break;
     case TDestinationKind::dkOdbc: break;
   }
   return false;

@@ -3,11 +3,10 @@
 #include "harvelo/opening/dataset_events.h"
 #include "harvelo/opening/destination_checks.h"
 #include "harvelo/opening/destination_view.h"
-#include "db/postgres/pg_connection.h"
+#include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/engine/job_file_reader.h"
 #include "harvelo/engine/job_kinds.h"
-#include "harvelo/phonebook_tables/phone_book_tables.h"
 #include "harvelo/opening/live_components.h"
 #include "harvelo/opening/opening.h"
 #include "harvelo/opening/start_rule.h"
@@ -46,33 +45,6 @@ void OpenDbaseDestination(engine::Job& job) {
   Table2AfterOpen(job);
 }
 
-// Makes sure the destination table exists (created when the probe says it does not).
-void EnsureDestinationTable(engine::Job& job, db::PgConnection& connection, const std::string& table) {
-  phonebook::PhoneBookTables tables(
-      connection, [&job](const std::string& text, const std::string& category) { job.LogLine(text, category); });
-  if (job.FSourceOutlook) {
-    if (!tables.EnsureOutlookTable(table, connection)) job.ShowOrLog("Error init Outlook destination " + table);
-  } else if (job.FSourceLdap) {
-    if (!tables.EnsureLdapTable(table)) job.ShowOrLog("Error init LDAP destination " + table);
-  } else if (!tables.EnsurePhoneBookTable(table)) {
-    job.ShowOrLog("Error init postgreSQL destination " + table);
-  }
-}
-
-void OpenPostgresDestination(engine::Job& job) {
-  ViewStatement view = BuildViewStatement(job);
-  if (view.refusal.empty()) view.refusal = engine::PostgresPortProblem(job.PSQLDatabase1.port);
-  if (!view.refusal.empty()) {
-    OpenDestinationView(job, view);  // reports the refusal
-    return;
-  }
-  db::PgConnection& connection = PreparePSQLDatabase1(job);
-  EnsureDestinationTable(job, connection, view.tableName);
-  SetStart(job, false);
-  OpenDestinationView(job, view);
-  job.Ui().SetText(Control::Label2, DestinationCaption(job));
-}
-
 void OpenOdbcDestination(engine::Job& job) {
   SetStart(job, false);
   const ViewStatement view = BuildViewStatement(job);
@@ -83,16 +55,19 @@ void OpenOdbcDestination(engine::Job& job) {
 }  // namespace
 
 void OpenDestination(engine::Job& job) {
-  switch (job.FDestinationKind) {
+  if (destinations::Destination* destination = destinations::DestinationOf(job)) {
+    destination->Open(job);
+  } else switch (job.FDestinationKind) {
     case TDestinationKind::dkTurboDb: OpenTurboDbDestination(job); break;
     case TDestinationKind::dkDbase: OpenDbaseDestination(job); break;
-    case TDestinationKind::dkPostgres: OpenPostgresDestination(job); break;
+    case TDestinationKind::dkPostgres: break;
     case TDestinationKind::dkOdbc: OpenOdbcDestination(job); break;
   }
   if (DestinationUsable(job)) RefuseDestinationWithProblems(job);
 }
 
 void OpenTable2(engine::Job& job) {
+  destinations::DestinationOf(job);
   db::DbaseDataSet& table = PrepareTable2(job);
   if (table.isOpen()) return;
   table.open();

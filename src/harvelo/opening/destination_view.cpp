@@ -8,6 +8,7 @@
 #include "db/dataset/sql_identifiers.h"
 #include "db/odbc/odbc_query.h"
 #include "db/postgres/pg_query.h"
+#include "harvelo/destinations/base/destination.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/opening/live_components.h"
 #include "harvelo/opening/logins.h"
@@ -102,9 +103,7 @@ void OpenDestinationView(engine::Job& job, const ViewStatement& view) {
     job.ShowOrLog(view.refusal);
     return;
   }
-  if (job.FDestinationKind == TDestinationKind::dkPostgres) {
-    OpenView(job, PreparePSQLQuery1(job), view);
-  } else if (job.FDestinationKind == TDestinationKind::dkOdbc) {
+  if (job.FDestinationKind == TDestinationKind::dkOdbc) {
     db::OdbcQuery& query = PrepareQuery2(job);
     if (!query.connection().isConnected()) Hdbc2BeforeConnect(job);
     OpenView(job, query, view);
@@ -112,6 +111,10 @@ void OpenDestinationView(engine::Job& job, const ViewStatement& view) {
 }
 
 void RefreshDestinationView(engine::Job& job) {
+  if (destinations::Destination* destination = job.Data.Destination.get()) {
+    destination->RefreshView(job);
+    return;
+  }
   engine::OpenComponents& data = job.Data;
   switch (job.FDestinationKind) {
     case TDestinationKind::dkTurboDb:
@@ -133,18 +136,15 @@ void RefreshDestinationView(engine::Job& job) {
   const ViewStatement view = BuildViewStatement(job);
   if (!view.refusal.empty()) {
     job.ShowOrLog(view.refusal);
-  } else if (job.FDestinationKind == TDestinationKind::dkPostgres) {
-    if (data.PSQLQuery1) OpenView(job, *data.PSQLQuery1, view);
   } else if (data.Query2) {
     OpenView(job, *data.Query2, view);
   }
 }
 
 std::string DestinationCaption(const engine::Job& job) {
+  if (const destinations::Destination* destination = job.Data.Destination.get()) return destination->Caption(job);
   switch (job.FDestinationKind) {
     case TDestinationKind::dkPostgres:
-      return "Destination --> " + job.PSQLDatabase1.host + " " + job.PSQLDatabase1.database + "\\" +
-             DestinationTableName(job);
     case TDestinationKind::dkOdbc:
       return "Destination --> " + job.Hdbc2.DataSource + "\\" + DestinationTableName(job);
     case TDestinationKind::dkTurboDb: return TableCaption(job.Data.Table4.get(), job.Table4);

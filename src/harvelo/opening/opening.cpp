@@ -1,6 +1,7 @@
 #include "harvelo/opening/opening.h"
 
 #include "common/ini/job_file_keys.h"
+#include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/opening/live_components.h"
 #include "harvelo/opening/start_rule.h"
@@ -11,6 +12,7 @@ void Opening(engine::Job& job, const SourceOpeners& openers) {
   SetStart(job, false);
   DisconnectConnections(job);
   job.FSourceNotes = jobfile::read(*job.FJobIni, jobfile::keys::Defaults::notes);
+  destinations::DestinationOf(job);  // before the source's events ask the destination
   OpenSource(job, openers, kLdapNotOpened);
   OpenDestination(job);
   job.Ui().DataSetsChanged();

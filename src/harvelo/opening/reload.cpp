@@ -5,6 +5,7 @@
 
 #include "common/ini/ini_file.h"
 #include "common/ini/job_file_keys.h"
+#include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/engine/job_file_reader.h"
 #include "harvelo/engine/job_kinds.h"
@@ -49,6 +50,7 @@ void ReadDefinition(engine::Job& job) {
   job.FDestinationKind = engine::DestinationKindOf(switches);
   engine::ReadRawTel1Rule(ini, job);
   engine::ReadDestinationSettings(ini, job.ProgramFolder(), job);
+  destinations::PickDestination(job);
   job.Log().addSecret(job.PSQLDatabase1.password);
 }
 

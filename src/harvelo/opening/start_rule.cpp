@@ -4,6 +4,7 @@
 #include "db/odbc/odbc_query.h"
 #include "db/postgres/pg_query.h"
 #include "db/postgres/pg_table.h"
+#include "harvelo/destinations/base/destination.h"
 #include "harvelo/engine/job.h"
 
 namespace harvelo::opening {
@@ -59,6 +60,9 @@ bool StartButtonEnabled(TDestinationKind destination, const OpenStates& states) 
 bool SourceUsable(const engine::JobState& job) { return SourceUsable(OpenStatesOf(job)); }
 
 bool DestinationUsable(const engine::JobState& job) {
+  if (const destinations::Destination* destination = job.Data.Destination.get()) {
+    return destination->Usable(OpenStatesOf(job));
+  }
   return DestinationUsable(job.FDestinationKind, OpenStatesOf(job));
 }
 

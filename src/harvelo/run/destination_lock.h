@@ -2,16 +2,17 @@
 // The lock a run holds on its destination from its first write to its last, so that two runs never work on
 // one phone book at the same time (the same job started twice, or two jobs that share a destination): the
 // marker reset of one run would otherwise wipe the markers the other run wrote before its delete phase.
-//   PostgreSQL: a session advisory lock on the destination connection, keyed by the table's object
-//     identifier (advisory locks are kept per database, so database and table make the lock).
-//   TurboDB and dBase: a lock on one byte of the table's file (FileByteLock).
-//   ODBC: none; a data source offers no lock that every driver keeps.
+// Each destination kind makes its own lock (Destination::Lock): PostgreSQL a session advisory lock on the
+// table, TurboDB and dBase a lock on one byte of the table's file, ODBC none (a data source offers no lock
+// that every driver keeps).
 // A run that finds the lock taken waits for it, asking again four times a second and keeping the window
 // alive, up to a bounded time; then it ends without writing.
 #include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "harvelo/destinations/base/run_lock.h"
 
 namespace harvelo::engine {
 class Job;
@@ -43,10 +44,8 @@ class DestinationLock {
   // is thrown.
   void Release() noexcept;
 
-  class Holder;
-
  private:
-  std::unique_ptr<Holder> holder_;
+  std::unique_ptr<destinations::RunLock> holder_;
 };
 
 }  // namespace harvelo::run

@@ -13,6 +13,7 @@
 #include "harvelo/namelist/name_list_state.h"
 #include "harvelo/numbers/tapi_location.h"
 #include "harvelo/phonebook_tables/phone_book_tables.h"
+#include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/opening/destination_checks.h"
 #include "harvelo/opening/destination_view.h"
@@ -204,7 +205,9 @@ class JobRun {
       phonebook::PhoneBookTables tables(*job_.Data.PSQLDatabase1, log);
       return tables.EnsurePictureTable(table);
     };
-    namelist::PrepareNameList(job_.FNameList, *job_.FJobIni, job_.FDestPostgres(), log, ensure);
+    const destinations::Destination* destination = destinations::DestinationOf(job_);
+    const bool keepsNames = destination != nullptr && destination->KeepsNameList();
+    namelist::PrepareNameList(job_.FNameList, *job_.FJobIni, keepsNames, log, ensure);
   }
 
   void SwitchLocation() {
@@ -304,6 +307,10 @@ class JobRun {
   }
 
   void ResetDestinationRange() {
+    if (destinations::Destination* destination = destinations::DestinationOf(job_)) {
+      destination->AfterRecordLoop(job_);
+      return;
+    }
     const engine::OpenComponents& data = job_.Data;
     if (job_.FDestinationKind == engine::TDestinationKind::dkTurboDb && data.Table4) data.Table4->clearRange();
     if (job_.FDestinationKind == engine::TDestinationKind::dkDbase && data.Table2) data.Table2->clearRange();

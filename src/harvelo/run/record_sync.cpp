@@ -56,7 +56,7 @@ void EditFound(engine::Job& job, RunValues& values, RecordDestination& destinati
     data.edit();
     ++job.FProcessedCount;
     FillRecord(job, data, key, readSource,
-               {false, options.deleteOption, values.kpxSwitch && destination.IsSql(), options.extraFill});
+               {false, options.deleteOption, values.kpxSwitch && destination.WritesKpxNumbers(), options.extraFill});
     destination.BeforePost(key, false);
     data.post();
   } catch (const std::exception& e) {
@@ -74,9 +74,9 @@ void AppendNew(engine::Job& job, RunValues& values, RecordDestination& destinati
   ++values.addedCount;
   data.append();
   FillRecord(job, data, key, readSource,
-             {true, options.deleteOption, values.kpxSwitch && destination.IsSql(), options.extraFill});
+             {true, options.deleteOption, values.kpxSwitch && destination.WritesKpxNumbers(), options.extraFill});
   destination.BeforePost(key, true);
-  if (destination.Kind() != TDestinationKind::dkPostgres || !options.guardPostgresAppendPost) {
+  if (!destination.GuardsAppendPost() || !options.guardPostgresAppendPost) {
     data.post();
     destination.AfterAppend();
     return;

@@ -51,7 +51,8 @@ std::optional<std::string> RecordKey(engine::Job& job, RunValues& values, const 
 
 void SyncTableRecords(engine::Job& job, RunValues& values) {
   db::DataSet& source = SourceDataSet(job);
-  const RecordSyncOptions options{job.Ui().IsChecked(engine::Control::CheckBox1)};
+  RecordSyncOptions options;
+  options.deleteOption = job.Ui().IsChecked(engine::Control::CheckBox1);
   const auto destination = MakeLoopDestination(job, values, options.deleteOption);
   const std::vector<std::string> keyFields =
       KeyFieldNames(job.FSourceKeyField, job.FSourceKeyField2, job.FSourceKeyField3, job.FSourceKeyField4);

@@ -1,0 +1,28 @@
+#include "harvelo/destinations/destination_factory.h"
+
+#include "harvelo/destinations/postgres/postgres_destination.h"
+#include "harvelo/engine/job_state.h"
+
+namespace harvelo::destinations {
+
+std::unique_ptr<Destination> MakeDestination(engine::TDestinationKind kind) {
+  switch (kind) {
+    case engine::TDestinationKind::dkPostgres: return std::make_unique<PostgresDestination>();
+    case engine::TDestinationKind::dkTurboDb:
+    case engine::TDestinationKind::dkOdbc:
+    case engine::TDestinationKind::dkDbase: break;
+  }
+  return nullptr;
+}
+
+Destination* PickDestination(engine::JobState& job) {
+  job.Data.Destination = MakeDestination(job.FDestinationKind);
+  return job.Data.Destination.get();
+}
+
+Destination* DestinationOf(engine::JobState& job) {
+  if (!job.Data.Destination) return PickDestination(job);
+  return job.Data.Destination.get();
+}
+
+}  // namespace harvelo::destinations

@@ -1,0 +1,35 @@
+#pragma once
+// A PostgreSQL destination: the phone-book table [Ziel] TableName (made when missing) in the database of the
+// connection PSQLDatabase1, shown through the query PSQLQuery1.
+//   - Opening: the view statement of sql_view.h; the port and the names are checked before any statement.
+//   - Checks (delete option on): the row identifier of the delete statements ([Ziel] ID) is unique (the
+//     primary key or a unique index of its own); a repeated identifier deletes marked records.
+//   - Run lock: a session advisory lock on the destination connection, keyed by the table's object
+//     identifier (advisory locks are kept per database, so database and table make the lock); the table of
+//     a Wendrix template job is the template's table.
+//   - Records: a select by key, the key a statement parameter; a whole loop holds the table in memory
+//     (postgres_records.h). The record loop writes the KPX numbers.
+//   - Delete phase: delete and reset in batches on the server (postgres_sweep.cpp).
+#include "harvelo/destinations/base/destination.h"
+
+namespace harvelo::destinations {
+
+class PostgresDestination : public Destination {
+ public:
+  void Open(engine::Job& job) override;
+  bool Usable(const opening::OpenStates& states) const override;
+  void CheckFitsTheRun(engine::Job& job, bool deleteOption, std::vector<std::string>& problems) override;
+  void CloseRefused(engine::Job& job) override;
+  void RefreshView(engine::Job& job) override;
+  std::string Caption(const engine::Job& job) const override;
+
+  std::unique_ptr<RunLock> Lock(engine::Job& job) override;
+  bool KeepsNameList() const override { return true; }
+  std::unique_ptr<RecordDestination> Records(engine::Job& job) override;
+  std::unique_ptr<RecordDestination> LoopRecords(engine::Job& job, run::RunValues& values,
+                                                 bool deleteOption) override;
+
+  void Sweep(engine::Job& job) override;
+};
+
+}  // namespace harvelo::destinations
