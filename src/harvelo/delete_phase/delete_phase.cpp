@@ -34,8 +34,6 @@ void DeletePhase(engine::Job& job) {
       SweepTable(job, RequireTable(job.Data.Table2, "Table2"), false);
       break;
     case TDestinationKind::dkOdbc:
-      SweepOdbc(job);
-      break;
     case TDestinationKind::dkPostgres: break;
   }
   ui.SetBusyCursor(false);

@@ -20,7 +20,5 @@ class DeletePhaseError : public db::DataSetError {
 
 // TurboDB (`turboDb`) or dBase table: the walk with its optional question, then the clearing walk.
 void SweepTable(engine::Job& job, db::TableDataSet& table, bool turboDb);
-// ODBC destination: one delete and one reset statement, then the view again.
-void SweepOdbc(engine::Job& job);
 
 }  // namespace harvelo::deletephase

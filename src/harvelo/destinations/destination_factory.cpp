@@ -1,5 +1,6 @@
 #include "harvelo/destinations/destination_factory.h"
 
+#include "harvelo/destinations/odbc/odbc_destination.h"
 #include "harvelo/destinations/postgres/postgres_destination.h"
 #include "harvelo/engine/job_state.h"
 
@@ -8,8 +9,8 @@ namespace harvelo::destinations {
 std::unique_ptr<Destination> MakeDestination(engine::TDestinationKind kind) {
   switch (kind) {
     case engine::TDestinationKind::dkPostgres: return std::make_unique<PostgresDestination>();
+    case engine::TDestinationKind::dkOdbc: return std::make_unique<OdbcDestination>();
     case engine::TDestinationKind::dkTurboDb:
-    case engine::TDestinationKind::dkOdbc:
     case engine::TDestinationKind::dkDbase: break;
   }
   return nullptr;

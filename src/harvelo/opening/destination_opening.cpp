@@ -45,13 +45,6 @@ void OpenDbaseDestination(engine::Job& job) {
   Table2AfterOpen(job);
 }
 
-void OpenOdbcDestination(engine::Job& job) {
-  SetStart(job, false);
-  const ViewStatement view = BuildViewStatement(job);
-  OpenDestinationView(job, view);
-  if (view.refusal.empty()) job.Ui().SetText(Control::Label2, DestinationCaption(job));
-}
-
 }  // namespace
 
 void OpenDestination(engine::Job& job) {
@@ -61,7 +54,7 @@ void OpenDestination(engine::Job& job) {
     case TDestinationKind::dkTurboDb: OpenTurboDbDestination(job); break;
     case TDestinationKind::dkDbase: OpenDbaseDestination(job); break;
     case TDestinationKind::dkPostgres: break;
-    case TDestinationKind::dkOdbc: OpenOdbcDestination(job); break;
+    case TDestinationKind::dkOdbc: break;
   }
   if (DestinationUsable(job)) RefuseDestinationWithProblems(job);
 }

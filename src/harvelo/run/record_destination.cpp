@@ -56,28 +56,6 @@ std::optional<int> DbaseKeyWidth(const engine::Job& job, db::TableDataSet& table
   return dbase->fieldWidth(job.FDestKeyField);
 }
 
-// ODBC (Query2): a select by key, the key a statement parameter.
-class OdbcDestination : public RecordDestination {
- public:
-  OdbcDestination(engine::Job& job, db::OdbcQuery& query) : job_(job), query_(query) {}
-  db::DataSet& Data() override { return query_; }
-  bool WritesKpxNumbers() const override { return true; }
-
-  int Lookup(std::string& key) override {
-    query_.close();
-    for (char& c : key) {
-      if (c == '\'') c = '%';
-    }
-    query_.setSql(destinations::LookupStatement(job_) + "?");
-    query_.setUpdateTable(jobfile::read(*job_.FJobIni, keys::Ziel::TableName));
-    return destinations::RunLookup(query_, key);
-  }
-
- private:
-  engine::Job& job_;
-  db::OdbcQuery& query_;
-};
-
 }  // namespace
 
 std::unique_ptr<RecordDestination> MakeLoopDestination(engine::Job& job, RunValues& values, bool deleteOption) {
@@ -90,7 +68,7 @@ std::unique_ptr<RecordDestination> MakeLoopDestination(engine::Job& job, RunValu
 std::unique_ptr<RecordDestination> MakeRecordDestination(engine::Job& job) {
   if (destinations::Destination* destination = destinations::DestinationOf(job)) return destination->Records(job);
   switch (job.FDestinationKind) {
-    case TDestinationKind::dkOdbc: return std::make_unique<OdbcDestination>(job, Required(job.Data.Query2, "Query2"));
+    case TDestinationKind::dkOdbc: break;
     case TDestinationKind::dkPostgres: break;
     case TDestinationKind::dkTurboDb:
       return std::make_unique<TableDestination>(Required(job.Data.Table4, "Table4"), TDestinationKind::dkTurboDb);

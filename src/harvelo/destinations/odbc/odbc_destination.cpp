@@ -1,0 +1,93 @@
+#include "harvelo/destinations/odbc/odbc_destination.h"
+
+#include "common/ini/job_file_keys.h"
+#include "db/odbc/odbc_query.h"
+#include "harvelo/delete_phase/marker_rules.h"
+#include "harvelo/delete_phase/phase_parts.h"
+#include "harvelo/destinations/base/required_component.h"
+#include "harvelo/destinations/base/sql_lookup.h"
+#include "harvelo/destinations/base/sql_view.h"
+#include "harvelo/engine/job.h"
+#include "harvelo/opening/live_components.h"
+#include "harvelo/opening/logins.h"
+#include "harvelo/opening/start_rule.h"
+
+namespace harvelo::destinations {
+
+namespace {
+
+// A select by key on Query2.
+class OdbcRecords : public RecordDestination {
+ public:
+  OdbcRecords(engine::Job& job, db::OdbcQuery& query) : job_(job), query_(query) {}
+  db::DataSet& Data() override { return query_; }
+  bool WritesKpxNumbers() const override { return true; }
+
+  int Lookup(std::string& key) override {
+    query_.close();
+    for (char& c : key) {
+      if (c == '\'') c = '%';
+    }
+    query_.setSql(LookupStatement(job_) + "?");
+    query_.setUpdateTable(jobfile::read(*job_.FJobIni, jobfile::keys::Ziel::TableName));
+    return RunLookup(query_, key);
+  }
+
+ private:
+  engine::Job& job_;
+  db::OdbcQuery& query_;
+};
+
+db::OdbcParams OdbcParamsOf(const deletephase::BoundStatement& s) {
+  db::OdbcParams params;
+  for (const auto& value : s.params) params.emplace_back(value);
+  return params;
+}
+
+}  // namespace
+
+void OdbcDestination::Open(engine::Job& job) {
+  opening::SetStart(job, false);
+  const ViewStatement view = BuildViewStatement(job, false);
+  if (!view.refusal.empty()) {
+    RefuseView(job, view);
+    return;
+  }
+  db::OdbcQuery& query = opening::PrepareQuery2(job);
+  if (!query.connection().isConnected()) opening::Hdbc2BeforeConnect(job);
+  OpenView(job, query, view);
+  job.Ui().SetText(engine::Control::Label2, Caption(job));
+}
+
+bool OdbcDestination::Usable(const opening::OpenStates& states) const { return states.Query2; }
+
+void OdbcDestination::RefreshView(engine::Job& job) {
+  const ViewStatement view = BuildViewStatement(job, false);
+  if (!view.refusal.empty()) {
+    job.ShowOrLog(view.refusal);
+  } else if (job.Data.Query2) {
+    OpenView(job, *job.Data.Query2, view);
+  }
+}
+
+std::string OdbcDestination::Caption(const engine::Job& job) const {
+  return "Destination --> " + job.Hdbc2.DataSource + "\\" + DestinationTableName(job);
+}
+
+std::unique_ptr<RecordDestination> OdbcDestination::Records(engine::Job& job) {
+  return std::make_unique<OdbcRecords>(job, Required(job.Data.Query2, "Query2"));
+}
+
+void OdbcDestination::Sweep(engine::Job& job) {
+  if (!job.Data.Hdbc2) throw deletephase::DeletePhaseError("The ODBC destination (Hdbc2) is not set up");
+  const deletephase::SqlMarkerStatements statements =
+      MarkerStatementsOf(job, deletephase::Placeholders::QuestionMark);
+  if (job.Data.Query2) job.Data.Query2->close();
+  const deletephase::BoundStatement remove = statements.DeleteUnseen();
+  job.FDeletedCount = static_cast<int>(job.Data.Hdbc2->exec(remove.sql, OdbcParamsOf(remove)));
+  const deletephase::BoundStatement reset = statements.ResetSeen();
+  job.Data.Hdbc2->exec(reset.sql, OdbcParamsOf(reset));
+  RefreshView(job);
+}
+
+}  // namespace harvelo::destinations
