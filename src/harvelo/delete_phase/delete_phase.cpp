@@ -27,12 +27,10 @@ void DeletePhase(engine::Job& job) {
   if (destinations::Destination* destination = destinations::DestinationOf(job)) {
     destination->Sweep(job);
   } else switch (job.FDestinationKind) {
-    case TDestinationKind::dkTurboDb:
-      SweepTable(job, RequireTable(job.Data.Table4, "Table4"), true);
-      break;
     case TDestinationKind::dkDbase:
       SweepTable(job, RequireTable(job.Data.Table2, "Table2"), false);
       break;
+    case TDestinationKind::dkTurboDb:
     case TDestinationKind::dkOdbc:
     case TDestinationKind::dkPostgres: break;
   }

@@ -23,8 +23,6 @@ constexpr std::array<KpxPair, 4> kKpxPairs{{
 db::TableDataSet* KpxTable(engine::Job& job) {
   if (destinations::Destination* destination = destinations::DestinationOf(job)) return destination->KpxTable(job);
   switch (job.FDestinationKind) {
-    case engine::TDestinationKind::dkTurboDb:
-      return job.Data.Table4.get();
     case engine::TDestinationKind::dkDbase:
       return job.Data.Table2.get();
     default:

@@ -2,6 +2,7 @@
 
 #include "harvelo/destinations/odbc/odbc_destination.h"
 #include "harvelo/destinations/postgres/postgres_destination.h"
+#include "harvelo/destinations/turbodb/turbodb_destination.h"
 #include "harvelo/engine/job_state.h"
 
 namespace harvelo::destinations {
@@ -10,7 +11,7 @@ std::unique_ptr<Destination> MakeDestination(engine::TDestinationKind kind) {
   switch (kind) {
     case engine::TDestinationKind::dkPostgres: return std::make_unique<PostgresDestination>();
     case engine::TDestinationKind::dkOdbc: return std::make_unique<OdbcDestination>();
-    case engine::TDestinationKind::dkTurboDb:
+    case engine::TDestinationKind::dkTurboDb: return std::make_unique<TurboDbDestination>();
     case engine::TDestinationKind::dkDbase: break;
   }
   return nullptr;

@@ -64,10 +64,6 @@ void Table2AfterOpen(engine::Job& job) {
   if (destinations::Destination* destination = job.Data.Destination.get()) {
     destination->TableOpened(job);
   } else switch (job.FDestinationKind) {
-    case TDestinationKind::dkTurboDb:
-      SetStart(job, SourceUsable(s) && s.Table4);
-      job.Ui().SetText(Control::Label2, DestinationCaption(job));
-      break;
     case TDestinationKind::dkDbase:
       SetStart(job, SourceUsable(s) && (s.Table2 || s.Table4));
       job.Ui().SetText(Control::Label2, DestinationCaption(job));
@@ -81,7 +77,7 @@ void Table2AfterClose(engine::Job& job) {
   const TDestinationKind kind = job.FDestinationKind;
   if (destinations::Destination* destination = job.Data.Destination.get()) {
     destination->TableClosed(job);
-  } else if (kind == TDestinationKind::dkTurboDb || kind == TDestinationKind::dkDbase) {
+  } else if (kind == TDestinationKind::dkDbase) {
     SetStart(job, false);
     job.Ui().SetText(Control::Label2, "Destination");
   }

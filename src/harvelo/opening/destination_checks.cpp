@@ -68,9 +68,6 @@ std::vector<std::string> DestinationProblems(engine::Job& job, bool deleteOption
     return problems;
   }
   switch (job.FDestinationKind) {
-    case TDestinationKind::dkTurboDb:
-      if (data.Table4 && data.Table4->isOpen()) CheckIndexBeginsWithKey(job, *data.Table4, problems);
-      break;
     case TDestinationKind::dkDbase:
       if (data.Table2 && data.Table2->isOpen()) {
         CheckIndexBeginsWithKey(job, *data.Table2, problems);
@@ -79,6 +76,7 @@ std::vector<std::string> DestinationProblems(engine::Job& job, bool deleteOption
         }
       }
       break;
+    case TDestinationKind::dkTurboDb:
     case TDestinationKind::dkPostgres:
     case TDestinationKind::dkOdbc: break;
   }

@@ -20,19 +20,6 @@ using jobfile::read;
 
 namespace {
 
-void OpenTurboDbDestination(engine::Job& job) {
-  turbodb::TurboTable& table = PrepareTable4(job);
-  if (table.isOpen()) return;
-  try {
-    table.open();
-  } catch (const std::exception& e) {
-    job.ShowOrLog(std::string(e.what()) + " Can not open destination " + job.Table4.DatabaseName + " " +
-                  job.Table4.TableName);
-    return;
-  }
-  Table2AfterOpen(job);
-}
-
 void OpenDbaseDestination(engine::Job& job) {
   db::DbaseDataSet& table = PrepareTable2(job);
   if (table.isOpen()) return;
@@ -51,7 +38,7 @@ void OpenDestination(engine::Job& job) {
   if (destinations::Destination* destination = destinations::DestinationOf(job)) {
     destination->Open(job);
   } else switch (job.FDestinationKind) {
-    case TDestinationKind::dkTurboDb: OpenTurboDbDestination(job); break;
+    case TDestinationKind::dkTurboDb: break;
     case TDestinationKind::dkDbase: OpenDbaseDestination(job); break;
     case TDestinationKind::dkPostgres: break;
     case TDestinationKind::dkOdbc: break;

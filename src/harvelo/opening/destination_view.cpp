@@ -26,19 +26,13 @@ void RefreshDestinationView(engine::Job& job) {
   }
   engine::OpenComponents& data = job.Data;
   switch (job.FDestinationKind) {
-    case TDestinationKind::dkTurboDb:
-      if (data.Table4) {
-        data.Table4->clearRange();
-        data.Table4->refresh();
-        data.Table4->first();
-      }
-      return;
     case TDestinationKind::dkDbase:
       if (data.Table2) {
         data.Table2->refresh();
         data.Table2->first();
       }
       return;
+    case TDestinationKind::dkTurboDb:
     case TDestinationKind::dkPostgres:
     case TDestinationKind::dkOdbc: break;
   }
@@ -46,7 +40,6 @@ void RefreshDestinationView(engine::Job& job) {
 
 std::string DestinationCaption(const engine::Job& job) {
   if (const destinations::Destination* destination = job.Data.Destination.get()) return destination->Caption(job);
-  if (job.FDestinationKind == TDestinationKind::dkTurboDb) return TableCaption(job.Data.Table4.get(), job.Table4);
   return TableCaption(job.Data.Table2.get(), job.Table2);
 }
 

@@ -39,12 +39,8 @@ class FileHolder : public destinations::RunLock {
 std::unique_ptr<destinations::RunLock> HolderFor(engine::Job& job) {
   if (destinations::Destination* destination = destinations::DestinationOf(job)) return destination->Lock(job);
   switch (job.FDestinationKind) {
-    case TDestinationKind::dkPostgres: break;
     case TDestinationKind::dkTurboDb:
-      if (const auto* table = dynamic_cast<const turbodb::TurboTable*>(job.Data.Table4.get())) {
-        return std::make_unique<FileHolder>(turbodb::turboTableFile(table->databaseName(), table->tableName()));
-      }
-      return nullptr;
+    case TDestinationKind::dkPostgres: break;
     case TDestinationKind::dkDbase:
       if (const auto* table = dynamic_cast<const db::DbaseDataSet*>(job.Data.Table2.get())) {
         return std::make_unique<FileHolder>(table->tablePath());

@@ -312,7 +312,6 @@ class JobRun {
       return;
     }
     const engine::OpenComponents& data = job_.Data;
-    if (job_.FDestinationKind == engine::TDestinationKind::dkTurboDb && data.Table4) data.Table4->clearRange();
     if (job_.FDestinationKind == engine::TDestinationKind::dkDbase && data.Table2) data.Table2->clearRange();
   }
 

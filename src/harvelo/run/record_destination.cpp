@@ -19,33 +19,26 @@ using engine::TDestinationKind;
 
 namespace {
 
-// TurboDB (Table4) and dBase (Table2): a key range on the table's current index.
+// dBase (Table2): a key range on the table's current index.
 class TableDestination : public RecordDestination {
  public:
-  TableDestination(db::TableDataSet& table, TDestinationKind kind, std::optional<int> keyWidth = std::nullopt)
-      : table_(table), kind_(kind), keyWidth_(keyWidth) {}
+  TableDestination(db::TableDataSet& table, std::optional<int> keyWidth) : table_(table), keyWidth_(keyWidth) {}
   bool WritesKpxNumbers() const override { return false; }
-  bool TakesNotesOrigin() const override { return kind_ == TDestinationKind::dkTurboDb; }
   bool KeyFits(const std::string& key) const override {
     return !keyWidth_ || text::characterCount(key) <= static_cast<std::size_t>(*keyWidth_);
   }
   db::DataSet& Data() override { return table_; }
 
   int Lookup(std::string& key) override {
-    if (kind_ == TDestinationKind::dkTurboDb) table_.clearRange();
     table_.setRange({key});
     return static_cast<int>(table_.recordCount());
   }
   void BeforeAppend() override { table_.clearRange(); }
-  void AfterAppend() override {
-    if (kind_ == TDestinationKind::dkTurboDb) table_.clearRange();
-    table_.refresh();
-  }
+  void AfterAppend() override { table_.refresh(); }
   void AfterReview() override { table_.clearRange(); }
 
  private:
   db::TableDataSet& table_;
-  TDestinationKind kind_;
   std::optional<int> keyWidth_;  // characters of the key field (dBase)
 };
 
@@ -70,12 +63,11 @@ std::unique_ptr<RecordDestination> MakeRecordDestination(engine::Job& job) {
   switch (job.FDestinationKind) {
     case TDestinationKind::dkOdbc: break;
     case TDestinationKind::dkPostgres: break;
-    case TDestinationKind::dkTurboDb:
-      return std::make_unique<TableDestination>(Required(job.Data.Table4, "Table4"), TDestinationKind::dkTurboDb);
+    case TDestinationKind::dkTurboDb: break;
     case TDestinationKind::dkDbase: break;
   }
   db::TableDataSet& table = Required(job.Data.Table2, "Table2");
-  return std::make_unique<TableDestination>(table, TDestinationKind::dkDbase, DbaseKeyWidth(job, table));
+  return std::make_unique<TableDestination>(table, DbaseKeyWidth(job, table));
 }
 
 }  // namespace harvelo::run
