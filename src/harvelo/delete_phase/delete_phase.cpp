@@ -2,21 +2,9 @@
 
 #include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
-#include "harvelo/engine/job_kinds.h"
 #include "harvelo/delete_phase/phase_parts.h"
 
 namespace harvelo::deletephase {
-
-using engine::TDestinationKind;
-
-namespace {
-
-db::TableDataSet& RequireTable(const engine::OwnedComponent<db::TableDataSet>& table, const char* name) {
-  if (!table || !table->isOpen()) throw DeletePhaseError(std::string("The destination table (") + name + ") is not open");
-  return *table;
-}
-
-}  // namespace
 
 void DeletePhase(engine::Job& job) {
   engine::UserInterface& ui = job.Ui();
@@ -24,16 +12,7 @@ void DeletePhase(engine::Job& job) {
   ui.SetStatusPanel(0, "0");
   ui.ProcessPendingMessages();
   ui.SetBusyCursor(true);
-  if (destinations::Destination* destination = destinations::DestinationOf(job)) {
-    destination->Sweep(job);
-  } else switch (job.FDestinationKind) {
-    case TDestinationKind::dkDbase:
-      SweepTable(job, RequireTable(job.Data.Table2, "Table2"), false);
-      break;
-    case TDestinationKind::dkTurboDb:
-    case TDestinationKind::dkOdbc:
-    case TDestinationKind::dkPostgres: break;
-  }
+  destinations::DestinationOf(job).Sweep(job);
   ui.SetBusyCursor(false);
   ui.SetStatusPanel(1, kDeletingFinishedPanel);
 }

@@ -1,4 +1,4 @@
-// The KPX check pass of TurboDB and dBase destinations: the four KPX numbers of every record.
+// The KPX check pass of the file-table destinations (TurboDB, dBase): the four KPX numbers of every record.
 #include <array>
 #include <string>
 
@@ -6,7 +6,6 @@
 #include "harvelo/numbers/kpx_number.h"
 #include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
-#include "harvelo/engine/job_kinds.h"
 #include "harvelo/delete_phase/phase_parts.h"
 
 namespace harvelo::deletephase {
@@ -20,16 +19,6 @@ struct KpxPair {
 constexpr std::array<KpxPair, 4> kKpxPairs{{
     {"BUERO", "BUERO_NR"}, {"MOBIL", "MOBIL_NR"}, {"ALTERNATIV", "ALTERN_NR"}, {"PRIVAT", "PRIVAT_NR"}}};
 
-db::TableDataSet* KpxTable(engine::Job& job) {
-  if (destinations::Destination* destination = destinations::DestinationOf(job)) return destination->KpxTable(job);
-  switch (job.FDestinationKind) {
-    case engine::TDestinationKind::dkDbase:
-      return job.Data.Table2.get();
-    default:
-      return nullptr;  // ODBC and PostgreSQL destinations get their KPX numbers in the record loop
-  }
-}
-
 void FillKpxNumbers(engine::Job& job, db::TableDataSet& table, const numbers::KpxJobState& rule) {
   for (const KpxPair& pair : kKpxPairs) {
     const std::string value = table.text(pair.source);
@@ -40,7 +29,8 @@ void FillKpxNumbers(engine::Job& job, db::TableDataSet& table, const numbers::Kp
 }  // namespace
 
 void KpxCheckPass(engine::Job& job) {
-  db::TableDataSet* table = KpxTable(job);
+  // Null for the SQL destinations: they get their KPX numbers in the record loop.
+  db::TableDataSet* table = destinations::DestinationOf(job).KpxTable(job);
   if (!table) return;
   if (!table->isOpen()) throw DeletePhaseError("The destination table is not open for the KPX check");
   if (!job.FTapi) throw DeletePhaseError("The telephony line is not started; KPX numbers cannot be computed");

@@ -1,5 +1,6 @@
 #pragma once
-// The parts of the delete phase per destination kind, and the texts the phases show and log.
+// The texts the delete phase and the KPX check pass show and log, and the failure that ends the run, shared
+// by the phases and the destination kinds' sweeps (destinations/).
 #include "db/dataset/dataset.h"
 #include "harvelo/delete_phase/delete_phase.h"
 
@@ -17,8 +18,5 @@ class DeletePhaseError : public db::DataSetError {
  public:
   using db::DataSetError::DataSetError;
 };
-
-// TurboDB (`turboDb`) or dBase table: the walk with its optional question, then the clearing walk.
-void SweepTable(engine::Job& job, db::TableDataSet& table, bool turboDb);
 
 }  // namespace harvelo::deletephase

@@ -3,7 +3,7 @@
 // destination kind) and, on TurboDB and PostgreSQL destinations, the columns that tell where it came from.
 #include <string>
 
-#include "harvelo/run/record_destination.h"
+#include "harvelo/destinations/base/record_destination.h"
 #include "harvelo/notes_loop/notes_record_key.h"
 
 namespace harvelo::engine {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "harvelo/namelist/name_list_entry.h"
-#include "harvelo/run/record_destination.h"
+#include "harvelo/destinations/destination_factory.h"
 #include "harvelo/run/record_sync.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/notes_loop/notes_contact_picture.h"
@@ -22,7 +22,7 @@ notes::NotesView& OpenView(engine::Job& job) {
   return *job.Data.FNotesView;
 }
 
-void SyncDocument(engine::Job& job, run::RunValues& values, run::RecordDestination& destination,
+void SyncDocument(engine::Job& job, run::RunValues& values, destinations::RecordDestination& destination,
                   bool deleteOption, notes::NotesDocument& document) {
   const run::FieldTextReader read = [&document](const std::string& item) { return NotesItemText(document, item); };
   NotesDocumentRecord record{document, values.progressCount, document.universalId(),
@@ -46,7 +46,7 @@ void SyncDocument(engine::Job& job, run::RunValues& values, run::RecordDestinati
 
 void SyncNotesRecords(engine::Job& job, run::RunValues& values) {
   notes::NotesView& view = OpenView(job);
-  const auto destination = run::MakeRecordDestination(job);
+  const auto destination = destinations::DestinationOf(job).Records(job);
   const bool deleteOption = job.Ui().IsChecked(engine::Control::CheckBox1);
   std::error_code ignored;
   std::filesystem::create_directories(NotesWorkFolder(job.FWorkDir), ignored);

@@ -13,22 +13,15 @@
 namespace harvelo::opening {
 
 using engine::Control;
-using engine::TDestinationKind;
 
 namespace {
 
-// Start after a source opened: the destination's data sets by kind (any dBase or TurboDB table for the
-// file destinations).
+// Start after a source opened: the destination's data sets as its kind counts them then; before the first
+// opening there is no destination, and Start stays off.
 bool StartAfterSourceOpened(const engine::JobState& job) {
+  const destinations::Destination* destination = job.Data.Destination.get();
   const OpenStates s = OpenStatesOf(job);
-  if (const destinations::Destination* destination = job.Data.Destination.get()) {
-    return SourceUsable(s) && destination->UsableAfterSourceOpened(s);
-  }
-  switch (job.FDestinationKind) {
-    case TDestinationKind::dkPostgres: return SourceUsable(s) && (s.PSQLQuery1 || s.PSQLTable2);
-    case TDestinationKind::dkOdbc: return SourceUsable(s) && s.Query2;
-    default: return SourceUsable(s) && (s.Table2 || s.Table4);
-  }
+  return destination != nullptr && SourceUsable(s) && destination->UsableAfterSourceOpened(s);
 }
 
 std::string SourceTableCaption(const engine::Job& job) {
@@ -60,27 +53,12 @@ void Query1AfterOpen(engine::Job& job) {
 }
 
 void Table2AfterOpen(engine::Job& job) {
-  const OpenStates s = OpenStatesOf(job);
-  if (destinations::Destination* destination = job.Data.Destination.get()) {
-    destination->TableOpened(job);
-  } else switch (job.FDestinationKind) {
-    case TDestinationKind::dkDbase:
-      SetStart(job, SourceUsable(s) && (s.Table2 || s.Table4));
-      job.Ui().SetText(Control::Label2, DestinationCaption(job));
-      break;
-    default: break;
-  }
+  if (destinations::Destination* destination = job.Data.Destination.get()) destination->TableOpened(job);
   job.Ui().DataSetsChanged();
 }
 
 void Table2AfterClose(engine::Job& job) {
-  const TDestinationKind kind = job.FDestinationKind;
-  if (destinations::Destination* destination = job.Data.Destination.get()) {
-    destination->TableClosed(job);
-  } else if (kind == TDestinationKind::dkDbase) {
-    SetStart(job, false);
-    job.Ui().SetText(Control::Label2, "Destination");
-  }
+  if (destinations::Destination* destination = job.Data.Destination.get()) destination->TableClosed(job);
   job.Ui().DataSetsChanged();
 }
 

@@ -15,10 +15,12 @@ void Table1AfterOpen(engine::Job& job);
 void Table1AfterClose(engine::Job& job);
 // Query1 (ODBC source) opened: Start as for Table1; Label1 "Source <count> rec --> <DSN>\<SQL file>".
 void Query1AfterOpen(engine::Job& job);
-// Table2 or Table4 opened: for TurboDB and dBase destinations Start and Label2
-// "Destination <count> rec --> <folder>\<table>"; nothing for ODBC and PostgreSQL destinations.
+// Table2 or Table4 opened, as the destination takes it (Destination::TableOpened): for TurboDB and dBase
+// destinations Start and Label2 "Destination <count> rec --> <folder>\<table>"; nothing for ODBC and
+// PostgreSQL destinations.
 void Table2AfterOpen(engine::Job& job);
-// Table2 or Table4 closed: for TurboDB and dBase destinations Start disabled and Label2 "Destination".
+// Table2 or Table4 closed (Destination::TableClosed): for TurboDB and dBase destinations Start disabled and
+// Label2 "Destination".
 void Table2AfterClose(engine::Job& job);
 
 }  // namespace harvelo::opening

@@ -1,17 +1,10 @@
 #pragma once
 // What the record loops and the delete phase take for granted of the destination, checked after the
 // destination opened and again before a run writes, so that a job whose destination would lose records is
-// refused instead of run:
-//   - TurboDB and dBase: the index the destination is opened in ([Ziel] IndexName) begins with the key field
-//     ([Ziel] Schluessel); the loop finds a record by a key range on that index, and any other index lets it
-//     append every record again each run and delete the old ones.
-//   - dBase: the marker field ([Ziel] Merkerfeld, delete option on) holds the 7 characters of "nicht_l",
-//     and the source-name field ([Ziel] Quellenfeld) holds the job's source name; a cut value makes every
-//     record look unmarked, or out of the job's scope.
-//   - PostgreSQL (delete option on): the row identifier of the delete statements ([Ziel] ID) is unique
-//     (the primary key or a unique index of its own); a repeated identifier deletes marked records.
-// Only table, ODBC and Notes sources are checked: the directory and groupware sources bring their own
-// rules. Each problem names the job-file keys involved.
+// refused instead of run. Each destination kind has its own checks (Destination::CheckFitsTheRun: the index
+// of a file table, the field widths of a dBase table, the row identifier of a PostgreSQL table; ODBC has
+// none). Only table, ODBC and Notes sources are checked: the directory and groupware sources bring their
+// own rules. Each problem names the job-file keys involved.
 #include <string>
 #include <vector>
 

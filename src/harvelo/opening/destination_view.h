@@ -1,7 +1,8 @@
 #pragma once
 // The destination view: the destination table in the lower grid and its caption (Label2), as the job's
-// destination kind shows them (Destination::RefreshView, Destination::Caption). The opening, the reload,
-// the refresh after a run and the delete phase all go through here.
+// destination kind shows them (Destination::RefreshView, Destination::Caption). The run and the data-set
+// events go through here; before the first opening there is no destination, nothing to refresh and the
+// caption is "Destination".
 #include <string>
 
 namespace harvelo::engine {

@@ -9,8 +9,6 @@
 
 namespace harvelo::opening {
 
-using engine::TDestinationKind;
-
 namespace {
 
 template <typename Component>
@@ -43,27 +41,15 @@ bool SourceUsable(const OpenStates& s) {
          s.FGroupwiseReady;
 }
 
-bool DestinationUsable(TDestinationKind destination, const OpenStates& s) {
-  switch (destination) {
-    case TDestinationKind::dkPostgres: return s.PSQLQuery1 || s.PSQLTable2;
-    case TDestinationKind::dkOdbc: return s.Query2;
-    case TDestinationKind::dkTurboDb: return s.Table4;
-    case TDestinationKind::dkDbase: return s.Table2 || s.Table4;
-  }
-  return false;
-}
-
-bool StartButtonEnabled(TDestinationKind destination, const OpenStates& states) {
-  return SourceUsable(states) && DestinationUsable(destination, states);
+bool StartButtonEnabled(const destinations::Destination& destination, const OpenStates& states) {
+  return SourceUsable(states) && destination.Usable(states);
 }
 
 bool SourceUsable(const engine::JobState& job) { return SourceUsable(OpenStatesOf(job)); }
 
 bool DestinationUsable(const engine::JobState& job) {
-  if (const destinations::Destination* destination = job.Data.Destination.get()) {
-    return destination->Usable(OpenStatesOf(job));
-  }
-  return DestinationUsable(job.FDestinationKind, OpenStatesOf(job));
+  const destinations::Destination* destination = job.Data.Destination.get();
+  return destination != nullptr && destination->Usable(OpenStatesOf(job));
 }
 
 void SetStart(engine::Job& job, bool enabled) { job.Ui().SetEnabled(engine::Control::BitBtn2, enabled); }

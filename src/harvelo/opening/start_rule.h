@@ -1,12 +1,13 @@
 #pragma once
 // When the Start button may be enabled: exactly when the source and the destination are usable. The rule
 // reads only which data sets are open and which source flags are set, so it is a pure function of those.
-#include "harvelo/engine/job_kinds.h"
-
 namespace harvelo::engine {
 class Job;
 struct JobState;
 }  // namespace harvelo::engine
+namespace harvelo::destinations {
+class Destination;
+}
 
 namespace harvelo::opening {
 
@@ -30,11 +31,11 @@ OpenStates OpenStatesOf(const engine::JobState& job);
 
 // Table1 or Query1 open, or one of the Notes, LDAP, Outlook, Tobit and GroupWise flags set.
 bool SourceUsable(const OpenStates& states);
-// PostgreSQL: PSQLQuery1 or PSQLTable2 open; ODBC: Query2; TurboDB: Table4; dBase: Table2 or Table4.
-bool DestinationUsable(engine::TDestinationKind destination, const OpenStates& states);
-bool StartButtonEnabled(engine::TDestinationKind destination, const OpenStates& states);
+// The source usable and the destination's data sets open as its kind needs them (Destination::Usable:
+// PostgreSQL: PSQLQuery1 or PSQLTable2; ODBC: Query2; TurboDB: Table4; dBase: Table2 or Table4).
+bool StartButtonEnabled(const destinations::Destination& destination, const OpenStates& states);
 
-// The same on the job's current state.
+// The same on the job's current state; no destination is usable before the first opening made one.
 bool SourceUsable(const engine::JobState& job);
 bool DestinationUsable(const engine::JobState& job);
 

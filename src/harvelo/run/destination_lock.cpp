@@ -1,55 +1,15 @@
 #include "harvelo/run/destination_lock.h"
 
-#include <optional>
 #include <thread>
 
-#include "common/files/file_byte_lock.h"
-#include "common/ini/job_file_keys.h"
-#include "db/dbase/dbase_dataset.h"
-#include "db/turbodb/turbo_table.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/destinations/destination_factory.h"
 
 namespace harvelo::run {
 
-using engine::TDestinationKind;
-
 namespace {
 
 constexpr std::chrono::milliseconds kAskAgainAfter{250};
-
-class FileHolder : public destinations::RunLock {
- public:
-  explicit FileHolder(std::filesystem::path file) : file_(std::move(file)) {}
-  bool TryTake() override {
-    lock_ = FileByteLock::tryLock(file_, FileByteLock::kRunLockByte);
-    return lock_.has_value();
-  }
-  void Release() noexcept override { lock_.reset(); }
-  std::string Name() const override { return file_.string(); }
-
- private:
-  std::filesystem::path file_;
-  std::optional<FileByteLock> lock_;
-};
-
-// The lock of the destination the run writes, taken on its live component, so that a file table is locked
-// in the very file the run changes. None for ODBC and for a destination that is not set up (the run fails
-// at its first use then).
-std::unique_ptr<destinations::RunLock> HolderFor(engine::Job& job) {
-  if (destinations::Destination* destination = destinations::DestinationOf(job)) return destination->Lock(job);
-  switch (job.FDestinationKind) {
-    case TDestinationKind::dkTurboDb:
-    case TDestinationKind::dkPostgres: break;
-    case TDestinationKind::dkDbase:
-      if (const auto* table = dynamic_cast<const db::DbaseDataSet*>(job.Data.Table2.get())) {
-        return std::make_unique<FileHolder>(table->tablePath());
-      }
-      return nullptr;
-    case TDestinationKind::dkOdbc: break;
-  }
-  return nullptr;
-}
 
 std::string Seconds(std::chrono::milliseconds wait) {
   return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) + " seconds";
@@ -70,7 +30,10 @@ DestinationLock& DestinationLock::operator=(DestinationLock&& other) noexcept {
 
 DestinationLock DestinationLock::Take(engine::Job& job, std::chrono::milliseconds wait) {
   DestinationLock lock;
-  std::unique_ptr<destinations::RunLock> holder = HolderFor(job);
+  // The lock of the destination the run writes, taken on its live component, so that a file table is locked
+  // in the very file the run changes. None for ODBC and for a destination that is not set up (the run fails
+  // at its first use then).
+  std::unique_ptr<destinations::RunLock> holder = destinations::DestinationOf(job).Lock(job);
   if (!holder) return lock;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   bool waited = false;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "harvelo/run/record_destination.h"
+#include "harvelo/destinations/base/record_destination.h"
 #include "harvelo/run/record_key.h"
 #include "harvelo/engine/user_interface.h"
 
@@ -19,7 +19,7 @@ namespace harvelo::run {
 class DuplicateReviewSession : public engine::DuplicateReview {
  public:
   // key: the record key of the loop, as it was looked up.
-  DuplicateReviewSession(engine::Job& job, RecordDestination& destination, std::string key,
+  DuplicateReviewSession(engine::Job& job, destinations::RecordDestination& destination, std::string key,
                          FieldTextReader readSource, bool deleteOption);
 
   std::vector<std::string> ColumnNames() const override { return columns_; }
@@ -38,7 +38,7 @@ class DuplicateReviewSession : public engine::DuplicateReview {
   void MoveTo(int index);
 
   engine::Job& job_;
-  RecordDestination& destination_;
+  destinations::RecordDestination& destination_;
   std::string key_;
   FieldTextReader readSource_;
   bool deleteOption_;

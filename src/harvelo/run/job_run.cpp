@@ -112,9 +112,9 @@ class JobRun {
     Dispatch();
 
     const bool recordLoopRun = IsRecordLoopRun(job_);
-    const bool kpxPass = values_.kpxSwitch && engine::IsFileTableDestination(job_.FDestinationKind);
+    const bool kpxPass = values_.kpxSwitch && destinations::DestinationOf(job_).HasKpxPass();
     if (!kpxPass) SwitchBackOnce();
-    ResetDestinationRange();
+    destinations::DestinationOf(job_).AfterRecordLoop(job_);
     if (recordLoopRun) {
       job_.LogLine(CountLine(job_.FDuplicateCount, "1 duplicate found", " duplicates found"), "inf");
       job_.LogLine(CountLine(job_.FProcessedCount, "1 record processed", " records processed"), "inf");
@@ -205,9 +205,8 @@ class JobRun {
       phonebook::PhoneBookTables tables(*job_.Data.PSQLDatabase1, log);
       return tables.EnsurePictureTable(table);
     };
-    const destinations::Destination* destination = destinations::DestinationOf(job_);
-    const bool keepsNames = destination != nullptr && destination->KeepsNameList();
-    namelist::PrepareNameList(job_.FNameList, *job_.FJobIni, keepsNames, log, ensure);
+    namelist::PrepareNameList(job_.FNameList, *job_.FJobIni, destinations::DestinationOf(job_).KeepsNameList(), log,
+                              ensure);
   }
 
   void SwitchLocation() {
@@ -304,15 +303,6 @@ class JobRun {
   void RunSource(const SourceRun& run, const char* what) {
     Require(run, what);
     if (!run(job_)) job_.FHadErrors = true;
-  }
-
-  void ResetDestinationRange() {
-    if (destinations::Destination* destination = destinations::DestinationOf(job_)) {
-      destination->AfterRecordLoop(job_);
-      return;
-    }
-    const engine::OpenComponents& data = job_.Data;
-    if (job_.FDestinationKind == engine::TDestinationKind::dkDbase && data.Table2) data.Table2->clearRange();
   }
 
   void RunDeletePhase() {

@@ -11,7 +11,7 @@ namespace {
 
 
 // Writes the marker alone into the current record; false when that fails too.
-bool MarkOnly(engine::Job& job, RecordDestination& destination) {
+bool MarkOnly(engine::Job& job, destinations::RecordDestination& destination) {
   db::DataSet& data = destination.Data();
   try {
     data.edit();
@@ -26,7 +26,7 @@ bool MarkOnly(engine::Job& job, RecordDestination& destination) {
   }
 }
 
-void MarkDuplicates(engine::Job& job, RunValues& values, RecordDestination& destination) {
+void MarkDuplicates(engine::Job& job, RunValues& values, destinations::RecordDestination& destination) {
   db::DataSet& data = destination.Data();
   for (data.first(); !data.eof(); data.next()) {
     if (!MarkOnly(job, destination)) {
@@ -36,7 +36,7 @@ void MarkDuplicates(engine::Job& job, RunValues& values, RecordDestination& dest
   }
 }
 
-void ReviewDuplicates(engine::Job& job, RecordDestination& destination, const std::string& key,
+void ReviewDuplicates(engine::Job& job, destinations::RecordDestination& destination, const std::string& key,
                       const FieldTextReader& readSource, const RecordSyncOptions& options, int hits) {
   if (job.NobodyCanAnswer()) {
     job.LogLine("Key " + key + " found " + std::to_string(hits) +
@@ -49,7 +49,7 @@ void ReviewDuplicates(engine::Job& job, RecordDestination& destination, const st
   destination.AfterReview();
 }
 
-void EditFound(engine::Job& job, RunValues& values, RecordDestination& destination, const std::string& key,
+void EditFound(engine::Job& job, RunValues& values, destinations::RecordDestination& destination, const std::string& key,
                const FieldTextReader& readSource, const RecordSyncOptions& options) {
   db::DataSet& data = destination.Data();
   try {
@@ -67,7 +67,7 @@ void EditFound(engine::Job& job, RunValues& values, RecordDestination& destinati
 }
 
 
-void AppendNew(engine::Job& job, RunValues& values, RecordDestination& destination, const std::string& key,
+void AppendNew(engine::Job& job, RunValues& values, destinations::RecordDestination& destination, const std::string& key,
                const FieldTextReader& readSource, const RecordSyncOptions& options) {
   db::DataSet& data = destination.Data();
   destination.BeforeAppend();
@@ -108,7 +108,7 @@ bool BeginSourceRecord(engine::Job& job, RunValues& values) {
   return false;
 }
 
-void SyncKeyedRecord(engine::Job& job, RunValues& values, RecordDestination& destination, std::string key,
+void SyncKeyedRecord(engine::Job& job, RunValues& values, destinations::RecordDestination& destination, std::string key,
                      const FieldTextReader& readSource, const RecordSyncOptions& options) {
   if (!destination.KeyFits(key)) {
     job.LogLine("Key " + key + " is longer than the destination's key field " + job.FDestKeyField +

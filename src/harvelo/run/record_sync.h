@@ -4,7 +4,7 @@
 // the duplicate handling (marker and review) when several were found.
 #include <string>
 
-#include "harvelo/run/record_destination.h"
+#include "harvelo/destinations/base/record_destination.h"
 #include "harvelo/run/record_fill.h"
 #include "harvelo/run/record_key.h"
 #include "harvelo/run/run_values.h"
@@ -32,7 +32,7 @@ bool BeginSourceRecord(engine::Job& job, RunValues& values);
 // FHadErrors) and the loop goes on; when its marker cannot be written either, the delete phase of the run
 // is blocked. A failure of the lookup or of an append (except the post of a PostgreSQL append when
 // guardPostgresAppendPost is set, which is logged and counted) is thrown to the caller.
-void SyncKeyedRecord(engine::Job& job, RunValues& values, RecordDestination& destination, std::string key,
+void SyncKeyedRecord(engine::Job& job, RunValues& values, destinations::RecordDestination& destination, std::string key,
                      const FieldTextReader& readSource, const RecordSyncOptions& options);
 
 }  // namespace harvelo::run

@@ -5,7 +5,7 @@
 #include "harvelo/namelist/name_list_entry.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/opening/live_components.h"
-#include "harvelo/run/record_destination.h"
+#include "harvelo/destinations/destination_factory.h"
 #include "harvelo/run/record_key.h"
 #include "harvelo/run/record_outcome.h"
 #include "harvelo/run/record_sync.h"
@@ -53,7 +53,7 @@ void SyncTableRecords(engine::Job& job, RunValues& values) {
   db::DataSet& source = SourceDataSet(job);
   RecordSyncOptions options;
   options.deleteOption = job.Ui().IsChecked(engine::Control::CheckBox1);
-  const auto destination = MakeLoopDestination(job, values, options.deleteOption);
+  const auto destination = destinations::DestinationOf(job).LoopRecords(job, values, options.deleteOption);
   const std::vector<std::string> keyFields =
       KeyFieldNames(job.FSourceKeyField, job.FSourceKeyField2, job.FSourceKeyField3, job.FSourceKeyField4);
   const FieldTextReader read = [&source](const std::string& field) {

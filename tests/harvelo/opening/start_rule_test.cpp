@@ -1,17 +1,26 @@
 // The Start button's rule: enabled exactly when the source is usable and the destination kind's own data
-// set is open.
+// set is open (each kind as the destination factory makes it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "harvelo/destinations/destination_factory.h"
 #include "harvelo/opening/start_rule.h"
 
 namespace harvelo::opening {
 namespace {
 
 using engine::TDestinationKind;
+
+bool DestinationUsable(TDestinationKind kind, const OpenStates& states) {
+  return destinations::MakeDestination(kind)->Usable(states);
+}
+
+bool StartButtonEnabled(TDestinationKind kind, const OpenStates& states) {
+  return opening::StartButtonEnabled(*destinations::MakeDestination(kind), states);
+}
 
 using Flag = bool OpenStates::*;
 
