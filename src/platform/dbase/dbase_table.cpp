@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "common/text/ascii_case.h"
 #include "platform/dbase/code_page.h"
@@ -181,6 +182,7 @@ void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
 
 void DbaseTable::openFiles(bool useIndex) {
   damaged_ = false;
+  currentEntry_ = {};
   invalidateCounts();
   header_ = readDbfHeader(dbf_);
   incomplete_ = header_.incompleteTransaction != 0;
@@ -503,6 +505,7 @@ bool DbaseTable::findKey(const std::vector<std::string>& key) {
       current_ = recno;
       record_ = record;
       currentKey_ = k;
+      rememberEntry(pos);
       eof_ = bof_ = false;
       return true;
     }
@@ -544,7 +547,8 @@ MdxFile::Position DbaseTable::rangeStart() {
 MdxFile::Position DbaseTable::rangeEnd() {
   if (!range_) return {};
   auto [bound, prefix] = rangeBound(false);
-  auto pos = mdx_->lowerBound(tag_, bound);
+  // Past every entry of the bound's key, whatever their record numbers.
+  auto pos = mdx_->lowerBound(tag_, bound, std::numeric_limits<std::uint32_t>::max());
   while (pos.valid() && mdx_->compare(tag_, mdx_->keyAt(tag_, pos), bound, prefix) == 0) mdx_->next(tag_, pos);
   return pos;
 }
@@ -559,6 +563,7 @@ bool DbaseTable::settleOnVisible(MdxFile::Position pos, bool forward) {
       current_ = recno;
       currentKey_ = std::move(key);
       record_ = std::move(record);
+      rememberEntry(pos);
       return true;
     }
     if (forward)
@@ -579,12 +584,32 @@ bool DbaseTable::seekIndex(bool fromEnd) {
   return settleOnVisible(pos, false);
 }
 
+void DbaseTable::rememberEntry(const MdxFile::Position& pos) {
+  currentEntry_ = pos;
+  currentEntryGeneration_ = mdx_->generation();
+  currentEntryTag_ = tag_;
+}
+
+MdxFile::Position DbaseTable::currentEntry() {
+  if (currentEntry_.valid() && currentEntryTag_ == tag_ && currentEntryGeneration_ == mdx_->generation() &&
+      mdx_->recnoAt(tag_, currentEntry_) == current_)
+    return currentEntry_;
+  MdxFile::Position pos = mdx_->find(tag_, currentKey_, current_);
+  if (pos.valid()) rememberEntry(pos);
+  return pos;
+}
+
 bool DbaseTable::stepIndex(bool forward) {
-  // The current record's place in the tag: its key (compared by value), then its record number.
-  auto pos = mdx_->lowerBound(tag_, currentKey_);
-  while (pos.valid() && mdx_->compare(tag_, mdx_->keyAt(tag_, pos), currentKey_) == 0 &&
-         mdx_->recnoAt(tag_, pos) < current_ + (forward ? 1u : 0u))
-    mdx_->next(tag_, pos);
+  MdxFile::Position pos = currentEntry();
+  if (pos.valid()) {
+    if (forward)
+      mdx_->next(tag_, pos);
+    else
+      mdx_->previous(tag_, pos);
+    return settleOnVisible(pos, forward);
+  }
+  // The tag no longer holds the current record: on from the place of its key and record number.
+  pos = mdx_->lowerBound(tag_, currentKey_, current_);
   if (forward) return settleOnVisible(pos, true);
   if (pos.valid())
     mdx_->previous(tag_, pos);
@@ -618,6 +643,7 @@ bool DbaseTable::gotoPosition(std::uint32_t position) {
   current_ = recno;
   currentKey_ = mdx_->keyAt(tag_, pos);
   record_ = std::move(record);
+  rememberEntry(pos);
   eof_ = bof_ = false;
   return true;
 }
@@ -629,19 +655,18 @@ bool DbaseTable::gotoRecord(std::uint32_t recno) {
   if (recno == 0 || recno > header_.recordCount || !readRecordIfPresent(recno, record) || !visible(recno, record))
     return false;
   std::string key;
+  MdxFile::Position pos;
   if (tag_ >= 0) {
     auto k = mdx_->keyFor(tag_, record);
     if (!k || !inRange(*k)) return false;
-    auto pos = mdx_->lowerBound(tag_, *k);
-    while (pos.valid() && mdx_->compare(tag_, mdx_->keyAt(tag_, pos), *k) == 0 && mdx_->recnoAt(tag_, pos) != recno)
-      mdx_->next(tag_, pos);
-    if (!pos.valid() || mdx_->compare(tag_, mdx_->keyAt(tag_, pos), *k) != 0)
-      return false;  // a unique tag holds another record
+    pos = mdx_->find(tag_, *k, recno);
+    if (!pos.valid()) return false;  // a unique tag holds another record
     key = mdx_->keyAt(tag_, pos);  // the entry's own bytes, as another writer may have written them
   }
   current_ = recno;
   record_ = record;
   currentKey_ = key;
+  if (pos.valid()) rememberEntry(pos);
   eof_ = bof_ = false;
   return true;
 }
@@ -999,6 +1024,7 @@ void DbaseTable::requireIndexKept() const {
 void DbaseTable::rebuildIndexFile(const std::vector<IndexDef>& defs, const ProgressCallback& progress) {
   fs::path mdxPath = familyPath(path_, "mdx");
   mdx_.reset();
+  currentEntry_ = {};
   if (defs.empty()) {
     std::error_code ec;
     fs::remove(mdxPath, ec);

@@ -187,6 +187,11 @@ class DbaseTable {
   // next() or prior(): the neighbouring record, or eof/bof set on the current one when there is none.
   void step(bool forward);
   bool stepIndex(bool forward);
+  // The current record's entry in the current tag: kept from the move that found it while the index is
+  // unchanged (a walk reads each leaf once), else looked up by key and record number; invalid when the
+  // tag does not hold the record.
+  MdxFile::Position currentEntry();
+  void rememberEntry(const MdxFile::Position& pos);
   bool stepPhysical(std::uint32_t start, bool forward);
   void positionOnKeyAndRecord();
   void updateIndexes(std::uint32_t recno, const std::string* before, const std::string* after);
@@ -213,6 +218,9 @@ class DbaseTable {
   std::uint32_t current_ = 0;
   std::string record_;
   std::string currentKey_;
+  MdxFile::Position currentEntry_;
+  std::uint64_t currentEntryGeneration_ = 0;
+  int currentEntryTag_ = -1;
   bool eof_ = true;
   bool bof_ = true;
 
