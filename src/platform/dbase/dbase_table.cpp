@@ -102,15 +102,60 @@ void DbaseTable::requireExclusive(const char* what) const {
     fail(ErrorCode::TableBusy, std::string(what) + " needs the table open exclusively: " + path_.string());
 }
 
-// Every read-write open holds the presence byte alone for a moment to look for an interrupted change, so
-// a shared open that meets it tries again for a while; a table really open exclusively keeps it longer.
-bool DbaseTable::sharedPresence() {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!dbf_.lock(kPresenceLock, 1, false)) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Takes the presence byte of the file at the path: alone (exclusively) when nobody else has it open, shared
+// otherwise. Every read-write open holds the byte alone for a moment to look for an interrupted change, so a
+// shared open that meets it tries again until `deadline`; a table really open exclusively keeps it longer.
+// An open that holds the byte of a file that is no longer at the path (another process's pack or empty put
+// a new family in place while this one waited) starts over on the new file. Returns whether it is alone.
+bool DbaseTable::lockPresence(std::chrono::steady_clock::time_point deadline) {
+  const auto mode = access_ == Access::ReadOnly ? PosixFile::Mode::ReadOnly : PosixFile::Mode::ReadWrite;
+  for (;;) {
+    std::error_code ec;
+    if (!fs::exists(path_, ec)) fail(ErrorCode::FileNotFound, path_.string());
+    dbf_ = PosixFile(path_, mode);
+    // Read-only descriptors cannot hold write locks: a read-only open only takes the shared lock.
+    const bool alone = access_ != Access::ReadOnly && dbf_.lock(kPresenceLock, 1, true);
+    if (!alone) {
+      if (access_ == Access::Exclusive) {
+        dbf_.close();
+        fail(ErrorCode::TableBusy, path_.string() + " is open elsewhere");
+      }
+      while (!dbf_.lock(kPresenceLock, 1, false)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+          dbf_.close();
+          fail(ErrorCode::TableLockedExclusive, path_.string());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    if (dbf_.stillAtPath()) return alone;
+    dbf_.close();
+    if (std::chrono::steady_clock::now() >= deadline)
+      fail(ErrorCode::TableBusy, path_.string() + " was replaced again and again while it was opened");
+  }
+}
+
+// With the table alone: finishes a pack or empty that another process left half committed, and clears away
+// what interrupted rewrites left. The new .dbf is locked before it is put in place, so that no other open
+// gets in while the rest of the family follows. False when another process holds that file (it is finishing
+// the same replacement): the open then starts over.
+bool DbaseTable::finishInterruptedReplacement() {
+  std::error_code ec;
+  PosixFile next;
+  if (replacementPending(path_) && fs::exists(replacementPath(path_), ec)) {
+    next = PosixFile(replacementPath(path_), PosixFile::Mode::ReadWrite);
+    if (!next.lock(kPresenceLock, 1, true)) return false;
+  }
+  recoverReplacement(path_);
+  if (next.isOpen()) {
+    next.movedTo(path_);
+    dbf_ = std::move(next);
   }
   return true;
+}
+
+bool DbaseTable::familyInPlace() const {
+  return dbf_.stillAtPath() && (!memo_ || memo_->file().stillAtPath()) && (!mdx_ || mdx_->file().stillAtPath());
 }
 
 void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
@@ -118,60 +163,52 @@ void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
   path_ = dbf;
   access_ = access;
   useIndex_ = useIndex;
-  std::error_code ec;
-  if (!fs::exists(dbf, ec)) fail(ErrorCode::FileNotFound, dbf.string());
-  auto mode = access == Access::ReadOnly ? PosixFile::Mode::ReadOnly : PosixFile::Mode::ReadWrite;
-  dbf_ = PosixFile(dbf, mode);
-  // Read-only descriptors cannot hold write locks: a read-only open only takes the shared lock.
-  bool alone = access != Access::ReadOnly && dbf_.lock(kPresenceLock, 1, true);
-  if (alone) {
-    fs::path mark = dbf;
-    mark += ".commit";
-    bool leftovers = fs::exists(mark, ec);
-    for (const char* ext : {"dbf", "dbt", "mdx"}) {
-      fs::path member = std::string(ext) == "dbf" ? dbf : familyPath(dbf, ext);
-      if (fs::exists(replacementPath(member), ec)) leftovers = true;
-    }
-    if (leftovers && access != Access::ReadOnly) {
-      recoverReplacement(dbf);
-      dbf_ = PosixFile(dbf, mode);
-      alone = dbf_.lock(kPresenceLock, 1, true);
-    }
-  }
-  if (access == Access::Exclusive) {
-    if (!alone) {
-      dbf_.close();
-      fail(ErrorCode::TableBusy, dbf.string() + " is open elsewhere");
-    }
-  } else if (alone) {
-    dbf_.lock(kPresenceLock, 1, false);  // downgrade to shared
-  } else if (!sharedPresence()) {
-    dbf_.close();
-    fail(ErrorCode::TableLockedExclusive, dbf.string());
-  }
-  try {
-    // While the files are read, no other cursor may be in the middle of a change.
-    RangeLock noWriter;
-    if (access != Access::Exclusive) noWriter = RangeLock(dbf_, kWriteLock, access != Access::ReadOnly, true);
-    openFiles(useIndex);
-    if (header_.incompleteTransaction && mdx_) {
-      // A writer stopped in the middle of a change: its indexes may lack entries.
-      if (alone && access != Access::ReadOnly) {
-        incomplete_ = true;
-        open_ = true;
-        rebuildIndexFile(indexDefs(), {});
-      } else {
-        fail(ErrorCode::IndexOutOfDate, path_.string() + " was left in the middle of a change; open it exclusively to repair");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    bool alone = lockPresence(deadline);
+    if (alone) {
+      if (!finishInterruptedReplacement()) {
+        dbf_.close();
+        continue;
       }
-    } else if (mdx_) {
-      checkIndex();
+    } else if (replacementPending(path_)) {
+      dbf_.close();
+      fail(ErrorCode::TableBusy, path_.string() + ": a pack or empty of the table was interrupted; an open for writing that has the table alone finishes it");
     }
-  } catch (...) {
+    if (access == Access::Shared && alone) dbf_.lock(kPresenceLock, 1, false);  // downgrade to shared
+    bool inPlace = true;
+    try {
+      // While the files are read, no other cursor may be in the middle of a change.
+      RangeLock noWriter;
+      if (access != Access::Exclusive) noWriter = RangeLock(dbf_, kWriteLock, access != Access::ReadOnly, true);
+      openFiles(useIndex);
+      inPlace = familyInPlace();
+      if (!inPlace) {
+        // A member was replaced between the .dbf's lock and its own open: start over.
+      } else if (header_.incompleteTransaction && mdx_) {
+        // A writer stopped in the middle of a change: its indexes may lack entries.
+        if (alone && access != Access::ReadOnly) {
+          incomplete_ = true;
+          open_ = true;
+          rebuildIndexFile(indexDefs(), {});
+        } else {
+          fail(ErrorCode::IndexOutOfDate, path_.string() + " was left in the middle of a change; open it exclusively to repair");
+        }
+      } else if (mdx_) {
+        checkIndex();
+      }
+    } catch (...) {
+      open_ = false;
+      mdx_.reset();
+      memo_.reset();
+      dbf_.close();
+      throw;
+    }
+    if (inPlace) break;
     open_ = false;
     mdx_.reset();
     memo_.reset();
     dbf_.close();
-    throw;
   }
   open_ = true;
   tag_ = -1;
@@ -1088,9 +1125,11 @@ void DbaseTable::regenerateIndexes(const ProgressCallback& progress) {
   first();
 }
 
-void DbaseTable::reopenAfterReplace() {
-  dbf_ = PosixFile(path_, PosixFile::Mode::ReadWrite);
-  if (!dbf_.lock(kPresenceLock, 1, true)) fail(ErrorCode::TableBusy, path_.string() + " was opened elsewhere during a pack");
+void DbaseTable::reopenAfterReplace(PosixFile next) {
+  // Opens that waited for the old .dbf find it gone from the path once its lock is let go, and wait for
+  // this one on the new file.
+  next.movedTo(path_);
+  dbf_ = std::move(next);
   std::string current = indexName();
   openFiles(useIndex_);
   tag_ = (mdx_ && !current.empty()) ? mdx_->tagIndex(current) : -1;
@@ -1099,23 +1138,30 @@ void DbaseTable::reopenAfterReplace() {
   first();
 }
 
+// The new .dbf of a pack or empty, created beside the table and locked alone before anything is written:
+// once it is put in place, every other open meets that lock.
+PosixFile DbaseTable::newTableFile() {
+  PosixFile next(replacementPath(path_), PosixFile::Mode::Create);
+  next.lock(kPresenceLock, 1, true);
+  return next;
+}
+
 void DbaseTable::emptyTable(const ProgressCallback& progress) {
   requireExclusive("Emptying");
   if (state_ != CursorState::Browse) cancel();
   if (progress && !progress(-1, "Emptying table")) fail(ErrorCode::Aborted, path_.string());
   std::vector<IndexDef> defs = storedIndexDefs();
   // Write the empty family beside, then switch over in one commit.
-  fs::path newDbf = replacementPath(path_);
+  PosixFile next = newTableFile();
   {
     DbfHeader h = header_;
     h.recordCount = 0;
     h.incompleteTransaction = 0;
-    PosixFile out(newDbf, PosixFile::Mode::Create);
     std::string bytes = serializeDbfHeader(h);
     bytes += '\x1A';
-    out.writeAt(0, bytes.data(), bytes.size());
-    writeDbfPrefix(out, h);
-    out.sync();
+    next.writeAt(0, bytes.data(), bytes.size());
+    writeDbfPrefix(next, h);
+    next.sync();
   }
   std::vector<fs::path> members{path_};
   if (memo_) {
@@ -1133,7 +1179,7 @@ void DbaseTable::emptyTable(const ProgressCallback& progress) {
   mdx_.reset();
   memo_.reset();
   commitReplacement(path_, members, {});
-  reopenAfterReplace();
+  reopenAfterReplace(std::move(next));
   if (progress) progress(100, "Table emptied");
 }
 
@@ -1153,8 +1199,9 @@ void DbaseTable::pack(const ProgressCallback& progress) {
   }
   DbfHeader packed = header_;
   packed.incompleteTransaction = 0;
+  PosixFile out;
   try {
-    PosixFile out(newDbf, PosixFile::Mode::Create);
+    out = newTableFile();
     std::string head = serializeDbfHeader(packed);
     out.writeAt(0, head.data(), head.size());
     std::uint32_t kept = 0;
@@ -1188,6 +1235,7 @@ void DbaseTable::pack(const ProgressCallback& progress) {
     packed.recordCount = kept;
     writeDbfPrefix(out, packed);
     out.sync();
+    if (newMemo) newMemo->sync();
     newMemo.reset();
     if (!defs.empty()) {
       if (progress && !progress(90, "Building indexes")) fail(ErrorCode::Aborted, path_.string());
@@ -1213,7 +1261,7 @@ void DbaseTable::pack(const ProgressCallback& progress) {
   mdx_.reset();
   memo_.reset();
   commitReplacement(path_, members, {});
-  reopenAfterReplace();
+  reopenAfterReplace(std::move(out));
   if (progress) progress(100, "Table packed");
 }
 

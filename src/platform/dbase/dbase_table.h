@@ -3,6 +3,7 @@
 // physical or index order within an optional key range; edit, append, post, cancel and delete records;
 // read and write fields by name as UTF-8 text; keep the production index (.mdx) and memo file (.dbt) in
 // step. Not thread-safe: one cursor belongs to one thread.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -130,7 +131,10 @@ class DbaseTable {
   const CodePage& codePage() const { return *page_; }
 
  private:
-  bool sharedPresence();
+  bool lockPresence(std::chrono::steady_clock::time_point deadline);
+  bool finishInterruptedReplacement();
+  // True while the .dbf, .dbt and .mdx this cursor has open are the files at their paths.
+  bool familyInPlace() const;
   struct Range {
     std::string low, high;
     int lowPrefix = -1, highPrefix = -1;
@@ -201,7 +205,9 @@ class DbaseTable {
     countedUpTo_ = 0;
     deletedSoFar_.clear();
   }
-  void reopenAfterReplace();
+  // Takes the new .dbf (locked alone before it was put in place) and opens the new family.
+  void reopenAfterReplace(PosixFile next);
+  PosixFile newTableFile();
 
   bool open_ = false;
   Access access_ = Access::Shared;

@@ -112,6 +112,7 @@ class MdxFile {
   void flush();
   // Forgets cached blocks (another process may have written the file).
   void invalidate();
+  const PosixFile& file() const { return file_; }
 
  private:
   struct Block {

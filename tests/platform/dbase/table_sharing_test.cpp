@@ -1,0 +1,147 @@
+// Tables shared between processes: an open that meets a pack or an empty lands on the new files, and
+// leftovers of interrupted rewrites go.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "dbase_test_support.h"
+#include "platform/dbase/dbase_error.h"
+#include "temp_dir.h"
+
+namespace harvelo::dbase {
+namespace {
+
+using harvelo::test::TempDir;
+using namespace harvelo::dbase::test;
+namespace fs = std::filesystem;
+
+std::vector<FieldDef> fields() { return {{"NAME", 'C', 16, 0}, {"NR", 'N', 8, 0}, {"INFO", 'M', 10, 0}}; }
+std::vector<IndexDef> tags() { return {{"NAME", "NAME", "", false, false}, {"NR", "NR", "", false, false}}; }
+
+void fill(const fs::path& path, int records) {
+  DbaseTable t;
+  t.open(path, Access::Exclusive);
+  for (int i = 1; i <= records; ++i) {
+    t.append();
+    t.setText("NAME", "N" + std::to_string(i));
+    t.setText("NR", std::to_string(i));
+    t.setText("INFO", "memo " + std::to_string(i));
+    t.post();
+  }
+}
+
+// True once process `pid` holds a descriptor of `file` (the file at that path now).
+bool holdsOpen(pid_t pid, const fs::path& file) {
+  struct stat wanted {};
+  if (::stat(file.c_str(), &wanted) != 0) return false;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st {};
+    if (::stat(it->path().c_str(), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino) return true;
+  }
+  return false;
+}
+
+// The records perl XBase reads from the .dbf: "NAME|NR" per record that is not deleted.
+std::string perlRows(const fs::path& dbf) {
+  return runPerl("use XBase; my $t = XBase->new($ARGV[0]) or die XBase->errstr;"
+                 " for my $i (0 .. $t->last_record) { my ($del, $name, $nr) = $t->get_record($i, 'NAME', 'NR');"
+                 " print \"$name|$nr\\n\" unless $del; }",
+                 dbf);
+}
+
+// The other process holds the table exclusively; once this process's open has the .dbf open and waits for
+// it, the other runs `operation` (a pack or an empty, whose commit puts new files in place) and closes.
+// The waiting open must end on the new files: the record it appends is in the table afterwards.
+TEST(SharedTables, AnOpenWaitingWhileAPackOrEmptyCommitsLandsOnTheNewFiles) {
+  const std::vector<std::pair<std::string, std::function<void(DbaseTable&)>>> operations = {
+      {"pack", [](DbaseTable& t) { t.pack(); }}, {"empty", [](DbaseTable& t) { t.emptyTable(); }}};
+  for (const auto& [what, operation] : operations) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    const auto path = dir / "telefon.dbf";
+    createTable(path, fields(), tags());
+    fill(path, 50);
+    {
+      DbaseTable t;
+      t.open(path, Access::Exclusive);
+      t.gotoRecord(3);
+      t.deleteRecord();
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t self = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+      close(ready[0]);
+      try {
+        DbaseTable t;
+        t.open(path, Access::Exclusive);
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(3);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!holdsOpen(self, path)) {
+          if (std::chrono::steady_clock::now() > end) _exit(4);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        operation(t);
+        t.close();
+      } catch (...) {
+        _exit(2);
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    DbaseTable t;
+    t.open(path, Access::Shared);  // waits for the other process
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process failed";
+    const std::uint32_t before = t.physicalRecordCount();
+    EXPECT_EQ(before, what == "pack" ? 49u : 0u);
+    t.append();
+    t.setText("NAME", "Neu");
+    t.setText("NR", "777");
+    t.setText("INFO", "neuer memo");
+    t.post();
+    t.close();
+
+    t.open(path, Access::Exclusive);
+    EXPECT_EQ(t.physicalRecordCount(), before + 1);
+    t.setIndexName("NR");
+    ASSERT_TRUE(t.findKey({"777"}));
+    EXPECT_EQ(t.text("INFO"), "neuer memo");
+    t.close();
+    const std::string rows = perlRows(path);
+    EXPECT_NE(rows.find("Neu|777\n"), std::string::npos) << rows;
+  }
+}
+
+TEST(SharedTables, TheNextExclusiveOpenRemovesWhatInterruptedRewritesLeft) {
+  TempDir dir;
+  const auto path = dir / "telefon.dbf";
+  createTable(path, fields(), tags());
+  fill(path, 5);
+  const std::vector<std::string> leftovers = {"telefon.mdx.tmp4711", "telefon.mdx.new.tmp4712", "telefon.dbf.new",
+                                              "telefon.dbt.new"};
+  for (const auto& name : leftovers) writeFile(dir / name, "halb");
+  writeFile(dir / "telefon.mdx.tmpx", "kein Rest");  // not a name the engine writes
+  DbaseTable t;
+  t.open(path, Access::Shared);  // alone: it may clear up
+  t.close();
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  EXPECT_TRUE(fs::exists(dir / "telefon.mdx.tmpx"));
+  EXPECT_EQ(perlRows(path).substr(0, 5), "N1|1\n");
+}
+
+}  // namespace
+}  // namespace harvelo::dbase
