@@ -1062,8 +1062,8 @@ void DbaseTable::rebuildIndexFile(const std::vector<IndexDef>& defs, const Progr
   fs::path mdxPath = familyPath(path_, "mdx");
   mdx_.reset();
   currentEntry_ = {};
+  std::error_code ec;
   if (defs.empty()) {
-    std::error_code ec;
     fs::remove(mdxPath, ec);
     header_.productionIndex = 0;
   } else {
@@ -1073,7 +1073,8 @@ void DbaseTable::rebuildIndexFile(const std::vector<IndexDef>& defs, const Progr
         [&](int tagNumber, int tagCount) {
           if (progress && !progress(tagCount ? (100 * tagNumber / tagCount) : 0, "Building index"))
             fail(ErrorCode::Aborted, path_.string());
-        });
+        },
+        fs::exists(mdxPath, ec) ? mdxPath : path_);
     header_.productionIndex = 1;
     mdx_ = std::make_unique<MdxFile>(mdxPath, access_ != Access::ReadOnly, header_, *page_);
   }

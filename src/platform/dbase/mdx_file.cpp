@@ -808,7 +808,8 @@ void MdxFile::invalidate() {
 }
 
 void MdxFile::build(const std::filesystem::path& path, const std::string& tableBaseName, const std::vector<IndexDef>& defs,
-                    const DbfHeader& header, const CodePage& page, const RecordSource& records, const Progress& progress) {
+                    const DbfHeader& header, const CodePage& page, const RecordSource& records, const Progress& progress,
+                    const std::filesystem::path& like) {
   std::vector<Tag> tags = compileTags(defs, header);
   std::filesystem::path temp = path;
   temp += ".tmp" + std::to_string(::getpid());
@@ -949,6 +950,7 @@ void MdxFile::build(const std::filesystem::path& path, const std::string& tableB
     if (out.size() < end) out.truncate(end);
     out.sync();
   }
+  if (!like.empty()) copyOwnerAndMode(like, temp);
   std::error_code ec;
   std::filesystem::rename(temp, path, ec);
   if (ec) {

@@ -60,13 +60,15 @@ class MdxFile {
   MdxFile(const std::filesystem::path& path, bool writable, const DbfHeader& header, const CodePage& page);
 
   // Writes a new index file with the given tags filled from `records` (a function that calls its visitor
-  // with record number and record bytes for every record). Replaces `path` atomically.
+  // with record number and record bytes for every record). Replaces `path` atomically; the new file takes
+  // the owner, group and mode of `like` when that is given.
   using RecordVisitor = std::function<void(std::uint32_t recno, std::string_view record)>;
   using RecordSource = std::function<void(const RecordVisitor&)>;
   using Progress = std::function<void(int tagNumber, int tagCount)>;
   static void build(const std::filesystem::path& path, const std::string& tableBaseName,
                     const std::vector<IndexDef>& defs, const DbfHeader& header, const CodePage& page,
-                    const RecordSource& records, const Progress& progress = {});
+                    const RecordSource& records, const Progress& progress = {},
+                    const std::filesystem::path& like = {});
 
   // Checks definitions without writing anything (InvalidParameter/Unsupported on faults).
   static std::vector<Tag> compileTags(const std::vector<IndexDef>& defs, const DbfHeader& header);

@@ -85,6 +85,10 @@ fs::path commitMarkPath(const fs::path& dbf) {
 // members right after it (see recoverReplacement).
 void commitReplacement(const fs::path& dbf, const std::vector<fs::path>& members, const std::vector<fs::path>& removed) {
   const fs::path mark = commitMarkPath(dbf);
+  for (const auto& member : members) {
+    std::error_code ec;
+    copyOwnerAndMode(fs::exists(member, ec) ? member : dbf, replacementPath(member));
+  }
   {
     std::string text;
     for (const auto& m : members) text += "replace " + m.filename().string() + "\n";

@@ -18,7 +18,8 @@ std::filesystem::path familyPath(const std::filesystem::path& dbf, const std::st
 // The family files that exist (the .dbf first).
 std::vector<std::filesystem::path> existingFamily(const std::filesystem::path& dbf);
 
-// Replacing a family: new files are written as "<member>.new" and put on disk; commitReplacement() writes a
+// Replacing a family: new files are written as "<member>.new" and put on disk; commitReplacement() gives each
+// the owner, group and mode of the member it replaces (a member new to the family: the .dbf's), writes a
 // commit mark (on disk before anything is renamed), renames every ".new" file into place, the .dbf first,
 // and removes the mark. recoverReplacement() (run by an open that has the table alone) finishes a
 // replacement whose mark exists; without a mark it discards ".new" files and what index builds left

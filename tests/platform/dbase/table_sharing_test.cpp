@@ -1,5 +1,5 @@
-// Tables shared between processes: an open that meets a pack or an empty lands on the new files, and
-// leftovers of interrupted rewrites go.
+// Tables shared between processes: an open that meets a pack or an empty lands on the new files,
+// rewritten files keep their owner and mode, and leftovers of interrupted rewrites go.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -124,6 +124,58 @@ TEST(SharedTables, AnOpenWaitingWhileAPackOrEmptyCommitsLandsOnTheNewFiles) {
     const std::string rows = perlRows(path);
     EXPECT_NE(rows.find("Neu|777\n"), std::string::npos) << rows;
   }
+}
+
+struct FileState {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  bool operator==(const FileState&) const = default;
+};
+
+FileState stateOf(const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+  return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
+}
+
+TEST(SharedTables, RewrittenFilesKeepTheOwnerGroupAndModeOfTheFilesTheyReplace) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving files to another owner needs root";
+  const uid_t nobody = 65534;
+  const std::vector<std::pair<std::string, std::function<void(DbaseTable&)>>> operations = {
+      {"pack", [](DbaseTable& t) { t.pack(); }},
+      {"empty", [](DbaseTable& t) { t.emptyTable(); }},
+      {"reindex", [](DbaseTable& t) { t.regenerateIndexes(); }}};
+  for (const auto& [what, operation] : operations) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    const auto path = dir / "telefon.dbf";
+    createTable(path, fields(), tags());
+    fill(path, 20);
+    for (const char* ext : {"dbf", "dbt", "mdx"}) ASSERT_EQ(::chmod(familyPath(path, ext).c_str(), 0600), 0);
+    ASSERT_EQ(::chown(familyPath(path, "dbt").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chmod(familyPath(path, "mdx").c_str(), 0640), 0);
+    const FileState dbf = stateOf(path), dbt = stateOf(familyPath(path, "dbt")), mdx = stateOf(familyPath(path, "mdx"));
+    ::umask(022);
+    DbaseTable t;
+    t.open(path, Access::Exclusive);
+    operation(t);
+    t.close();
+    EXPECT_EQ(stateOf(path), dbf);
+    EXPECT_EQ(stateOf(familyPath(path, "dbt")), dbt);
+    EXPECT_EQ(stateOf(familyPath(path, "mdx")), mdx);
+  }
+  // A member that is new to the family takes the .dbf's.
+  TempDir dir;
+  const auto path = dir / "ohne.dbf";
+  createTable(path, {{"NAME", 'C', 10, 0}});
+  ASSERT_EQ(::chmod(path.c_str(), 0620), 0);
+  ASSERT_EQ(::chown(path.c_str(), nobody, 0), 0);
+  DbaseTable t;
+  t.open(path, Access::Exclusive);
+  t.addIndex({"NAME", "NAME", "", false, false});
+  t.close();
+  EXPECT_EQ(stateOf(familyPath(path, "mdx")), stateOf(path));
 }
 
 TEST(SharedTables, TheNextExclusiveOpenRemovesWhatInterruptedRewritesLeft) {
