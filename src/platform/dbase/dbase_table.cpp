@@ -279,6 +279,13 @@ void DbaseTable::flush() {
   if (incomplete_ && !damaged_) setIncomplete(false);
 }
 
+RangeLock DbaseTable::holdWriters() {
+  requireOpen();
+  flush();
+  if (access_ == Access::Exclusive) return {};
+  return RangeLock(dbf_, kWriteLock, false, true);
+}
+
 void DbaseTable::setIncomplete(bool on) {
   incomplete_ = on;
   header_.incompleteTransaction = on ? 1 : 0;

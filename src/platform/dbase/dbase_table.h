@@ -117,6 +117,10 @@ class DbaseTable {
   void refresh();
   // Writes pending index blocks and clears the table's "incomplete" flag.
   void flush();
+  // Flushes, then keeps every other writer out until the lock returned is let go (the lock a reader takes
+  // while it reads the files): meanwhile the files at the paths hold the table as it stood between two
+  // changes. Nothing to lock for an exclusive open.
+  RangeLock holdWriters();
 
   // Table operations on the open table (exclusive access).
   void addIndex(const IndexDef& def, const ProgressCallback& progress = {});

@@ -1,5 +1,6 @@
-// Tables shared between processes: an open that meets a pack or an empty lands on the new files,
-// rewritten files keep their owner and mode, and leftovers of interrupted rewrites go.
+// Tables shared between processes: an open that meets a pack or an empty lands on the new files, a copy
+// taken while another process writes is a table of one moment, rewritten files keep their owner and mode,
+// and leftovers of interrupted rewrites go.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -124,6 +125,58 @@ TEST(SharedTables, AnOpenWaitingWhileAPackOrEmptyCommitsLandsOnTheNewFiles) {
     const std::string rows = perlRows(path);
     EXPECT_NE(rows.find("Neu|777\n"), std::string::npos) << rows;
   }
+}
+
+TEST(SharedTables, ACopyTakenWhileAnotherProcessAppendsIsATableOfOneMoment) {
+  TempDir dir;
+  const auto path = dir / "telefon.dbf";
+  createTable(path, fields(), tags());
+  int posts[2];
+  ASSERT_EQ(pipe(posts), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(posts[0]);
+    try {
+      DbaseTable t;
+      t.open(path, Access::Shared);
+      for (std::uint32_t i = 1;; ++i) {
+        t.append();
+        t.setText("NAME", "N" + std::to_string(i * 7919 % 100000));
+        t.setText("NR", std::to_string(i));
+        t.setText("INFO", std::string(i % 300, 'm'));
+        t.post();
+        if (write(posts[1], &i, sizeof i) != sizeof i) _exit(3);
+      }
+    } catch (...) {
+      _exit(2);
+    }
+  }
+  close(posts[1]);
+  std::uint32_t posted = 0;
+  for (int copy = 1; copy <= 6; ++copy) {
+    SCOPED_TRACE("copy " + std::to_string(copy));
+    for (std::uint32_t value = 0; posted < 150u * static_cast<std::uint32_t>(copy) && read(posts[0], &value, sizeof value) == sizeof value;)
+      posted = value;
+    const auto target = dir / ("kopie" + std::to_string(copy) + ".dbf");
+    copyTable(path, target);
+    DbaseTable t;
+    ASSERT_NO_THROW(t.open(target, Access::ReadOnly));  // no repair: not left in a change, index complete
+    const std::uint32_t records = t.physicalRecordCount();
+    EXPECT_GE(records, posted);
+    t.setIndexName("NAME");
+    std::uint32_t walked = 0;
+    for (t.first(); !t.eof(); t.next()) ++walked;
+    EXPECT_EQ(walked, records);
+    t.setIndexName("NR");
+    t.last();
+    EXPECT_EQ(t.text("NR"), std::to_string(records));
+    EXPECT_EQ(t.text("INFO"), std::string(records % 300, 'm'));
+    t.close();
+    EXPECT_EQ(perlTagEntries(familyPath(target, "mdx"), "NR").size(), records);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(posts[0]);
 }
 
 struct FileState {
