@@ -301,13 +301,14 @@ void DbaseTable::setIncomplete(bool on) {
 // writers) and reads the header again, and marks the table as in change while its indexes are updated.
 // finish() writes the index blocks and the header and lets the lock go; a scope left without finish()
 // keeps the table marked for repair, writes what it can and lets the lock go all the same.
-DbaseTable::WriteScope::WriteScope(DbaseTable& table) : table_(table) {
+DbaseTable::WriteScope::WriteScope(DbaseTable& table, bool appends) : table_(table) {
   table.requireWritable();
   if (table.writeDepth_ == 0) {
     if (table.access_ == Access::Shared) {
       writeLock_ = RangeLock(table.dbf_, kWriteLock, true, true);
       table.refreshLocked();
     }
+    if (appends) table.refuseRecordsBeyondHeader("appending");
     if (table.mdx_ && !table.incomplete_) table.setIncomplete(true);
   }
   ++table.writeDepth_;
@@ -335,6 +336,21 @@ void DbaseTable::WriteScope::end() {
     table_.setIncomplete(false);
   else
     writeDbfPrefix(table_.dbf_, table_.header_);
+}
+
+std::uint32_t DbaseTable::recordsBeyondHeader() const {
+  const std::uint64_t end = header_.headerLength + std::uint64_t{header_.recordCount} * header_.recordLength;
+  const std::uint64_t size = dbf_.size();
+  return size > end ? static_cast<std::uint32_t>((size - end) / header_.recordLength) : 0;
+}
+
+void DbaseTable::refuseRecordsBeyondHeader(const std::string& what) const {
+  const std::uint32_t beyond = recordsBeyondHeader();
+  if (beyond == 0) return;
+  fail(ErrorCode::HeaderCorrupt, path_.string() + ": the file holds " + std::to_string(beyond) + " complete record" +
+                                     (beyond == 1 ? "" : "s") + " beyond the " + std::to_string(header_.recordCount) +
+                                     " its header counts; " + what + " would write over " +
+                                     (beyond == 1 ? "it" : "them") + " (nothing was written)");
 }
 
 void DbaseTable::refresh() {
@@ -847,6 +863,8 @@ void DbaseTable::edit() {
 void DbaseTable::append() {
   requireWritable();
   requireIndexKept();
+  // A shared cursor's count may be behind other writers' appends: post() checks under the write lock.
+  if (access_ == Access::Exclusive) refuseRecordsBeyondHeader("appending");
   if (state_ != CursorState::Browse) post();
   original_.clear();
   record_.assign(header_.recordLength, ' ');
@@ -899,7 +917,7 @@ void DbaseTable::post() {
   requireWritable();
   if (state_ == CursorState::Browse) return;
   {
-    WriteScope change(*this);
+    WriteScope change(*this, state_ == CursorState::Insert);
     for (const auto& [index, data] : pendingMemos_) {
       if (!memo_) fail(ErrorCode::MemoCorrupt, path_.string() + ": memo file missing");
       std::uint32_t block = data.empty() ? 0 : memo_->append(data);
@@ -1124,6 +1142,7 @@ void DbaseTable::deleteIndex(const std::string& tagName) {
 
 void DbaseTable::regenerateIndexes(const ProgressCallback& progress) {
   requireExclusive("Regenerating indexes");
+  refuseRecordsBeyondHeader("regenerating the indexes");
   if (state_ != CursorState::Browse) post();
   std::vector<IndexDef> defs = storedIndexDefs();
   std::string current = indexName();
@@ -1156,6 +1175,7 @@ PosixFile DbaseTable::newTableFile() {
 
 void DbaseTable::emptyTable(const ProgressCallback& progress) {
   requireExclusive("Emptying");
+  refuseRecordsBeyondHeader("emptying");
   if (state_ != CursorState::Browse) cancel();
   if (progress && !progress(-1, "Emptying table")) fail(ErrorCode::Aborted, path_.string());
   std::vector<IndexDef> defs = storedIndexDefs();
@@ -1193,6 +1213,7 @@ void DbaseTable::emptyTable(const ProgressCallback& progress) {
 
 void DbaseTable::pack(const ProgressCallback& progress) {
   requireExclusive("Packing");
+  refuseRecordsBeyondHeader("packing");
   if (state_ != CursorState::Browse) post();
   flush();
   std::vector<IndexDef> defs = storedIndexDefs();

@@ -162,7 +162,8 @@ class DbaseTable {
   // One change of the table, from the first write to the last (see the definition).
   class WriteScope {
    public:
-    explicit WriteScope(DbaseTable& table);
+    // `appends`: the change adds a record (refused over records beyond the header's count).
+    explicit WriteScope(DbaseTable& table, bool appends = false);
     ~WriteScope();
     WriteScope(const WriteScope&) = delete;
     WriteScope& operator=(const WriteScope&) = delete;
@@ -177,6 +178,11 @@ class DbaseTable {
   };
 
   void setIncomplete(bool on);
+  // Complete records the file holds past those its header counts (another program, or a crash between a
+  // record and its count, left them): appending, packing, regenerating and emptying would write over or
+  // drop them, so they are refused with their number (HeaderCorrupt); reading shows what the header counts.
+  std::uint32_t recordsBeyondHeader() const;
+  void refuseRecordsBeyondHeader(const std::string& what) const;
   std::pair<std::string, int> encodeKey(const std::vector<std::string>& values) const;
   bool visible(std::uint32_t recno, const std::string& record) const;
   bool inRange(const std::string& key) const;

@@ -1,6 +1,7 @@
 // Tables shared between processes: an open that meets a pack or an empty lands on the new files, a copy
 // taken while another process writes is a table of one moment, rewritten files keep their owner and mode,
-// and leftovers of interrupted rewrites go.
+// leftovers of interrupted rewrites go, and a header that counts fewer records than the file holds is
+// never written over.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -246,6 +248,48 @@ TEST(SharedTables, TheNextExclusiveOpenRemovesWhatInterruptedRewritesLeft) {
   for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(dir / name)) << name;
   EXPECT_TRUE(fs::exists(dir / "telefon.mdx.tmpx"));
   EXPECT_EQ(perlRows(path).substr(0, 5), "N1|1\n");
+}
+
+// A table whose header counts 10 records while the file holds 100: it opens and shows 10; appends, pack,
+// reindex and empty are refused with the number of records beyond the header, and nothing is written. The
+// table with tags opens without its index (which holds 100 entries), as the table tool offers for a repair.
+TEST(SharedTables, AHeaderThatCountsFewerRecordsThanTheFileHoldsIsNeverWrittenOver) {
+  TempDir dir;
+  const std::vector<std::pair<std::string, std::function<void(DbaseTable&)>>> refused = {
+      {"append", [](DbaseTable& t) { t.append(); t.setText("NAME", "X"); t.post(); }},
+      {"pack", [](DbaseTable& t) { t.pack(); }},
+      {"reindex", [](DbaseTable& t) { t.regenerateIndexes(); }},
+      {"empty", [](DbaseTable& t) { t.emptyTable(); }}};
+  for (bool indexed : {false, true}) {
+    const auto path = dir / (indexed ? "mit.dbf" : "ohne.dbf");
+    createTable(path, fields(), indexed ? tags() : std::vector<IndexDef>{});
+    fill(path, 100);
+    std::string bytes = readFile(path);
+    const std::uint32_t ten = 10;
+    std::memcpy(bytes.data() + 4, &ten, 4);
+    writeFile(path, bytes);
+    std::vector<std::string> family;
+    for (const auto& member : existingFamily(path)) family.push_back(readFile(member));
+    for (Access access : {Access::Shared, Access::Exclusive}) {
+      for (const auto& [what, operation] : refused) {
+        if ((what == "append") == indexed || (access == Access::Shared && what != "append")) continue;
+        SCOPED_TRACE(what + (access == Access::Shared ? " shared" : " exclusive"));
+        DbaseTable t;
+        t.open(path, access, !indexed);
+        EXPECT_EQ(t.recordCount(), 10u);
+        try {
+          operation(t);
+          ADD_FAILURE() << what << " went through";
+        } catch (const DbaseError& e) {
+          EXPECT_NE(std::string(e.what()).find("90 complete records beyond the 10"), std::string::npos) << e.what();
+        }
+        t.close();
+        std::vector<std::string> after;
+        for (const auto& member : existingFamily(path)) after.push_back(readFile(member));
+        EXPECT_TRUE(after == family) << "a file changed";
+      }
+    }
+  }
 }
 
 }  // namespace
