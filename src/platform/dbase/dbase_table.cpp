@@ -167,13 +167,22 @@ void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
   for (;;) {
     bool alone = lockPresence(deadline);
     if (alone) {
-      if (!finishInterruptedReplacement()) {
+      bool finished = false;
+      try {
+        finished = finishInterruptedReplacement();
+      } catch (...) {
+        dbf_.close();
+        throw;
+      }
+      if (!finished) {
         dbf_.close();
         continue;
       }
     } else if (replacementPending(path_)) {
       dbf_.close();
-      fail(ErrorCode::TableBusy, path_.string() + ": a pack or empty of the table was interrupted; an open for writing that has the table alone finishes it");
+      fail(ErrorCode::TableBusy, path_.string() +
+                                     ": a pack or empty of the table was interrupted; an open for writing that has "
+                                     "the table alone finishes it");
     }
     if (access == Access::Shared && alone) dbf_.lock(kPresenceLock, 1, false);  // downgrade to shared
     bool inPlace = true;
@@ -192,7 +201,8 @@ void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
           open_ = true;
           rebuildIndexFile(indexDefs(), {});
         } else {
-          fail(ErrorCode::IndexOutOfDate, path_.string() + " was left in the middle of a change; open it exclusively to repair");
+          fail(ErrorCode::IndexOutOfDate,
+               path_.string() + " was left in the middle of a change; open it exclusively to repair");
         }
       } else if (mdx_) {
         checkIndex();
@@ -347,10 +357,10 @@ std::uint32_t DbaseTable::recordsBeyondHeader() const {
 void DbaseTable::refuseRecordsBeyondHeader(const std::string& what) const {
   const std::uint32_t beyond = recordsBeyondHeader();
   if (beyond == 0) return;
-  fail(ErrorCode::HeaderCorrupt, path_.string() + ": the file holds " + std::to_string(beyond) + " complete record" +
-                                     (beyond == 1 ? "" : "s") + " beyond the " + std::to_string(header_.recordCount) +
-                                     " its header counts; " + what + " would write over " +
-                                     (beyond == 1 ? "it" : "them") + " (nothing was written)");
+  fail(ErrorCode::HeaderCorrupt,
+       path_.string() + ": the file holds " + std::to_string(beyond) + " complete record" + (beyond == 1 ? "" : "s") +
+           " beyond the " + std::to_string(header_.recordCount) + " its header counts; " + what +
+           " would write over " + (beyond == 1 ? "it" : "them") + " (nothing was written)");
 }
 
 void DbaseTable::refresh() {

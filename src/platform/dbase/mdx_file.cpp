@@ -452,9 +452,10 @@ MdxFile::Position MdxFile::lowerBound(int tag, const std::string& key, std::uint
 
 MdxFile::Position MdxFile::find(int tag, const std::string& key, std::uint32_t recno) {
   Position pos = lowerBound(tag, key, recno);
-  if (pos.valid() && recnoAt(tag, pos) == recno && compareRaw(tag, keyPointer(tag, pos), key.data()) == 0) return pos;
+  auto holdsKey = [&] { return pos.valid() && compareRaw(tag, keyPointer(tag, pos), key.data()) == 0; };
+  if (holdsKey() && recnoAt(tag, pos) == recno) return pos;
   // Not where record-number order puts it: the tag may keep its equal keys in another order.
-  for (pos = lowerBound(tag, key); pos.valid() && compareRaw(tag, keyPointer(tag, pos), key.data()) == 0; next(tag, pos))
+  for (pos = lowerBound(tag, key); holdsKey(); next(tag, pos))
     if (recnoAt(tag, pos) == recno) return pos;
   return {};
 }
@@ -486,7 +487,8 @@ MdxFile::Position MdxFile::descend(int tag, const std::string& key, std::uint32_
     if (pos.path.size() > kMaxDepth) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": index tree too deep (cycle?)");
     NodeView node{checkedBlock(tag, page), t.itemLength};
     const int n = node.count();
-    auto firstSlot = [&](int from, bool above) {  // the first slot from `from` whose key is above (or not below) `key`
+    // The first slot from `from` whose key is above (or not below) `key`.
+    auto firstSlot = [&](int from, bool above) {
       int lo = from, hi = n;
       while (lo < hi) {
         int mid = (lo + hi) / 2;
@@ -808,8 +810,8 @@ void MdxFile::invalidate() {
 }
 
 void MdxFile::build(const std::filesystem::path& path, const std::string& tableBaseName, const std::vector<IndexDef>& defs,
-                    const DbfHeader& header, const CodePage& page, const RecordSource& records, const Progress& progress,
-                    const std::filesystem::path& like) {
+                    const DbfHeader& header, const CodePage& page, const RecordSource& records,
+                    const Progress& progress, const std::filesystem::path& like) {
   std::vector<Tag> tags = compileTags(defs, header);
   std::filesystem::path temp = path;
   temp += ".tmp" + std::to_string(::getpid());

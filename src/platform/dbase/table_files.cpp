@@ -152,7 +152,8 @@ void recoverReplacement(const fs::path& dbf) {
     fs::remove(replacementPath(member), ec);
     members.push_back(member.filename().string());
   }
-  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {
+  const fs::path listed = folder.empty() ? fs::path(".") : folder;
+  for (fs::directory_iterator it(listed, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     for (const auto& member : members) {
       std::error_code removeError;

@@ -125,7 +125,8 @@ void reverseRecordNumbersInLeaves(const fs::path& mdx, int tagNumber) {
     return v;
   };
   const std::size_t tagHeader = std::size_t{u32(544 + 32 * static_cast<std::size_t>(tagNumber))} * 512;
-  const std::size_t item = static_cast<unsigned char>(bytes[tagHeader + 18]) | (static_cast<std::size_t>(bytes[tagHeader + 19]) << 8);
+  const std::size_t item = static_cast<unsigned char>(bytes[tagHeader + 18]) |
+                           (static_cast<std::size_t>(static_cast<unsigned char>(bytes[tagHeader + 19])) << 8);
   std::vector<std::uint32_t> pages{u32(tagHeader)};
   while (!pages.empty()) {
     const std::size_t block = std::size_t{pages.back()} * 512;

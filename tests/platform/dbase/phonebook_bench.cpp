@@ -29,7 +29,9 @@ double seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 
 void equalKeys(long records, const fs::path& table) {
   dbase::createTable(table, {{"ID", 'C', 12, 0}, {"BLANK", 'C', 30, 0}, {"ZERO", 'N', 8, 0}},
-                     {{"ID", "ID", "", false, false}, {"BLANK", "BLANK", "", false, false}, {"ZERO", "ZERO", "", false, false}});
+                     {{"ID", "ID", "", false, false},
+                      {"BLANK", "BLANK", "", false, false},
+                      {"ZERO", "ZERO", "", false, false}});
   dbase::DbaseTable t;
   t.open(table, dbase::Access::Shared);
   auto start = Clock::now();
@@ -59,8 +61,9 @@ void equalKeys(long records, const fs::path& table) {
 }
 
 void writeSource(long records, const fs::path& table) {
-  dbase::createTable(table, {{"ID", 'C', 12, 0}, {"NAME", 'C', 30, 0}, {"VORNAME", 'C', 20, 0}, {"FIRMA", 'C', 40, 0},
-                             {"BUERO", 'C', 25, 0}, {"MOBIL", 'C', 25, 0}, {"EMAIL", 'C', 50, 0}});
+  dbase::createTable(table, {{"ID", 'C', 12, 0}, {"NAME", 'C', 30, 0}, {"VORNAME", 'C', 20, 0},
+                             {"FIRMA", 'C', 40, 0}, {"BUERO", 'C', 25, 0}, {"MOBIL", 'C', 25, 0},
+                             {"EMAIL", 'C', 50, 0}});
   dbase::DbaseTable t;
   t.open(table, dbase::Access::Exclusive);
   for (long i = 1; i <= records; ++i) {

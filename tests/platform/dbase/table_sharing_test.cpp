@@ -44,9 +44,11 @@ bool holdsOpen(pid_t pid, const fs::path& file) {
   struct stat wanted {};
   if (::stat(file.c_str(), &wanted) != 0) return false;
   std::error_code ec;
-  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec)) {
+  const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  for (fs::directory_iterator it(descriptors, ec), end; !ec && it != end; it.increment(ec)) {
     struct stat st {};
-    if (::stat(it->path().c_str(), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino) return true;
+    if (::stat(it->path().c_str(), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino)
+      return true;
   }
   return false;
 }
@@ -157,7 +159,8 @@ TEST(SharedTables, ACopyTakenWhileAnotherProcessAppendsIsATableOfOneMoment) {
   std::uint32_t posted = 0;
   for (int copy = 1; copy <= 6; ++copy) {
     SCOPED_TRACE("copy " + std::to_string(copy));
-    for (std::uint32_t value = 0; posted < 150u * static_cast<std::uint32_t>(copy) && read(posts[0], &value, sizeof value) == sizeof value;)
+    const std::uint32_t wanted = 150u * static_cast<std::uint32_t>(copy);
+    for (std::uint32_t value = 0; posted < wanted && read(posts[0], &value, sizeof value) == sizeof value;)
       posted = value;
     const auto target = dir / ("kopie" + std::to_string(copy) + ".dbf");
     copyTable(path, target);
@@ -210,7 +213,9 @@ TEST(SharedTables, RewrittenFilesKeepTheOwnerGroupAndModeOfTheFilesTheyReplace) 
     for (const char* ext : {"dbf", "dbt", "mdx"}) ASSERT_EQ(::chmod(familyPath(path, ext).c_str(), 0600), 0);
     ASSERT_EQ(::chown(familyPath(path, "dbt").c_str(), nobody, nobody), 0);
     ASSERT_EQ(::chmod(familyPath(path, "mdx").c_str(), 0640), 0);
-    const FileState dbf = stateOf(path), dbt = stateOf(familyPath(path, "dbt")), mdx = stateOf(familyPath(path, "mdx"));
+    const FileState dbf = stateOf(path);
+    const FileState dbt = stateOf(familyPath(path, "dbt"));
+    const FileState mdx = stateOf(familyPath(path, "mdx"));
     ::umask(022);
     DbaseTable t;
     t.open(path, Access::Exclusive);
