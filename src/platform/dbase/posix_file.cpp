@@ -52,6 +52,12 @@ void PosixFile::close() {
   fd_ = -1;
 }
 
+bool PosixFile::stillAtPath() const {
+  struct stat open {}, named {};
+  if (::fstat(fd_, &open) != 0 || ::stat(path_.c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 std::uint64_t PosixFile::size() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) fail(ErrorCode::ReadError, path_.string() + " (" + systemText() + ")");
@@ -116,6 +122,15 @@ void PosixFile::unlock(std::uint64_t offset, std::uint64_t length) {
   fl.l_start = static_cast<off_t>(offset);
   fl.l_len = static_cast<off_t>(length);
   ::fcntl(fd_, F_OFD_SETLK, &fl);
+}
+
+void copyOwnerAndMode(const std::filesystem::path& model, const std::filesystem::path& file) {
+  struct stat wanted {}, now {};
+  if (::stat(model.c_str(), &wanted) != 0 || ::stat(file.c_str(), &now) != 0) return;
+  if ((wanted.st_uid != now.st_uid || wanted.st_gid != now.st_gid) &&
+      ::chown(file.c_str(), wanted.st_uid, wanted.st_gid) != 0 && wanted.st_gid != now.st_gid)
+    (void)::chown(file.c_str(), static_cast<uid_t>(-1), wanted.st_gid);
+  (void)::chmod(file.c_str(), wanted.st_mode & 07777);
 }
 
 RangeLock::RangeLock(PosixFile& file, std::uint64_t offset, bool exclusive, bool wait) : offset_(offset) {

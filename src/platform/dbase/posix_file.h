@@ -23,6 +23,10 @@ class PosixFile {
   bool isOpen() const { return fd_ >= 0; }
   const std::filesystem::path& path() const { return path_; }
   void close();
+  // True while the file at path() is this open file (not replaced by a rename, not removed).
+  bool stillAtPath() const;
+  // The file was renamed to `path`: path() names it from now on.
+  void movedTo(const std::filesystem::path& path) { path_ = path; }
 
   std::uint64_t size() const;
   // Reads exactly `length` bytes at `offset`; returns false when the file ends earlier.
@@ -40,6 +44,11 @@ class PosixFile {
   int fd_ = -1;
   std::filesystem::path path_;
 };
+
+// Gives `file` the owner, group and permission bits of `model` (a rewritten file those of the file it
+// replaces). Where the owner cannot be given (a process that is not root), the group and the bits still
+// are; a model that cannot be read leaves the file as it is.
+void copyOwnerAndMode(const std::filesystem::path& model, const std::filesystem::path& file);
 
 // A lock on one byte of a file, held until the end of its scope or release().
 class RangeLock {
