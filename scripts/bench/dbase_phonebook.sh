@@ -9,16 +9,14 @@
 #      examples/dbase-phonebook, with the delete phase and the KPX check on.
 #   3. the table tool's table-to-table import of 90,000 records into a copy of the example phone book.
 #   scripts/bench/dbase_phonebook.sh [BUILD] [parts]     parts: any of 1 2 3 (default: all)
-# BUILD (default build/) must hold harvelo and harvelo_dbase_phonebook_bench (both are built when missing).
+# BUILD (default $HARVELO_BENCH_BUILD, else build-bench/) gets harvelo and harvelo_dbase_phonebook_bench.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build}
+build=${1:-${HARVELO_BENCH_BUILD:-$root/build-bench}}
 parts=${2:-123}
-if [ ! -x "$build/bin/harvelo" ] || ! find "$build" -name harvelo_dbase_phonebook_bench -type f | grep -q .; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" --target harvelo harvelo_dbase_phonebook_bench -j"$(nproc)" >/dev/null
-fi
-bench=$(find "$build" -type f -name harvelo_dbase_phonebook_bench -perm -u+x | head -n 1)
+source "$root/scripts/lib/bench_program.sh"
+bench=$(bench_program harvelo_dbase_phonebook_bench "$build")
+cmake --build "$build" --target harvelo -j"$(nproc)" >/dev/null
 work=$(mktemp -d /tmp/harvelo-dbase-phonebook.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 status=0

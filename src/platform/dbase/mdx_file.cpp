@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/files/file_owner.h"
 #include "common/text/ascii_case.h"
 #include "platform/dbase/code_page.h"
 #include "platform/dbase/dbase_error.h"

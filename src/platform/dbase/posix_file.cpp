@@ -124,15 +124,6 @@ void PosixFile::unlock(std::uint64_t offset, std::uint64_t length) {
   ::fcntl(fd_, F_OFD_SETLK, &fl);
 }
 
-void copyOwnerAndMode(const std::filesystem::path& model, const std::filesystem::path& file) {
-  struct stat wanted {}, now {};
-  if (::stat(model.c_str(), &wanted) != 0 || ::stat(file.c_str(), &now) != 0) return;
-  if ((wanted.st_uid != now.st_uid || wanted.st_gid != now.st_gid) &&
-      ::chown(file.c_str(), wanted.st_uid, wanted.st_gid) != 0 && wanted.st_gid != now.st_gid)
-    (void)::chown(file.c_str(), static_cast<uid_t>(-1), wanted.st_gid);
-  (void)::chmod(file.c_str(), wanted.st_mode & 07777);
-}
-
 RangeLock::RangeLock(PosixFile& file, std::uint64_t offset, bool exclusive, bool wait) : offset_(offset) {
   if (file.lock(offset, 1, exclusive, wait)) file_ = &file;
 }

@@ -45,11 +45,6 @@ class PosixFile {
   std::filesystem::path path_;
 };
 
-// Gives `file` the owner, group and permission bits of `model` (a rewritten file those of the file it
-// replaces). Where the owner cannot be given (a process that is not root), the group and the bits still
-// are; a model that cannot be read leaves the file as it is.
-void copyOwnerAndMode(const std::filesystem::path& model, const std::filesystem::path& file);
-
 // A lock on one byte of a file, held until the end of its scope or release().
 class RangeLock {
  public:

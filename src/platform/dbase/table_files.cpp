@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "common/files/file_owner.h"
 #include "common/text/ascii_case.h"
 #include "platform/dbase/dbase_error.h"
 #include "platform/dbase/posix_file.h"
