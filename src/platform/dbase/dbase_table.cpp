@@ -194,16 +194,19 @@ void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
       inPlace = familyInPlace();
       if (!inPlace) {
         // A member was replaced between the .dbf's lock and its own open: start over.
-      } else if (header_.incompleteTransaction && mdx_) {
-        // A writer stopped in the middle of a change: its indexes may lack entries.
-        if (alone && access != Access::ReadOnly) {
-          incomplete_ = true;
-          open_ = true;
+      } else if (header_.incompleteTransaction && alone && access != Access::ReadOnly) {
+        // A writer stopped in the middle of a change: records it wrote past the count were never counted, and
+        // its indexes may lack entries.
+        incomplete_ = true;
+        open_ = true;
+        dropUncommittedRecords();
+        if (mdx_)
           rebuildIndexFile(indexDefs(), {});
-        } else {
-          fail(ErrorCode::IndexOutOfDate,
-               path_.string() + " was left in the middle of a change; open it exclusively to repair");
-        }
+        else if (header_.productionIndex == 0)
+          setIncomplete(false);  // (opened without its index, the table keeps the mark for the index's repair)
+      } else if (header_.incompleteTransaction && mdx_) {
+        fail(ErrorCode::IndexOutOfDate,
+             path_.string() + " was left in the middle of a change; open it exclusively to repair");
       } else if (mdx_) {
         checkIndex();
       }
@@ -285,8 +288,9 @@ void DbaseTable::close() {
 void DbaseTable::flush() {
   if (!open_ || access_ == Access::ReadOnly) return;
   if (mdx_) mdx_->flush();
-  // After a change that failed half-way the flag stays: the next open that has the table alone repairs.
-  if (incomplete_ && !damaged_) setIncomplete(false);
+  // After a change that failed half-way the flag stays: the next open that has the table alone repairs. So it
+  // does while records past the count show a change another writer broke off.
+  if (incomplete_ && !damaged_ && recordsBeyondHeader() == 0) setIncomplete(false);
 }
 
 RangeLock DbaseTable::holdWriters() {
@@ -319,7 +323,9 @@ DbaseTable::WriteScope::WriteScope(DbaseTable& table, bool appends) : table_(tab
       table.refreshLocked();
     }
     if (appends) table.refuseRecordsBeyondHeader("appending");
-    if (table.mdx_ && !table.incomplete_) table.setIncomplete(true);
+    // An append writes its record before its count: the mark tells a crash between the two apart from records
+    // another program left past the count.
+    if ((table.mdx_ || appends) && !table.incomplete_) table.setIncomplete(true);
   }
   ++table.writeDepth_;
 }
@@ -360,7 +366,18 @@ void DbaseTable::refuseRecordsBeyondHeader(const std::string& what) const {
   fail(ErrorCode::HeaderCorrupt,
        path_.string() + ": the file holds " + std::to_string(beyond) + " complete record" + (beyond == 1 ? "" : "s") +
            " beyond the " + std::to_string(header_.recordCount) + " its header counts; " + what +
-           " would write over " + (beyond == 1 ? "it" : "them") + " (nothing was written)");
+           " would write over " + (beyond == 1 ? "it" : "them") + " (nothing was written)" +
+           (header_.incompleteTransaction ? "; a change was broken off there: an open that has the table alone "
+                                            "drops what it did not count"
+                                          : ""));
+}
+
+void DbaseTable::dropUncommittedRecords() {
+  const std::uint64_t end = header_.headerLength + std::uint64_t{header_.recordCount} * header_.recordLength;
+  if (dbf_.size() <= end + 1) return;
+  dbf_.truncate(end);
+  const char endOfFile = '\x1A';
+  dbf_.writeAt(end, &endOfFile, 1);
 }
 
 void DbaseTable::refresh() {
@@ -377,6 +394,7 @@ void DbaseTable::refreshLocked() {
     fail(ErrorCode::HeaderCorrupt, path_.string() + ": table structure changed while open");
   header_.recordCount = fresh.recordCount;
   header_.productionIndex = fresh.productionIndex;
+  header_.incompleteTransaction = fresh.incompleteTransaction;
   if (mdx_) mdx_->invalidate();
   if (memo_) memo_->refresh();
   invalidateCounts();

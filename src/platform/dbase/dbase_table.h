@@ -181,7 +181,10 @@ class DbaseTable {
   // Complete records the file holds past those its header counts (another program, or a crash between a
   // record and its count, left them): appending, packing, regenerating and emptying would write over or
   // drop them, so they are refused with their number (HeaderCorrupt); reading shows what the header counts.
+  // Records a change marked in change wrote past the count were never part of the table: the open that has
+  // the table alone drops them (dropUncommittedRecords) before it repairs the indexes.
   std::uint32_t recordsBeyondHeader() const;
+  void dropUncommittedRecords();
   void refuseRecordsBeyondHeader(const std::string& what) const;
   std::pair<std::string, int> encodeKey(const std::vector<std::string>& values) const;
   bool visible(std::uint32_t recno, const std::string& record) const;

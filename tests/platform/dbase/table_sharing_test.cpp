@@ -258,6 +258,61 @@ TEST(SharedTables, TheNextExclusiveOpenRemovesWhatInterruptedRewritesLeft) {
 // A table whose header counts 10 records while the file holds 100: it opens and shows 10; appends, pack,
 // reindex and empty are refused with the number of records beyond the header, and nothing is written. The
 // table with tags opens without its index (which holds 100 entries), as the table tool offers for a repair.
+// A writer killed between an appended record and its count leaves the table marked in change with one record
+// past the count. That record was never part of the table: an open that has the table alone drops it, and
+// appends go on; while another open holds the table, an append says why it is refused.
+TEST(SharedTables, ARecordWhoseAppendBrokeOffBeforeItsCountIsDroppedByTheNextOpenAlone) {
+  TempDir dir;
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "with tags" : "without tags");
+    const auto path = dir / (indexed ? "mit.dbf" : "ohne.dbf");
+    createTable(path, fields(), indexed ? tags() : std::vector<IndexDef>{});
+    fill(path, 11);
+    {
+      DbaseTable holder;
+      holder.open(path, Access::Shared);
+      // Record 11 written, its count not: the header says 10 and the change is marked.
+      std::string bytes = readFile(path);
+      const std::uint32_t ten = 10;
+      std::memcpy(bytes.data() + 4, &ten, 4);
+      bytes[14] = 1;
+      writeFile(path, bytes);
+      DbaseTable second;
+      if (indexed) {
+        EXPECT_THROW(second.open(path, Access::Shared), DbaseError);  // left in the middle of a change
+      } else {
+        second.open(path, Access::Shared);
+        EXPECT_EQ(second.recordCount(), 10u);
+        try {
+          second.append();
+          second.setText("NAME", "X");
+          second.post();
+          ADD_FAILURE() << "append went through";
+        } catch (const DbaseError& e) {
+          EXPECT_NE(std::string(e.what()).find("a change was broken off there"), std::string::npos) << e.what();
+        }
+      }
+    }
+    {
+      DbaseTable t;
+      t.open(path, Access::Shared);
+      EXPECT_EQ(t.recordCount(), 10u);
+      t.append();
+      t.setText("NAME", "NEU");
+      t.setText("NR", "99");
+      t.post();
+    }
+    DbaseTable t;
+    t.open(path, Access::Shared);  // the tags count every record again
+    EXPECT_EQ(t.recordCount(), 11u);
+    ASSERT_TRUE(t.gotoRecord(11));
+    EXPECT_EQ(t.text("NAME"), "NEU");
+    t.close();
+    EXPECT_EQ(readFile(path)[14], 0) << "the mark stays";
+    EXPECT_EQ(perlRows(path).substr(perlRows(path).rfind("N10|")), "N10|10\nNEU|99\n");
+  }
+}
+
 TEST(SharedTables, AHeaderThatCountsFewerRecordsThanTheFileHoldsIsNeverWrittenOver) {
   TempDir dir;
   const std::vector<std::pair<std::string, std::function<void(DbaseTable&)>>> refused = {
