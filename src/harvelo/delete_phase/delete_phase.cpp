@@ -1,8 +1,8 @@
 #include "harvelo/delete_phase/delete_phase.h"
 
+#include "harvelo/delete_phase/phase_parts.h"
 #include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
-#include "harvelo/delete_phase/phase_parts.h"
 
 namespace harvelo::deletephase {
 

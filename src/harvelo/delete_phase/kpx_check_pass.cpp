@@ -3,10 +3,10 @@
 #include <string>
 
 #include "harvelo/delete_phase/delete_phase.h"
-#include "harvelo/numbers/kpx_number.h"
+#include "harvelo/delete_phase/phase_parts.h"
 #include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
-#include "harvelo/delete_phase/phase_parts.h"
+#include "harvelo/numbers/kpx_number.h"
 
 namespace harvelo::deletephase {
 

@@ -224,6 +224,8 @@ void Job::ReadSourceAndDestination() {
 
 void Job::ApplyDeleteBoxes() {
   ui_.SetChecked(Control::CheckBox1, read(*FJobIni, keys::Defaults::Loesche_nicht_vorhandene));
+  // The start-up sets the form before the opening makes the destination object (and the job library sits
+  // below the destinations), so it tests the kind: only a file table asks before each delete.
   if (!IsFileTableDestination(FDestinationKind)) {
     ui_.SetChecked(Control::CheckBox2, false);
     ui_.SetEnabled(Control::CheckBox2, false);

@@ -224,6 +224,7 @@ std::vector<std::string> SummaryLines(const IniFile& ini, const JobState& job) {
       case TSourceKind::skOdbc: lines.emplace_back("Database is source"); break;
     }
   }
+  // The summary is logged at start-up, before the opening makes the destination object: it names the kind.
   switch (job.FDestinationKind) {
     case TDestinationKind::dkTurboDb: lines.emplace_back("TurboDB is destination"); break;
     case TDestinationKind::dkPostgres: lines.emplace_back("postgreSQL is destination"); break;

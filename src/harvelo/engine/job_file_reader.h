@@ -25,7 +25,9 @@ void ReadTableOrOdbcSource(const IniFile& ini, const std::filesystem::path& prog
 void ReadOdbcDestinationOptions(const IniFile& ini, JobState& job);
 
 // Connection settings of the destination kind chosen (PSQLDatabase1, Hdbc2, Table4 or Table2) and the
-// destination view. Needs FTemplateMode, so the source kind must be derived first.
+// destination view. Needs FTemplateMode, so the source kind must be derived first. It tests the kind: the
+// settings are job state, read at start-up before the opening makes the destination object, by the job
+// library that sits below the destinations.
 void ReadDestinationSettings(const IniFile& ini, const std::filesystem::path& programFolder, JobState& job);
 
 // The PostgreSQL port of PSQLDatabase1: [Defaults] DESTINATION_postgres_port in decimal, 5432 when the key is

@@ -46,14 +46,17 @@ TDestinationKind DestinationKindOf(const KindSwitches& switches);
 // The effective source kind, by precedence (Notes, LDAP, Outlook, Tobit, GroupWise, ODBC, table).
 TSourceKind SourceKindOf(const JobState& job);
 
-// TurboDB and dBase: the file tables, walked record by record (key ranges, the KPX check pass).
+// TurboDB and dBase: the file tables, walked record by record (key ranges, the KPX check pass). For the
+// start-up, which sets the form before any destination object exists; the runner asks the object.
 bool IsFileTableDestination(TDestinationKind kind);
 
 // True for LDAP, Outlook, Tobit and GroupWise sources (any of their flags on): these bring their own run,
 // use no own area code and have no delete phase.
 bool HasDirectoryOrGroupwareSource(const JobState& job);
 
-// The messages of the source/destination combination checks that fail, in check order.
+// The messages of the source/destination combination checks that fail, in check order. They test the
+// destination kind because they are rules about pairs of kinds, checked at start-up before any destination
+// object exists, and their messages name the kinds.
 std::vector<std::string> CombinationProblems(const JobState& job);
 
 }  // namespace harvelo::engine

@@ -65,7 +65,8 @@ struct JobState {
   bool FSourceOdbc = false;
   bool FTemplateMode = false;
   // The destination is one kind (exactly one of the main form's four destination flags is ever on): the
-  // code branches on FDestinationKind, and the flags are read from it.
+  // destination factory (harvelo/destinations) makes the job's destination object from it, and the flags are
+  // read from it. Code outside the factory and the kinds' folders that tests the kind says why.
   TDestinationKind FDestinationKind = TDestinationKind::dkPostgres;
   bool FDestTurboDb() const { return FDestinationKind == TDestinationKind::dkTurboDb; }
   bool FDestPostgres() const { return FDestinationKind == TDestinationKind::dkPostgres; }

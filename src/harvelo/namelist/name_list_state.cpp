@@ -9,9 +9,9 @@ namespace harvelo::namelist {
 
 namespace keys = jobfile::keys::WendrixNames;
 
-void PrepareNameList(NameListState& state, const IniFile& jobFile, bool destPostgres, const LogSink& log,
+void PrepareNameList(NameListState& state, const IniFile& jobFile, bool destinationKeepsNames, const LogSink& log,
                      const EnsurePictureTableFn& ensurePictureTable) {
-  state.FNamesMode = destPostgres && jobfile::read(jobFile, keys::aktiv);
+  state.FNamesMode = destinationKeepsNames && jobfile::read(jobFile, keys::aktiv);
   state.FPictureTableOk = false;  // only a table made ready in this run counts
   if (!state.FNamesMode) return;
 

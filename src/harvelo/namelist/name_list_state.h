@@ -47,7 +47,8 @@ struct NameListState {
 // ("inf") when the first name field, the line field or ininame is empty, and switches the list off; with
 // pictures on logs "<picture table> OK" ("inf") or "<picture table> error" ("err"). Never throws for a table
 // that cannot be made ready (the run goes on either way).
-void PrepareNameList(NameListState& state, const IniFile& jobFile, bool destPostgres, const LogSink& log,
+// destinationKeepsNames: the job's destination keeps a name list (Destination::KeepsNameList, PostgreSQL).
+void PrepareNameList(NameListState& state, const IniFile& jobFile, bool destinationKeepsNames, const LogSink& log,
                      const EnsurePictureTableFn& ensurePictureTable);
 
 }  // namespace harvelo::namelist

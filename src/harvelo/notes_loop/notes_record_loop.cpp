@@ -3,14 +3,14 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "harvelo/namelist/name_list_entry.h"
 #include "harvelo/destinations/destination_factory.h"
-#include "harvelo/run/record_sync.h"
 #include "harvelo/engine/job.h"
+#include "harvelo/namelist/name_list_entry.h"
 #include "harvelo/notes_loop/notes_contact_picture.h"
 #include "harvelo/notes_loop/notes_document_fill.h"
 #include "harvelo/notes_loop/notes_item_text.h"
 #include "harvelo/notes_loop/notes_record_key.h"
+#include "harvelo/run/record_sync.h"
 #include "platform/notes/notes_objects.h"
 
 namespace harvelo::notesloop {

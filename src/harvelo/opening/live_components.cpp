@@ -124,6 +124,8 @@ db::DataSet* SourceGridDataSet(const engine::JobState& job) {
 }
 
 db::DataSet* DestinationGridDataSet(const engine::JobState& job) {
+  // FDestinationView is the grid's own setting: the job-file reader sets it with the destination's
+  // settings, and the reload clears it while it reads them again.
   switch (job.FDestinationView) {
     case engine::DestinationView::Table2: return job.Data.Table2.get();
     case engine::DestinationView::Table4: return job.Data.Table4.get();

@@ -55,7 +55,8 @@ void ReadDefinition(engine::Job& job) {
 }
 
 // The combination checks as the reload makes them. Returns false when the reload must end at once (a
-// failing LDAP check); a failing Outlook, Tobit or GroupWise check requests the end of the program.
+// failing LDAP check); a failing Outlook, Tobit or GroupWise check requests the end of the program. They
+// test the destination kind: they are rules about pairs of kinds, and their messages name the kinds.
 bool CheckCombination(engine::Job& job, bool& endProgram) {
   const bool postgres = job.FDestPostgres();
   const bool postgresOrTurboDb = job.FDestPostgres() || job.FDestTurboDb();

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "harvelo/engine/job.h"
 #include "harvelo/destinations/destination_factory.h"
+#include "harvelo/engine/job.h"
 
 namespace harvelo::run {
 

@@ -21,8 +21,7 @@ std::string SynchIntegerText(const std::string& value, const std::string& field)
 }  // namespace
 
 DuplicateReviewSession::DuplicateReviewSession(engine::Job& job, destinations::RecordDestination& destination,
-                                               std::string key, FieldTextReader readSource,
-                                               bool deleteOption)
+                                               std::string key, FieldTextReader readSource, bool deleteOption)
     : job_(job),
       destination_(destination),
       key_(std::move(key)),

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "harvelo/destinations/base/record_destination.h"
-#include "harvelo/run/record_key.h"
 #include "harvelo/engine/user_interface.h"
+#include "harvelo/run/record_key.h"
 
 namespace harvelo::engine {
 class Job;

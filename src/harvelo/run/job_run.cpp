@@ -7,17 +7,17 @@
 
 #include "common/ini/job_file_keys.h"
 #include "common/registry/registry_store.h"
+#include "harvelo/destinations/destination_factory.h"
+#include "harvelo/engine/job.h"
 #include "harvelo/handoff/directory_export.h"
 #include "harvelo/handoff/process_waiter.h"
 #include "harvelo/namelist/name_list_row.h"
 #include "harvelo/namelist/name_list_state.h"
 #include "harvelo/numbers/tapi_location.h"
-#include "harvelo/phonebook_tables/phone_book_tables.h"
-#include "harvelo/destinations/destination_factory.h"
-#include "harvelo/engine/job.h"
 #include "harvelo/opening/destination_checks.h"
 #include "harvelo/opening/destination_view.h"
 #include "harvelo/opening/live_components.h"
+#include "harvelo/phonebook_tables/phone_book_tables.h"
 #include "harvelo/run/table_record_loop.h"
 
 namespace harvelo::run {

@@ -49,8 +49,8 @@ void ReviewDuplicates(engine::Job& job, destinations::RecordDestination& destina
   destination.AfterReview();
 }
 
-void EditFound(engine::Job& job, RunValues& values, destinations::RecordDestination& destination, const std::string& key,
-               const FieldTextReader& readSource, const RecordSyncOptions& options) {
+void EditFound(engine::Job& job, RunValues& values, destinations::RecordDestination& destination,
+               const std::string& key, const FieldTextReader& readSource, const RecordSyncOptions& options) {
   db::DataSet& data = destination.Data();
   try {
     data.edit();
@@ -66,9 +66,8 @@ void EditFound(engine::Job& job, RunValues& values, destinations::RecordDestinat
   }
 }
 
-
-void AppendNew(engine::Job& job, RunValues& values, destinations::RecordDestination& destination, const std::string& key,
-               const FieldTextReader& readSource, const RecordSyncOptions& options) {
+void AppendNew(engine::Job& job, RunValues& values, destinations::RecordDestination& destination,
+               const std::string& key, const FieldTextReader& readSource, const RecordSyncOptions& options) {
   db::DataSet& data = destination.Data();
   destination.BeforeAppend();
   ++values.addedCount;

@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "harvelo/namelist/name_list_entry.h"
-#include "harvelo/engine/job.h"
-#include "harvelo/opening/live_components.h"
 #include "harvelo/destinations/destination_factory.h"
+#include "harvelo/engine/job.h"
+#include "harvelo/namelist/name_list_entry.h"
+#include "harvelo/opening/live_components.h"
 #include "harvelo/run/record_key.h"
 #include "harvelo/run/record_outcome.h"
 #include "harvelo/run/record_sync.h"

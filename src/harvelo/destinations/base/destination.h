@@ -71,8 +71,7 @@ class Destination {
   // The records of one lookup at a time (RecordDestination); throws when the data set is not open.
   virtual std::unique_ptr<RecordDestination> Records(engine::Job& job) = 0;
   // The same for a whole table or ODBC record loop.
-  virtual std::unique_ptr<RecordDestination> LoopRecords(engine::Job& job, run::RunValues& values,
-                                                         bool deleteOption) {
+  virtual std::unique_ptr<RecordDestination> LoopRecords(engine::Job& job, run::RunValues& values, bool deleteOption) {
     (void)values;
     (void)deleteOption;
     return Records(job);

@@ -30,9 +30,8 @@ YesNoAllAnswer AskToDelete(engine::Job& job, const db::TableDataSet& table) {
     job.LogLine("Delete question for " + record + " answered No (nobody can answer it in this run)", "inf");
     return YesNoAllAnswer::No;
   }
-  return job.Ui().AskYesNoAll(record + " is not exisiting in the source" + "\r" +
-                                   "Delete this record in the destination?",
-                               job.FSourceName);
+  return job.Ui().AskYesNoAll(
+      record + " is not exisiting in the source" + "\r" + "Delete this record in the destination?", job.FSourceName);
 }
 
 // Deletes the current record (its successor becomes current); counts a failure. True when deleted.

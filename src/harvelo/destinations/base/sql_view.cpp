@@ -33,8 +33,9 @@ std::string CheckedTableName(const std::string& value, const char* key, std::str
 std::string CheckedOrder(const std::string& indexName, std::string& refusal) {
   if (!refusal.empty()) return indexName;
   if (indexName.empty()) {
-    refusal = "[Ziel] IndexName is empty: name the column or columns that order the destination view "
-              "(for example IndexName=uid)";
+    refusal =
+        "[Ziel] IndexName is empty: name the column or columns that order the destination view "
+        "(for example IndexName=uid)";
     return indexName;
   }
   try {

@@ -33,7 +33,7 @@ deletephase::SqlMarkerStatements MarkerStatementsOf(const engine::Job& job, dele
 struct ViewStatement {
   std::string sql;
   std::string tableName;  // [Ziel] TableName, named in the failure messages
-  std::string refusal;    // not empty: a name was refused, and nothing may be run
+  std::string refusal;  // not empty: a name was refused, and nothing may be run
 };
 ViewStatement BuildViewStatement(const engine::Job& job, bool templateTable);
 

@@ -26,8 +26,8 @@ void CheckWidth(const db::DbaseDataSet& table, const char* key, const std::strin
   if (!width) return;  // a missing field fails where it is written
   const std::size_t needed = text::characterCount(value);
   if (needed <= static_cast<std::size_t>(*width)) return;
-  problems.push_back(std::string(key) + " " + Quoted(field) + " holds " + std::to_string(*width) +
-                     " characters, but " + what + " needs " + std::to_string(needed));
+  problems.push_back(std::string(key) + " " + Quoted(field) + " holds " + std::to_string(*width) + " characters, but " +
+                     what + " needs " + std::to_string(needed));
 }
 
 // The width of the key field ([Ziel] Schluessel), when the table has one.

@@ -80,8 +80,7 @@ std::unique_ptr<RecordDestination> OdbcDestination::Records(engine::Job& job) {
 
 void OdbcDestination::Sweep(engine::Job& job) {
   if (!job.Data.Hdbc2) throw deletephase::DeletePhaseError("The ODBC destination (Hdbc2) is not set up");
-  const deletephase::SqlMarkerStatements statements =
-      MarkerStatementsOf(job, deletephase::Placeholders::QuestionMark);
+  const deletephase::SqlMarkerStatements statements = MarkerStatementsOf(job, deletephase::Placeholders::QuestionMark);
   if (job.Data.Query2) job.Data.Query2->close();
   const deletephase::BoundStatement remove = statements.DeleteUnseen();
   job.FDeletedCount = static_cast<int>(job.Data.Hdbc2->exec(remove.sql, OdbcParamsOf(remove)));

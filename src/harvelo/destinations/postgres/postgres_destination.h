@@ -26,8 +26,7 @@ class PostgresDestination : public Destination {
   std::unique_ptr<RunLock> Lock(engine::Job& job) override;
   bool KeepsNameList() const override { return true; }
   std::unique_ptr<RecordDestination> Records(engine::Job& job) override;
-  std::unique_ptr<RecordDestination> LoopRecords(engine::Job& job, run::RunValues& values,
-                                                 bool deleteOption) override;
+  std::unique_ptr<RecordDestination> LoopRecords(engine::Job& job, run::RunValues& values, bool deleteOption) override;
 
   void Sweep(engine::Job& job) override;
 };

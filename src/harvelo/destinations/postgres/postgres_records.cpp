@@ -170,11 +170,12 @@ bool KeyComparesAsText(engine::Job& job) {
   db::requireTableName(table, "[Ziel] TableName");
   db::requireColumnName(column, "[Ziel] Schluessel");
   const db::PgResult type = Required(job.Data.PSQLDatabase1, "PSQLDatabase1")
-                                .query("select format_type(a.atttypid, null), coalesce(c.collisdeterministic, true) "
-                                       "from pg_attribute a left join pg_collation c on c.oid = a.attcollation "
-                                       "where a.attrelid = $1::regclass and a.attname = lower($2) and "
-                                       "not a.attisdropped",
-                                       {table, column});
+                                .query(
+                                    "select format_type(a.atttypid, null), coalesce(c.collisdeterministic, true) "
+                                    "from pg_attribute a left join pg_collation c on c.oid = a.attcollation "
+                                    "where a.attrelid = $1::regclass and a.attname = lower($2) and "
+                                    "not a.attisdropped",
+                                    {table, column});
   if (type.rowCount() != 1 || type.isNull(0, 0)) return false;
   const std::string_view name = type.text(0, 0);
   const bool deterministic = type.text(0, 1) == "t";

@@ -17,6 +17,7 @@ namespace harvelo::sources {
 
 namespace {
 
+// By the destination kind, as the groupware runs write their own way (phone_book_destination.h).
 db::TableDataSet& OpenTable(engine::Job& job) {
   if (job.FDestTurboDb()) {
     if (!job.Data.Table4) throw std::runtime_error("The TurboDB destination of the job is not open");

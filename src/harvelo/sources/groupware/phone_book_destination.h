@@ -1,6 +1,9 @@
 #pragma once
 // The phone book that the Tobit and GroupWise runs fill: the TurboDB table Table4 or the PostgreSQL table
-// PSQLTable2 ([Ziel] TableName), searched by the record key in info3.
+// PSQLTable2 ([Ziel] TableName), searched by the record key in info3. The groupware runs do not go through
+// the destination objects (harvelo/destinations): they write whole books by their own rules (cut values,
+// write-behind, replacing a book as one unit), so this class and the keys it is given (tobit_source.cpp:
+// quoted for PostgreSQL) test the destination kind themselves.
 //
 // Texts written through setText are cut to the width of their column (in characters, never splitting one),
 // as the phone-book columns of the PostgreSQL layout are limited. The destination is either changed record by

@@ -57,6 +57,8 @@ void TAdoForm::ADOQuery1AfterOpen() {
   try {
     job_.FLdapOpen = true;
     const opening::OpenStates open = opening::OpenStatesOf(job_);
+    // Tests the kind, as it always did: unlike the destination objects' rule after a source opened, a
+    // PostgreSQL destination counts only with its view (PSQLQuery1) open.
     bool destinationOpen = open.Table2 || open.Table4;
     if (job_.FDestOdbc()) {
       destinationOpen = open.Query2;

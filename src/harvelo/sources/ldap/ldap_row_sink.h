@@ -2,6 +2,9 @@
 // Where the LDAP run writes its rows: the ldap table on PostgreSQL or the TurboDB destination table. A run
 // replaces the rows of its source as one unit of work: Begin removes the old rows, Add writes the entries,
 // and Finish keeps all of it only when the directory was read completely; otherwise nothing changes.
+// The LDAP run does not go through the destination objects (harvelo/destinations), whose records are
+// looked up one key at a time: it replaces whole rows in tables of its own layout, so it picks its writer,
+// and whether rows carry pictures (PostgreSQL only), by the destination kind itself.
 #include <memory>
 #include <string>
 

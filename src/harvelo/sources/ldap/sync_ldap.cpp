@@ -86,6 +86,8 @@ class LdapRun {
   bool Stopped() const { return job_.AbortRequested(); }
   bool Reading() const { return complete_ && !Stopped(); }
 
+  // The LDAP run's own writers (ldap_row_sink.h) go by the destination kind, and so does the view they
+  // write under.
   void CloseDestinationView() {
     engine::OpenComponents& data = job_.Data;
     if (job_.FDestPostgres()) {

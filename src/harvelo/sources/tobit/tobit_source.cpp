@@ -186,6 +186,7 @@ class TobitRun : public PhoneBookRun {
   std::string RecordKey(const tobit::AddressEntry& entry, const std::string& archiveId) const {
     const Variant id = entry.id();
     const std::string key = archiveId + "\\" + std::to_string(id.integer());
+    // The groupware phone book tests the kind itself (phone_book_destination.h); so does its key's quoting.
     return destination_->fitted(kKeyColumn, job_.FDestTurboDb() ? key : SqlEscape(key));
   }
 
