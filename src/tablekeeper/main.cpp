@@ -5,8 +5,8 @@
 
 #include "tablekeeper/gui/main_frm.h"
 #include "tablekeeper/gui/status_dialog.h"
-#include "tablekeeper/table_import_gui/fm_import.h"
-#include "tablekeeper/wizard/qrs_import_wizard.h"
+#include "tablekeeper/table_import/gui/fm_import.h"
+#include "tablekeeper/ascii_import/gui/qrs_import_wizard.h"
 
 int main(int argc, char** argv) {
   // Without a display the windows are drawn off screen.

@@ -81,11 +81,6 @@ void DbaseDataSet::setAccess(Access access) {
   access_ = access;
 }
 
-dbase::DbaseTable& DbaseDataSet::engineTable() {
-  requireOpen();
-  return *engine_;
-}
-
 std::optional<int> DbaseDataSet::fieldWidth(const std::string& field) const {
   requireOpen();
   for (const dbase::FieldDef& def : engine_->fields()) {

@@ -73,8 +73,6 @@ class DbaseDataSet : public BufferedDataSet<TableDataSet> {
   // purpose; when someone else has it open, every record is deleted one by one instead).
   void emptyTable() override;
 
-  // The engine's cursor of the open table, for table operations beyond this interface (throws when closed).
-  dbase::DbaseTable& engineTable();
   // The width of a field of the open table in characters (names compare without regard to case); nothing
   // when the table has no such field. Texts longer than their field are cut when written.
   std::optional<int> fieldWidth(const std::string& field) const;

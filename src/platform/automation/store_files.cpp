@@ -164,11 +164,6 @@ long long optionalInteger(const json& object, const char* name, const std::strin
   return value->get<long long>();
 }
 
-bool optionalFlag(const json& object, const char* name, const std::string& where, bool fallback) {
-  const json* value = optionalMember(object, name, json::value_t::boolean, where);
-  return value ? value->get<bool>() : fallback;
-}
-
 bool isHexText(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }

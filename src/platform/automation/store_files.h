@@ -58,8 +58,6 @@ std::string optionalText(const nlohmann::json& object, const char* name, const s
                          std::string fallback = {});
 // An integer member; `fallback` when it is left out. Throws for a number with a fraction.
 long long optionalInteger(const nlohmann::json& object, const char* name, const std::string& where, long long fallback);
-// A Boolean member; `fallback` when it is left out.
-bool optionalFlag(const nlohmann::json& object, const char* name, const std::string& where, bool fallback);
 
 // True for a non-empty text of hexadecimal digits only (the identifiers that may become part of a path).
 bool isHexText(std::string_view text);

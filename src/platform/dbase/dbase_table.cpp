@@ -462,12 +462,6 @@ bool DbaseTable::visible(std::uint32_t recno, const std::string& record) const {
   return recno >= 1 && recno <= header_.recordCount && !record.empty() && record[0] != '*';
 }
 
-void DbaseTable::loadCurrent(std::uint32_t recno) {
-  current_ = recno;
-  if (recno == 0) return;
-  readRecord(recno, record_);
-}
-
 // ---- order and ranges -----------------------------------------------------------------------------
 
 bool DbaseTable::selective(int tag) const {

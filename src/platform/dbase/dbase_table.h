@@ -153,7 +153,6 @@ class DbaseTable {
   const FieldDef& fieldDef(const std::string& name, int* index = nullptr) const;
   void readRecord(std::uint32_t recno, std::string& out) const;
   bool readRecordIfPresent(std::uint32_t recno, std::string& out) const;
-  void loadCurrent(std::uint32_t recno);
   void openFiles(bool useIndex);
   void checkIndex();
   void rebuildIndexFile(const std::vector<IndexDef>& defs, const ProgressCallback& progress);

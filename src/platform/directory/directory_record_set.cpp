@@ -107,10 +107,6 @@ void DirectoryRecordSet::moveNext() {
   ++current_;
 }
 
-bool DirectoryRecordSet::hasAttribute(std::string_view name) const {
-  return slotOf_.contains(text::asciiLower(name));
-}
-
 const std::vector<std::string>& DirectoryRecordSet::values(std::string_view attribute) const {
   const auto slot = slotOf_.find(text::asciiLower(attribute));
   if (slot == slotOf_.end()) {

@@ -32,7 +32,6 @@ class DirectoryRecordSet {
   std::size_t recordCount() const { return entries_.size(); }
 
   const std::vector<std::string>& attributes() const { return attributes_; }
-  bool hasAttribute(std::string_view name) const;
 
   Variant value(std::string_view attribute) const;
   // Byte size of the attribute's (first) value; 0 without a value.

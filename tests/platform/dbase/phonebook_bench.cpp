@@ -17,7 +17,7 @@
 #include "platform/dbase/dbase_table.h"
 #include "platform/dbase/table_operations.h"
 #include "platform/tables/table.h"
-#include "tablekeeper/table_import/batch_move.h"
+#include "tablekeeper/table_import/model/batch_move.h"
 
 namespace {
 
