@@ -12,6 +12,7 @@ namespace harvelo::ldapsource {
 
 std::unique_ptr<LdapRowSink> MakeLdapRowSink(engine::Job& job) {
   auto log = [&job](const std::string& text, const std::string& category) { job.LogLine(text, category); };
+  // The LDAP run's own writers, by the destination kind (ldap_row_sink.h says why).
   if (job.FDestPostgres()) {
     PgLdapRowsSettings settings;
     settings.table =

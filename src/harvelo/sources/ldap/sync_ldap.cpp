@@ -154,6 +154,7 @@ class LdapRun {
       row.dn = entry.dn();
       row.lineValue = AddNameListLine(entry, job_, job_.FNameLines);
       row.values = ReadLdapRow(entry, job_, settings_, dialable_);
+      // Only the PostgreSQL writer keeps pictures (ldap_row_sink.h).
       if (job_.FDestPostgres()) row.picture = EntryPicture(entry, job_.FLdapAttrImage);
       sink_->Add(std::move(row));
     } catch (const std::exception& e) {
