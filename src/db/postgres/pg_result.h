@@ -18,6 +18,8 @@ class PgResult {
   explicit PgResult(PGresult* result) : result_(result, &PQclear) {}
 
   PGresult* get() const { return result_.get(); }
+  // Gives up the ownership: the caller clears the result.
+  PGresult* release() { return result_.release(); }
   explicit operator bool() const { return result_ != nullptr; }
 
   int rowCount() const { return PQntuples(get()); }
