@@ -49,7 +49,9 @@ class DemoJob : public ::testing::Test {
     test::sqliteExec(phoneBook(), test::readFile(test::sourceDir() / "docs/turbodb-phonebook.sql"));
     const auto finished = harvelo_.run({"/AUTO", "/INI:" + job().string()}, std::chrono::seconds(60));
     EXPECT_TRUE(finished.has_value()) << harvelo_.logText();
-    if (finished) EXPECT_EQ(finished->exitStatus, 0) << finished->errorOutput << harvelo_.logText();
+    if (finished) {
+      EXPECT_EQ(finished->exitStatus, 0) << finished->errorOutput << harvelo_.logText();
+    }
     return test::sqliteScalar(phoneBook(),
                               "select group_concat(row, char(10)) from (select id || '|' || name || '|' || vorname || "
                               "'|' || firma || '|' || buero || '|' || buero_nr || '|' || ifnull(mobil, '') || '|' || "

@@ -73,7 +73,7 @@ class EncrypterFormTest : public QObject {
     QVERIFY(!form.Button1()->isEnabled());
     form.Edit2()->setText(QStringLiteral("\u00e4\u00f6"));  // four bytes, two characters
     QVERIFY(!form.Button1()->isEnabled());
-    form.Edit2()->setText(QString::fromUtf8("\xF0\x9F\x94\x91ab"));  // three characters, four UTF-16 units
+    form.Edit2()->setText(QString::fromUtf8("\xF0\x9F\x94\x91" "ab"));  // three characters, four UTF-16 units
     QVERIFY(!form.Button1()->isEnabled());
     form.Edit2()->setText(QStringLiteral("\u00e4\u00f6\u00fc\u00df"));
     QVERIFY(form.Button1()->isEnabled());

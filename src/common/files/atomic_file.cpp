@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/files/file_error.h"
+#include "common/files/file_owner.h"
 #include "common/files/unique_fd.h"
 
 namespace harvelo {
@@ -56,13 +57,6 @@ bool isTemporaryName(const std::string& name, const std::string& targetName) {
     if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))) return false;
   }
   return true;
-}
-
-// Gives the new file the owner and group of the file it replaces where this process may; else the group
-// alone; else it stays the writer's.
-void keepOwner(int fd, const struct stat& existing) {
-  if (::fchown(fd, existing.st_uid, existing.st_gid) == 0) return;
-  (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
 }
 
 }  // namespace
@@ -111,7 +105,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
   ::flock(fd.get(), LOCK_EX);
   UniqueFd lock(::dup(fd.get()));
 
-  if (replacing) keepOwner(fd.get(), existing);
+  if (replacing) keepOwnerAndGroup(fd.get(), existing);
   if (::fchmod(fd.get(), mode) != 0) fail(target, "cannot set permissions", errno);
   const char* data = content.data();
   std::size_t left = content.size();

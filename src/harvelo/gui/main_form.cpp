@@ -25,7 +25,7 @@
 #include "common/placement/window_placement.h"
 #include "harvelo/gui/dataset_table_model.h"
 #include "harvelo/gui/db_navigator.h"
-#include "harvelo/gui/exception_guard.h"
+#include "common/widgets/exception_guard.h"
 #include "harvelo/gui/fixed_columns.h"
 #include "harvelo/log/log_text_format.h"
 #include "harvelo/opening/live_components.h"
@@ -112,7 +112,7 @@ TForm1::TForm1(engine::JobPhases phases, DialogMode dialogMode, std::ostream* er
 
 TForm1::~TForm1() {
   if (busyCursor_) QApplication::restoreOverrideCursor();
-  RunGuarded([this] { job_->FormDestroy(); }, [](const std::string&) {});
+  widgets::RunGuarded([this] { job_->FormDestroy(); }, [](const std::string&) {});
 }
 
 void TForm1::BuildMenu() {
@@ -301,7 +301,7 @@ void TForm1::ber1Click() {
 }
 
 void TForm1::Guarded(const std::function<void()>& handler) {
-  RunGuarded(handler, [this](const std::string& message) { job_->AppException(message); });
+  widgets::RunGuarded(handler, [this](const std::string& message) { job_->AppException(message); });
 }
 
 // ---------------------------------------------------------------------------------------------- dialogs

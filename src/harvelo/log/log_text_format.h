@@ -1,5 +1,5 @@
 #pragma once
-// The texts of the log: date and time in the system's short date and long time formats, the line form and
+// The texts of the log: its time stamps in the system's short date and long time formats, the line form and
 // the name of the dated log file.
 #include <chrono>
 #include <ctime>
@@ -7,28 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/text/locale_time.h"
+
 namespace harvelo::log {
 
-// strftime formats of the system's short date and long time. The C library gives them per locale
-// (nl_langinfo D_FMT and T_FMT of LC_TIME):
-//   C / POSIX    "%m/%d/%y"  "%H:%M:%S"     -> 12/14/26 09:05:07
-//   en_US.UTF-8  "%m/%d/%Y"  "%r"           -> 12/14/2026 09:05:07 AM
-//   de_DE.UTF-8  "%d.%m.%Y"  "%T"           -> 14.12.2026 09:05:07
-struct DateTimeFormats {
-  std::string shortDate;
-  std::string longTime;
-
-  // The formats of the process's current LC_TIME locale (the program sets it from the environment at start).
-  static DateTimeFormats fromCurrentLocale();
-};
+using text::DateTimeFormats;
+using text::formatCalendarTime;
+using text::formatLocalTime;
 
 using Clock = std::chrono::system_clock;
-
-// The time point formatted in local time with a strftime format.
-std::string formatLocalTime(Clock::time_point when, const std::string& format);
-
-// A calendar time formatted with a strftime format.
-std::string formatCalendarTime(const std::tm& time, const std::string& format);
 
 // "<short date> <long time>", the time stamp of log lines and of the start line.
 std::string logTimestamp(Clock::time_point when, const DateTimeFormats& formats);

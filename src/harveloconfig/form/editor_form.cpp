@@ -21,7 +21,7 @@
 
 #include "common/placement/window_placement.h"
 #include "common/version/program_version.h"
-#include "harvelo/gui/exception_guard.h"
+#include "common/widgets/exception_guard.h"
 #include "harveloconfig/form/control_widgets.h"
 #include "harveloconfig/model/control_table.h"
 
@@ -128,7 +128,7 @@ QWidget* TForm1::Control(const std::string& name) const { return widgets_->Widge
 
 template <typename Handler>
 void TForm1::guarded(Handler&& handler) {
-  gui::RunGuarded(std::forward<Handler>(handler), [this](const std::string& message) { ShowError(message); });
+  widgets::RunGuarded(std::forward<Handler>(handler), [this](const std::string& message) { ShowError(message); });
 }
 
 void TForm1::FormCreate() {

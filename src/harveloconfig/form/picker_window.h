@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "harvelo/gui/exception_guard.h"
+#include "common/widgets/exception_guard.h"
 #include "harveloconfig/model/editor_settings.h"
 #include "harveloconfig/model/picker_geometry.h"
 #include "harveloconfig/model/picker_selection.h"
@@ -100,7 +100,7 @@ class PickerWindow : public QDialog {
 
 template <typename Handler>
 void PickerWindow::guarded(Handler&& handler) {
-  gui::RunGuarded(std::forward<Handler>(handler),
+  widgets::RunGuarded(std::forward<Handler>(handler),
                   [this](const std::string& message) { dialogs_.ShowError(this, message); });
 }
 

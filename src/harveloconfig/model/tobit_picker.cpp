@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "harvelo/sources/values/value_helpers.h"
 #include "platform/automation/automation_error.h"
 #include "platform/tobit/tobit_factory.h"
+#include "platform/variant/variant_text.h"
 
 namespace harvelo::editor {
 namespace {
@@ -15,7 +15,7 @@ class TobitArchive : public BrowsedFolder {
 
   FolderRecord Record(const FolderRecord* /*parent*/) override {
     FolderRecord record;
-    record.id = sources::VariantToText(archive_->id());
+    record.id = VariantToText(archive_->id());
     record.caption = archive_->displayName();
     record.path = record.caption;
     return record;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "common/text/ascii_case.h"
 #include "platform/dbase/code_page.h"
@@ -101,15 +102,60 @@ void DbaseTable::requireExclusive(const char* what) const {
     fail(ErrorCode::TableBusy, std::string(what) + " needs the table open exclusively: " + path_.string());
 }
 
-// Every read-write open holds the presence byte alone for a moment to look for an interrupted change, so
-// a shared open that meets it tries again for a while; a table really open exclusively keeps it longer.
-bool DbaseTable::sharedPresence() {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!dbf_.lock(kPresenceLock, 1, false)) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Takes the presence byte of the file at the path: alone (exclusively) when nobody else has it open, shared
+// otherwise. Every read-write open holds the byte alone for a moment to look for an interrupted change, so a
+// shared open that meets it tries again until `deadline`; a table really open exclusively keeps it longer.
+// An open that holds the byte of a file that is no longer at the path (another process's pack or empty put
+// a new family in place while this one waited) starts over on the new file. Returns whether it is alone.
+bool DbaseTable::lockPresence(std::chrono::steady_clock::time_point deadline) {
+  const auto mode = access_ == Access::ReadOnly ? PosixFile::Mode::ReadOnly : PosixFile::Mode::ReadWrite;
+  for (;;) {
+    std::error_code ec;
+    if (!fs::exists(path_, ec)) fail(ErrorCode::FileNotFound, path_.string());
+    dbf_ = PosixFile(path_, mode);
+    // Read-only descriptors cannot hold write locks: a read-only open only takes the shared lock.
+    const bool alone = access_ != Access::ReadOnly && dbf_.lock(kPresenceLock, 1, true);
+    if (!alone) {
+      if (access_ == Access::Exclusive) {
+        dbf_.close();
+        fail(ErrorCode::TableBusy, path_.string() + " is open elsewhere");
+      }
+      while (!dbf_.lock(kPresenceLock, 1, false)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+          dbf_.close();
+          fail(ErrorCode::TableLockedExclusive, path_.string());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    if (dbf_.stillAtPath()) return alone;
+    dbf_.close();
+    if (std::chrono::steady_clock::now() >= deadline)
+      fail(ErrorCode::TableBusy, path_.string() + " was replaced again and again while it was opened");
+  }
+}
+
+// With the table alone: finishes a pack or empty that another process left half committed, and clears away
+// what interrupted rewrites left. The new .dbf is locked before it is put in place, so that no other open
+// gets in while the rest of the family follows. False when another process holds that file (it is finishing
+// the same replacement): the open then starts over.
+bool DbaseTable::finishInterruptedReplacement() {
+  std::error_code ec;
+  PosixFile next;
+  if (replacementPending(path_) && fs::exists(replacementPath(path_), ec)) {
+    next = PosixFile(replacementPath(path_), PosixFile::Mode::ReadWrite);
+    if (!next.lock(kPresenceLock, 1, true)) return false;
+  }
+  recoverReplacement(path_);
+  if (next.isOpen()) {
+    next.movedTo(path_);
+    dbf_ = std::move(next);
   }
   return true;
+}
+
+bool DbaseTable::familyInPlace() const {
+  return dbf_.stillAtPath() && (!memo_ || memo_->file().stillAtPath()) && (!mdx_ || mdx_->file().stillAtPath());
 }
 
 void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
@@ -117,60 +163,62 @@ void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
   path_ = dbf;
   access_ = access;
   useIndex_ = useIndex;
-  std::error_code ec;
-  if (!fs::exists(dbf, ec)) fail(ErrorCode::FileNotFound, dbf.string());
-  auto mode = access == Access::ReadOnly ? PosixFile::Mode::ReadOnly : PosixFile::Mode::ReadWrite;
-  dbf_ = PosixFile(dbf, mode);
-  // Read-only descriptors cannot hold write locks: a read-only open only takes the shared lock.
-  bool alone = access != Access::ReadOnly && dbf_.lock(kPresenceLock, 1, true);
-  if (alone) {
-    fs::path mark = dbf;
-    mark += ".commit";
-    bool leftovers = fs::exists(mark, ec);
-    for (const char* ext : {"dbf", "dbt", "mdx"}) {
-      fs::path member = std::string(ext) == "dbf" ? dbf : familyPath(dbf, ext);
-      if (fs::exists(replacementPath(member), ec)) leftovers = true;
-    }
-    if (leftovers && access != Access::ReadOnly) {
-      recoverReplacement(dbf);
-      dbf_ = PosixFile(dbf, mode);
-      alone = dbf_.lock(kPresenceLock, 1, true);
-    }
-  }
-  if (access == Access::Exclusive) {
-    if (!alone) {
-      dbf_.close();
-      fail(ErrorCode::TableBusy, dbf.string() + " is open elsewhere");
-    }
-  } else if (alone) {
-    dbf_.lock(kPresenceLock, 1, false);  // downgrade to shared
-  } else if (!sharedPresence()) {
-    dbf_.close();
-    fail(ErrorCode::TableLockedExclusive, dbf.string());
-  }
-  try {
-    // While the files are read, no other cursor may be in the middle of a change.
-    RangeLock noWriter;
-    if (access != Access::Exclusive) noWriter = RangeLock(dbf_, kWriteLock, access != Access::ReadOnly, true);
-    openFiles(useIndex);
-    if (header_.incompleteTransaction && mdx_) {
-      // A writer stopped in the middle of a change: its indexes may lack entries.
-      if (alone && access != Access::ReadOnly) {
-        incomplete_ = true;
-        open_ = true;
-        rebuildIndexFile(indexDefs(), {});
-      } else {
-        fail(ErrorCode::IndexOutOfDate, path_.string() + " was left in the middle of a change; open it exclusively to repair");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    bool alone = lockPresence(deadline);
+    if (alone) {
+      bool finished = false;
+      try {
+        finished = finishInterruptedReplacement();
+      } catch (...) {
+        dbf_.close();
+        throw;
       }
-    } else if (mdx_) {
-      checkIndex();
+      if (!finished) {
+        dbf_.close();
+        continue;
+      }
+    } else if (replacementPending(path_)) {
+      dbf_.close();
+      fail(ErrorCode::TableBusy, path_.string() +
+                                     ": a pack or empty of the table was interrupted; an open for writing that has "
+                                     "the table alone finishes it");
     }
-  } catch (...) {
+    if (access == Access::Shared && alone) dbf_.lock(kPresenceLock, 1, false);  // downgrade to shared
+    bool inPlace = true;
+    try {
+      // While the files are read, no other cursor may be in the middle of a change.
+      RangeLock noWriter;
+      if (access != Access::Exclusive) noWriter = RangeLock(dbf_, kWriteLock, access != Access::ReadOnly, true);
+      openFiles(useIndex);
+      inPlace = familyInPlace();
+      if (!inPlace) {
+        // A member was replaced between the .dbf's lock and its own open: start over.
+      } else if (header_.incompleteTransaction && mdx_) {
+        // A writer stopped in the middle of a change: its indexes may lack entries.
+        if (alone && access != Access::ReadOnly) {
+          incomplete_ = true;
+          open_ = true;
+          rebuildIndexFile(indexDefs(), {});
+        } else {
+          fail(ErrorCode::IndexOutOfDate,
+               path_.string() + " was left in the middle of a change; open it exclusively to repair");
+        }
+      } else if (mdx_) {
+        checkIndex();
+      }
+    } catch (...) {
+      open_ = false;
+      mdx_.reset();
+      memo_.reset();
+      dbf_.close();
+      throw;
+    }
+    if (inPlace) break;
     open_ = false;
     mdx_.reset();
     memo_.reset();
     dbf_.close();
-    throw;
   }
   open_ = true;
   tag_ = -1;
@@ -181,6 +229,7 @@ void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
 
 void DbaseTable::openFiles(bool useIndex) {
   damaged_ = false;
+  currentEntry_ = {};
   invalidateCounts();
   header_ = readDbfHeader(dbf_);
   incomplete_ = header_.incompleteTransaction != 0;
@@ -240,6 +289,13 @@ void DbaseTable::flush() {
   if (incomplete_ && !damaged_) setIncomplete(false);
 }
 
+RangeLock DbaseTable::holdWriters() {
+  requireOpen();
+  flush();
+  if (access_ == Access::Exclusive) return {};
+  return RangeLock(dbf_, kWriteLock, false, true);
+}
+
 void DbaseTable::setIncomplete(bool on) {
   incomplete_ = on;
   header_.incompleteTransaction = on ? 1 : 0;
@@ -255,13 +311,14 @@ void DbaseTable::setIncomplete(bool on) {
 // writers) and reads the header again, and marks the table as in change while its indexes are updated.
 // finish() writes the index blocks and the header and lets the lock go; a scope left without finish()
 // keeps the table marked for repair, writes what it can and lets the lock go all the same.
-DbaseTable::WriteScope::WriteScope(DbaseTable& table) : table_(table) {
+DbaseTable::WriteScope::WriteScope(DbaseTable& table, bool appends) : table_(table) {
   table.requireWritable();
   if (table.writeDepth_ == 0) {
     if (table.access_ == Access::Shared) {
       writeLock_ = RangeLock(table.dbf_, kWriteLock, true, true);
       table.refreshLocked();
     }
+    if (appends) table.refuseRecordsBeyondHeader("appending");
     if (table.mdx_ && !table.incomplete_) table.setIncomplete(true);
   }
   ++table.writeDepth_;
@@ -289,6 +346,21 @@ void DbaseTable::WriteScope::end() {
     table_.setIncomplete(false);
   else
     writeDbfPrefix(table_.dbf_, table_.header_);
+}
+
+std::uint32_t DbaseTable::recordsBeyondHeader() const {
+  const std::uint64_t end = header_.headerLength + std::uint64_t{header_.recordCount} * header_.recordLength;
+  const std::uint64_t size = dbf_.size();
+  return size > end ? static_cast<std::uint32_t>((size - end) / header_.recordLength) : 0;
+}
+
+void DbaseTable::refuseRecordsBeyondHeader(const std::string& what) const {
+  const std::uint32_t beyond = recordsBeyondHeader();
+  if (beyond == 0) return;
+  fail(ErrorCode::HeaderCorrupt,
+       path_.string() + ": the file holds " + std::to_string(beyond) + " complete record" + (beyond == 1 ? "" : "s") +
+           " beyond the " + std::to_string(header_.recordCount) + " its header counts; " + what +
+           " would write over " + (beyond == 1 ? "it" : "them") + " (nothing was written)");
 }
 
 void DbaseTable::refresh() {
@@ -503,6 +575,7 @@ bool DbaseTable::findKey(const std::vector<std::string>& key) {
       current_ = recno;
       record_ = record;
       currentKey_ = k;
+      rememberEntry(pos);
       eof_ = bof_ = false;
       return true;
     }
@@ -544,7 +617,8 @@ MdxFile::Position DbaseTable::rangeStart() {
 MdxFile::Position DbaseTable::rangeEnd() {
   if (!range_) return {};
   auto [bound, prefix] = rangeBound(false);
-  auto pos = mdx_->lowerBound(tag_, bound);
+  // Past every entry of the bound's key, whatever their record numbers.
+  auto pos = mdx_->lowerBound(tag_, bound, std::numeric_limits<std::uint32_t>::max());
   while (pos.valid() && mdx_->compare(tag_, mdx_->keyAt(tag_, pos), bound, prefix) == 0) mdx_->next(tag_, pos);
   return pos;
 }
@@ -559,6 +633,7 @@ bool DbaseTable::settleOnVisible(MdxFile::Position pos, bool forward) {
       current_ = recno;
       currentKey_ = std::move(key);
       record_ = std::move(record);
+      rememberEntry(pos);
       return true;
     }
     if (forward)
@@ -579,12 +654,32 @@ bool DbaseTable::seekIndex(bool fromEnd) {
   return settleOnVisible(pos, false);
 }
 
+void DbaseTable::rememberEntry(const MdxFile::Position& pos) {
+  currentEntry_ = pos;
+  currentEntryGeneration_ = mdx_->generation();
+  currentEntryTag_ = tag_;
+}
+
+MdxFile::Position DbaseTable::currentEntry() {
+  if (currentEntry_.valid() && currentEntryTag_ == tag_ && currentEntryGeneration_ == mdx_->generation() &&
+      mdx_->recnoAt(tag_, currentEntry_) == current_)
+    return currentEntry_;
+  MdxFile::Position pos = mdx_->find(tag_, currentKey_, current_);
+  if (pos.valid()) rememberEntry(pos);
+  return pos;
+}
+
 bool DbaseTable::stepIndex(bool forward) {
-  // The current record's place in the tag: its key (compared by value), then its record number.
-  auto pos = mdx_->lowerBound(tag_, currentKey_);
-  while (pos.valid() && mdx_->compare(tag_, mdx_->keyAt(tag_, pos), currentKey_) == 0 &&
-         mdx_->recnoAt(tag_, pos) < current_ + (forward ? 1u : 0u))
-    mdx_->next(tag_, pos);
+  MdxFile::Position pos = currentEntry();
+  if (pos.valid()) {
+    if (forward)
+      mdx_->next(tag_, pos);
+    else
+      mdx_->previous(tag_, pos);
+    return settleOnVisible(pos, forward);
+  }
+  // The tag no longer holds the current record: on from the place of its key and record number.
+  pos = mdx_->lowerBound(tag_, currentKey_, current_);
   if (forward) return settleOnVisible(pos, true);
   if (pos.valid())
     mdx_->previous(tag_, pos);
@@ -618,6 +713,7 @@ bool DbaseTable::gotoPosition(std::uint32_t position) {
   current_ = recno;
   currentKey_ = mdx_->keyAt(tag_, pos);
   record_ = std::move(record);
+  rememberEntry(pos);
   eof_ = bof_ = false;
   return true;
 }
@@ -629,19 +725,18 @@ bool DbaseTable::gotoRecord(std::uint32_t recno) {
   if (recno == 0 || recno > header_.recordCount || !readRecordIfPresent(recno, record) || !visible(recno, record))
     return false;
   std::string key;
+  MdxFile::Position pos;
   if (tag_ >= 0) {
     auto k = mdx_->keyFor(tag_, record);
     if (!k || !inRange(*k)) return false;
-    auto pos = mdx_->lowerBound(tag_, *k);
-    while (pos.valid() && mdx_->compare(tag_, mdx_->keyAt(tag_, pos), *k) == 0 && mdx_->recnoAt(tag_, pos) != recno)
-      mdx_->next(tag_, pos);
-    if (!pos.valid() || mdx_->compare(tag_, mdx_->keyAt(tag_, pos), *k) != 0)
-      return false;  // a unique tag holds another record
+    pos = mdx_->find(tag_, *k, recno);
+    if (!pos.valid()) return false;  // a unique tag holds another record
     key = mdx_->keyAt(tag_, pos);  // the entry's own bytes, as another writer may have written them
   }
   current_ = recno;
   record_ = record;
   currentKey_ = key;
+  if (pos.valid()) rememberEntry(pos);
   eof_ = bof_ = false;
   return true;
 }
@@ -778,6 +873,8 @@ void DbaseTable::edit() {
 void DbaseTable::append() {
   requireWritable();
   requireIndexKept();
+  // A shared cursor's count may be behind other writers' appends: post() checks under the write lock.
+  if (access_ == Access::Exclusive) refuseRecordsBeyondHeader("appending");
   if (state_ != CursorState::Browse) post();
   original_.clear();
   record_.assign(header_.recordLength, ' ');
@@ -830,7 +927,7 @@ void DbaseTable::post() {
   requireWritable();
   if (state_ == CursorState::Browse) return;
   {
-    WriteScope change(*this);
+    WriteScope change(*this, state_ == CursorState::Insert);
     for (const auto& [index, data] : pendingMemos_) {
       if (!memo_) fail(ErrorCode::MemoCorrupt, path_.string() + ": memo file missing");
       std::uint32_t block = data.empty() ? 0 : memo_->append(data);
@@ -999,8 +1096,9 @@ void DbaseTable::requireIndexKept() const {
 void DbaseTable::rebuildIndexFile(const std::vector<IndexDef>& defs, const ProgressCallback& progress) {
   fs::path mdxPath = familyPath(path_, "mdx");
   mdx_.reset();
+  currentEntry_ = {};
+  std::error_code ec;
   if (defs.empty()) {
-    std::error_code ec;
     fs::remove(mdxPath, ec);
     header_.productionIndex = 0;
   } else {
@@ -1010,7 +1108,8 @@ void DbaseTable::rebuildIndexFile(const std::vector<IndexDef>& defs, const Progr
         [&](int tagNumber, int tagCount) {
           if (progress && !progress(tagCount ? (100 * tagNumber / tagCount) : 0, "Building index"))
             fail(ErrorCode::Aborted, path_.string());
-        });
+        },
+        fs::exists(mdxPath, ec) ? mdxPath : path_);
     header_.productionIndex = 1;
     mdx_ = std::make_unique<MdxFile>(mdxPath, access_ != Access::ReadOnly, header_, *page_);
   }
@@ -1053,6 +1152,7 @@ void DbaseTable::deleteIndex(const std::string& tagName) {
 
 void DbaseTable::regenerateIndexes(const ProgressCallback& progress) {
   requireExclusive("Regenerating indexes");
+  refuseRecordsBeyondHeader("regenerating the indexes");
   if (state_ != CursorState::Browse) post();
   std::vector<IndexDef> defs = storedIndexDefs();
   std::string current = indexName();
@@ -1062,9 +1162,11 @@ void DbaseTable::regenerateIndexes(const ProgressCallback& progress) {
   first();
 }
 
-void DbaseTable::reopenAfterReplace() {
-  dbf_ = PosixFile(path_, PosixFile::Mode::ReadWrite);
-  if (!dbf_.lock(kPresenceLock, 1, true)) fail(ErrorCode::TableBusy, path_.string() + " was opened elsewhere during a pack");
+void DbaseTable::reopenAfterReplace(PosixFile next) {
+  // Opens that waited for the old .dbf find it gone from the path once its lock is let go, and wait for
+  // this one on the new file.
+  next.movedTo(path_);
+  dbf_ = std::move(next);
   std::string current = indexName();
   openFiles(useIndex_);
   tag_ = (mdx_ && !current.empty()) ? mdx_->tagIndex(current) : -1;
@@ -1073,23 +1175,31 @@ void DbaseTable::reopenAfterReplace() {
   first();
 }
 
+// The new .dbf of a pack or empty, created beside the table and locked alone before anything is written:
+// once it is put in place, every other open meets that lock.
+PosixFile DbaseTable::newTableFile() {
+  PosixFile next(replacementPath(path_), PosixFile::Mode::Create);
+  next.lock(kPresenceLock, 1, true);
+  return next;
+}
+
 void DbaseTable::emptyTable(const ProgressCallback& progress) {
   requireExclusive("Emptying");
+  refuseRecordsBeyondHeader("emptying");
   if (state_ != CursorState::Browse) cancel();
   if (progress && !progress(-1, "Emptying table")) fail(ErrorCode::Aborted, path_.string());
   std::vector<IndexDef> defs = storedIndexDefs();
   // Write the empty family beside, then switch over in one commit.
-  fs::path newDbf = replacementPath(path_);
+  PosixFile next = newTableFile();
   {
     DbfHeader h = header_;
     h.recordCount = 0;
     h.incompleteTransaction = 0;
-    PosixFile out(newDbf, PosixFile::Mode::Create);
     std::string bytes = serializeDbfHeader(h);
     bytes += '\x1A';
-    out.writeAt(0, bytes.data(), bytes.size());
-    writeDbfPrefix(out, h);
-    out.sync();
+    next.writeAt(0, bytes.data(), bytes.size());
+    writeDbfPrefix(next, h);
+    next.sync();
   }
   std::vector<fs::path> members{path_};
   if (memo_) {
@@ -1107,12 +1217,13 @@ void DbaseTable::emptyTable(const ProgressCallback& progress) {
   mdx_.reset();
   memo_.reset();
   commitReplacement(path_, members, {});
-  reopenAfterReplace();
+  reopenAfterReplace(std::move(next));
   if (progress) progress(100, "Table emptied");
 }
 
 void DbaseTable::pack(const ProgressCallback& progress) {
   requireExclusive("Packing");
+  refuseRecordsBeyondHeader("packing");
   if (state_ != CursorState::Browse) post();
   flush();
   std::vector<IndexDef> defs = storedIndexDefs();
@@ -1127,8 +1238,9 @@ void DbaseTable::pack(const ProgressCallback& progress) {
   }
   DbfHeader packed = header_;
   packed.incompleteTransaction = 0;
+  PosixFile out;
   try {
-    PosixFile out(newDbf, PosixFile::Mode::Create);
+    out = newTableFile();
     std::string head = serializeDbfHeader(packed);
     out.writeAt(0, head.data(), head.size());
     std::uint32_t kept = 0;
@@ -1162,6 +1274,7 @@ void DbaseTable::pack(const ProgressCallback& progress) {
     packed.recordCount = kept;
     writeDbfPrefix(out, packed);
     out.sync();
+    if (newMemo) newMemo->sync();
     newMemo.reset();
     if (!defs.empty()) {
       if (progress && !progress(90, "Building indexes")) fail(ErrorCode::Aborted, path_.string());
@@ -1187,7 +1300,7 @@ void DbaseTable::pack(const ProgressCallback& progress) {
   mdx_.reset();
   memo_.reset();
   commitReplacement(path_, members, {});
-  reopenAfterReplace();
+  reopenAfterReplace(std::move(out));
   if (progress) progress(100, "Table packed");
 }
 

@@ -3,6 +3,7 @@
 // physical or index order within an optional key range; edit, append, post, cancel and delete records;
 // read and write fields by name as UTF-8 text; keep the production index (.mdx) and memo file (.dbt) in
 // step. Not thread-safe: one cursor belongs to one thread.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -116,6 +117,10 @@ class DbaseTable {
   void refresh();
   // Writes pending index blocks and clears the table's "incomplete" flag.
   void flush();
+  // Flushes, then keeps every other writer out until the lock returned is let go (the lock a reader takes
+  // while it reads the files): meanwhile the files at the paths hold the table as it stood between two
+  // changes. Nothing to lock for an exclusive open.
+  RangeLock holdWriters();
 
   // Table operations on the open table (exclusive access).
   void addIndex(const IndexDef& def, const ProgressCallback& progress = {});
@@ -130,7 +135,10 @@ class DbaseTable {
   const CodePage& codePage() const { return *page_; }
 
  private:
-  bool sharedPresence();
+  bool lockPresence(std::chrono::steady_clock::time_point deadline);
+  bool finishInterruptedReplacement();
+  // True while the .dbf, .dbt and .mdx this cursor has open are the files at their paths.
+  bool familyInPlace() const;
   struct Range {
     std::string low, high;
     int lowPrefix = -1, highPrefix = -1;
@@ -154,7 +162,8 @@ class DbaseTable {
   // One change of the table, from the first write to the last (see the definition).
   class WriteScope {
    public:
-    explicit WriteScope(DbaseTable& table);
+    // `appends`: the change adds a record (refused over records beyond the header's count).
+    explicit WriteScope(DbaseTable& table, bool appends = false);
     ~WriteScope();
     WriteScope(const WriteScope&) = delete;
     WriteScope& operator=(const WriteScope&) = delete;
@@ -169,6 +178,11 @@ class DbaseTable {
   };
 
   void setIncomplete(bool on);
+  // Complete records the file holds past those its header counts (another program, or a crash between a
+  // record and its count, left them): appending, packing, regenerating and emptying would write over or
+  // drop them, so they are refused with their number (HeaderCorrupt); reading shows what the header counts.
+  std::uint32_t recordsBeyondHeader() const;
+  void refuseRecordsBeyondHeader(const std::string& what) const;
   std::pair<std::string, int> encodeKey(const std::vector<std::string>& values) const;
   bool visible(std::uint32_t recno, const std::string& record) const;
   bool inRange(const std::string& key) const;
@@ -187,6 +201,11 @@ class DbaseTable {
   // next() or prior(): the neighbouring record, or eof/bof set on the current one when there is none.
   void step(bool forward);
   bool stepIndex(bool forward);
+  // The current record's entry in the current tag: kept from the move that found it while the index is
+  // unchanged (a walk reads each leaf once), else looked up by key and record number; invalid when the
+  // tag does not hold the record.
+  MdxFile::Position currentEntry();
+  void rememberEntry(const MdxFile::Position& pos);
   bool stepPhysical(std::uint32_t start, bool forward);
   void positionOnKeyAndRecord();
   void updateIndexes(std::uint32_t recno, const std::string* before, const std::string* after);
@@ -196,7 +215,9 @@ class DbaseTable {
     countedUpTo_ = 0;
     deletedSoFar_.clear();
   }
-  void reopenAfterReplace();
+  // Takes the new .dbf (locked alone before it was put in place) and opens the new family.
+  void reopenAfterReplace(PosixFile next);
+  PosixFile newTableFile();
 
   bool open_ = false;
   Access access_ = Access::Shared;
@@ -213,6 +234,9 @@ class DbaseTable {
   std::uint32_t current_ = 0;
   std::string record_;
   std::string currentKey_;
+  MdxFile::Position currentEntry_;
+  std::uint64_t currentEntryGeneration_ = 0;
+  int currentEntryTag_ = -1;
   bool eof_ = true;
   bool bof_ = true;
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/files/file_owner.h"
 #include "common/text/ascii_case.h"
 #include "platform/dbase/code_page.h"
 #include "platform/dbase/dbase_error.h"
@@ -442,35 +443,94 @@ std::uint32_t MdxFile::recnoAt(int tag, const Position& pos) {
   return node.pointer(pos.path.back().second);
 }
 
-MdxFile::Position MdxFile::lowerBound(int tag, const std::string& key) {
-  Position pos = descend(tag, key);
+MdxFile::Position MdxFile::lowerBound(int tag, const std::string& key) { return lowerBound(tag, key, 0); }
+
+MdxFile::Position MdxFile::lowerBound(int tag, const std::string& key, std::uint32_t recno) {
+  Position pos = descend(tag, key, recno);
   normalise(tag, pos);
   return pos;
 }
 
-// The path to the first slot whose key is not below `key`, which may stand past the end of its leaf.
-MdxFile::Position MdxFile::descend(int tag, const std::string& key) {
+MdxFile::Position MdxFile::find(int tag, const std::string& key, std::uint32_t recno) {
+  Position pos = lowerBound(tag, key, recno);
+  auto holdsKey = [&] { return pos.valid() && compareRaw(tag, keyPointer(tag, pos), key.data()) == 0; };
+  if (holdsKey() && recnoAt(tag, pos) == recno) return pos;
+  // Not where record-number order puts it: the tag may keep its equal keys in another order.
+  for (pos = lowerBound(tag, key); holdsKey(); next(tag, pos))
+    if (recnoAt(tag, pos) == recno) return pos;
+  return {};
+}
+
+bool MdxFile::lastEntryBelow(int tag, std::uint32_t page, const std::string& key, std::uint32_t recno) {
+  const Tag& t = tags_[static_cast<std::size_t>(tag)];
+  for (std::size_t depth = 0;; ++depth) {
+    if (depth > kMaxDepth) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": index tree too deep (cycle?)");
+    NodeView node{checkedBlock(tag, page), t.itemLength};
+    if (!node.leaf()) {
+      page = node.pointer(node.count());
+      continue;
+    }
+    if (node.count() == 0) return true;  // a subtree without entries holds nothing at or above the place
+    const int c = compareRaw(tag, node.key(node.count() - 1), key.data());
+    return c < 0 || (c == 0 && node.pointer(node.count() - 1) < recno);
+  }
+}
+
+// At each branch, the children whose separator equals the key end with entries of that key: the first of
+// them whose last entry is not below (key, recno) takes the place, else the child after them. The last of
+// them is tried first, so that an append (the highest record number) needs one look per level; record
+// number 0 (the first entry of a key) needs none.
+MdxFile::Position MdxFile::descend(int tag, const std::string& key, std::uint32_t recno) {
   const Tag& t = tags_[static_cast<std::size_t>(tag)];
   Position pos;
   std::uint32_t page = root(tag);
   for (;;) {
     if (pos.path.size() > kMaxDepth) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": index tree too deep (cycle?)");
     NodeView node{checkedBlock(tag, page), t.itemLength};
-    int n = node.count();
-    if (n > t.maxKeys) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": block " + std::to_string(page) + " holds too many keys");
-    int lo = 0, hi = n;
-    while (lo < hi) {
-      int mid = (lo + hi) / 2;
-      if (compareRaw(tag, node.key(mid), key.data()) < 0)
-        lo = mid + 1;
-      else
-        hi = mid;
+    const int n = node.count();
+    // The first slot from `from` whose key is above (or not below) `key`.
+    auto firstSlot = [&](int from, bool above) {
+      int lo = from, hi = n;
+      while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        int c = compareRaw(tag, node.key(mid), key.data());
+        if (above ? c <= 0 : c < 0)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      return lo;
+    };
+    const int equalFrom = firstSlot(0, false);
+    const int equalTo = firstSlot(equalFrom, true);
+    if (node.leaf()) {
+      int lo = equalFrom, hi = equalTo;
+      while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (node.pointer(mid) < recno)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      pos.path.push_back({page, lo});
+      return pos;
     }
-    pos.path.push_back({page, lo});
-    if (node.leaf()) break;
-    page = node.pointer(lo);
+    int child = recno == 0 ? equalFrom : equalTo;
+    if (recno > 0 && equalFrom < equalTo && !lastEntryBelow(tag, node.pointer(equalTo - 1), key, recno)) {
+      int lo = equalFrom, hi = equalTo - 1;
+      while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (lastEntryBelow(tag, node.pointer(mid), key, recno))
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      child = lo;
+    }
+    node = NodeView{checkedBlock(tag, page), t.itemLength};
+    pos.path.push_back({page, child});
+    page = node.pointer(child);
   }
-  return pos;
 }
 
 bool MdxFile::contains(int tag, const std::string& key) {
@@ -482,25 +542,8 @@ void MdxFile::insert(int tag, const std::string& key, std::uint32_t recno) {
   ++generation_;
   changedTags_.insert(tag);
   const Tag& t = tags_[static_cast<std::size_t>(tag)];
-  Position pos = descend(tag, key);
-  std::uint32_t descentLeaf = pos.path.back().first;
-  normalise(tag, pos);
-  while (pos.valid() && compareRaw(tag, keyPointer(tag, pos), key.data()) == 0 && recnoAt(tag, pos) < recno) next(tag, pos);
-  if (!pos.valid()) {
-    // Past the last entry: the end of the rightmost leaf.
-    std::uint32_t page = root(tag);
-    for (;;) {
-      NodeView node{checkedBlock(tag, page), t.itemLength};
-      if (node.leaf()) {
-        pos.path.push_back({page, node.count()});
-        break;
-      }
-      pos.path.push_back({page, node.count()});
-      page = node.pointer(node.count());
-      if (pos.path.size() > kMaxDepth) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": index tree too deep");
-    }
-  }
-  if (pos.path.back().second == 0 && pos.path.back().first != descentLeaf) moveToPreviousLeafEnd(tag, pos);
+  // The slot of the first entry above (key, recno), in the leaf whose separator takes in the key.
+  Position pos = descend(tag, key, recno);
   auto [leafPage, slot] = pos.path.back();
   markDirty(leafPage);
   NodeView leaf{checkedBlock(tag, leafPage), t.itemLength};
@@ -534,28 +577,6 @@ void MdxFile::insert(int tag, const std::string& key, std::uint32_t recno) {
   right.setCount(total - leftCount);
   std::string leftMax(left.key(leftCount - 1), static_cast<std::size_t>(t.keyLength));
   replaceChild(tag, pos, pos.path.size() - 1, leafPage, leftMax, rightPage);
-}
-
-// A new entry that belongs at the front of a leaf goes to the end of the leaf before it instead: that
-// leaf's separator already covers the key, and the separator before this leaf stays below its keys.
-void MdxFile::moveToPreviousLeafEnd(int tag, Position& pos) {
-  const Tag& t = tags_[static_cast<std::size_t>(tag)];
-  std::size_t level = pos.path.size() - 1;
-  while (level > 0 && pos.path[level - 1].second == 0) --level;
-  if (level == 0) return;  // the first leaf of the tree
-  pos.path.resize(level);
-  pos.path.back().second -= 1;
-  for (;;) {
-    NodeView node{checkedBlock(tag, pos.path.back().first), t.itemLength};
-    if (node.leaf()) {
-      pos.path.back().second = node.count();
-      return;
-    }
-    std::uint32_t child = node.pointer(pos.path.back().second);
-    NodeView childNode{checkedBlock(tag, child), t.itemLength};
-    pos.path.push_back({child, childNode.leaf() ? childNode.count() : childNode.count()});
-    if (pos.path.size() > kMaxDepth) fail(ErrorCode::IndexCorrupt, file_.path().string() + ": index tree too deep");
-  }
 }
 
 // The child at `level` of the path was split into leftPage (highest key leftMax) and rightPage.
@@ -619,23 +640,18 @@ void MdxFile::replaceChild(int tag, Position& pos, std::size_t level, std::uint3
 bool MdxFile::remove(int tag, const std::string& key, std::uint32_t recno) {
   ++generation_;
   const Tag& t = tags_[static_cast<std::size_t>(tag)];
-  Position pos = lowerBound(tag, key);
-  while (pos.valid() && compareRaw(tag, keyPointer(tag, pos), key.data()) == 0) {
-    if (recnoAt(tag, pos) == recno) {
-      changedTags_.insert(tag);
-      auto [leafPage, slot] = pos.path.back();
-      markDirty(leafPage);
-      NodeView leaf{checkedBlock(tag, leafPage), t.itemLength};
-      int n = leaf.count();
-      std::memmove(leaf.slot(slot), leaf.slot(slot + 1), static_cast<std::size_t>(n - slot - 1) * static_cast<std::size_t>(t.itemLength));
-      std::memset(leaf.slot(n - 1), 0, static_cast<std::size_t>(t.itemLength));
-      leaf.setCount(n - 1);
-      if (n - 1 == 0 && pos.path.size() > 1) removeChild(tag, pos, pos.path.size() - 1);
-      return true;
-    }
-    next(tag, pos);
-  }
-  return false;
+  Position pos = find(tag, key, recno);
+  if (!pos.valid()) return false;
+  changedTags_.insert(tag);
+  auto [leafPage, slot] = pos.path.back();
+  markDirty(leafPage);
+  NodeView leaf{checkedBlock(tag, leafPage), t.itemLength};
+  int n = leaf.count();
+  std::memmove(leaf.slot(slot), leaf.slot(slot + 1), static_cast<std::size_t>(n - slot - 1) * static_cast<std::size_t>(t.itemLength));
+  std::memset(leaf.slot(n - 1), 0, static_cast<std::size_t>(t.itemLength));
+  leaf.setCount(n - 1);
+  if (n - 1 == 0 && pos.path.size() > 1) removeChild(tag, pos, pos.path.size() - 1);
+  return true;
 }
 
 // The block at `level` of the path is empty: unlink it from its parent.
@@ -795,7 +811,8 @@ void MdxFile::invalidate() {
 }
 
 void MdxFile::build(const std::filesystem::path& path, const std::string& tableBaseName, const std::vector<IndexDef>& defs,
-                    const DbfHeader& header, const CodePage& page, const RecordSource& records, const Progress& progress) {
+                    const DbfHeader& header, const CodePage& page, const RecordSource& records,
+                    const Progress& progress, const std::filesystem::path& like) {
   std::vector<Tag> tags = compileTags(defs, header);
   std::filesystem::path temp = path;
   temp += ".tmp" + std::to_string(::getpid());
@@ -936,6 +953,7 @@ void MdxFile::build(const std::filesystem::path& path, const std::string& tableB
     if (out.size() < end) out.truncate(end);
     out.sync();
   }
+  if (!like.empty()) copyOwnerAndMode(like, temp);
   std::error_code ec;
   std::filesystem::rename(temp, path, ec);
   if (ec) {

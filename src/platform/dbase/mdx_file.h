@@ -3,7 +3,10 @@
 // addressed in 512-byte units, one B-tree per tag. Branch entries hold the highest key of their subtree and
 // a child block; the last child of a branch follows its last entry. Leaf entries hold key and record number.
 // Character keys compare bytewise; number keys (dBase's 12-byte BCD form, number_key.h) and date keys
-// (8-byte Julian-day doubles) compare by value. Headers carry what dBase fills in: the table's language
+// (8-byte Julian-day doubles) compare by value. Entries with equal keys stand in record-number order (as
+// every writer adds them: a new record has the highest number), so an entry is found by descending on key
+// and record number; a tag whose equal keys stand in another order is still read and kept whole, by a walk
+// through its equal keys. Headers carry what dBase fills in: the table's language
 // driver, the next tag number, per tag the blocks it takes, a change counter, whether it holds keys and the
 // FOR condition where dBase keeps it. Blocks are kept in a bounded cache; writes go through flush().
 #include <cstdint>
@@ -57,13 +60,15 @@ class MdxFile {
   MdxFile(const std::filesystem::path& path, bool writable, const DbfHeader& header, const CodePage& page);
 
   // Writes a new index file with the given tags filled from `records` (a function that calls its visitor
-  // with record number and record bytes for every record). Replaces `path` atomically.
+  // with record number and record bytes for every record). Replaces `path` atomically; the new file takes
+  // the owner, group and mode of `like` when that is given.
   using RecordVisitor = std::function<void(std::uint32_t recno, std::string_view record)>;
   using RecordSource = std::function<void(const RecordVisitor&)>;
   using Progress = std::function<void(int tagNumber, int tagCount)>;
   static void build(const std::filesystem::path& path, const std::string& tableBaseName,
                     const std::vector<IndexDef>& defs, const DbfHeader& header, const CodePage& page,
-                    const RecordSource& records, const Progress& progress = {});
+                    const RecordSource& records, const Progress& progress = {},
+                    const std::filesystem::path& like = {});
 
   // Checks definitions without writing anything (InvalidParameter/Unsupported on faults).
   static std::vector<Tag> compileTags(const std::vector<IndexDef>& defs, const DbfHeader& header);
@@ -79,6 +84,10 @@ class MdxFile {
   int compare(int tag, const std::string& a, const std::string& b, int prefix = -1) const;
 
   Position lowerBound(int tag, const std::string& key);
+  // The first entry not below (key, recno): one descent, however many entries share the key.
+  Position lowerBound(int tag, const std::string& key, std::uint32_t recno);
+  // The entry (key, recno); invalid when the tag does not hold it.
+  Position find(int tag, const std::string& key, std::uint32_t recno);
   Position first(int tag);
   Position last(int tag);
   // The following or preceding entry; the position becomes invalid past either end.
@@ -105,6 +114,7 @@ class MdxFile {
   void flush();
   // Forgets cached blocks (another process may have written the file).
   void invalidate();
+  const PosixFile& file() const { return file_; }
 
  private:
   struct Block {
@@ -135,8 +145,10 @@ class MdxFile {
   void descendToLeaf(int tag, Position& pos);
   void descendToLast(int tag, Position& pos);
   void normalise(int tag, Position& pos);
-  Position descend(int tag, const std::string& key);
-  void moveToPreviousLeafEnd(int tag, Position& pos);
+  // The path to the first slot not below (key, recno), which may stand past the end of its leaf.
+  Position descend(int tag, const std::string& key, std::uint32_t recno);
+  // True when the last entry under a block lies below (key, recno), or the block's subtree holds none.
+  bool lastEntryBelow(int tag, std::uint32_t page, const std::string& key, std::uint32_t recno);
   void replaceChild(int tag, Position& pos, std::size_t level, std::uint32_t leftPage, const std::string& leftMax,
                     std::uint32_t rightPage);
   void removeChild(int tag, Position& pos, std::size_t level);

@@ -54,6 +54,7 @@ void MemoFile::create(const std::filesystem::path& path, Style style, const std:
     put16(header.data() + 20, static_cast<std::uint16_t>(blockSize));
   }
   file.writeAt(0, header.data(), header.size());
+  file.sync();
 }
 
 std::string MemoFile::read(std::uint32_t block) const {

@@ -16,7 +16,7 @@ class MemoFile {
 
   // Opens an existing memo file; checks its header.
   MemoFile(const std::filesystem::path& path, bool writable);
-  // Creates a new, empty memo file (replacing one that exists).
+  // Creates a new, empty memo file (replacing one that exists), on disk when this returns.
   static void create(const std::filesystem::path& path, Style style, const std::string& tableBaseName,
                      std::uint32_t blockSize = 512);
 
@@ -29,6 +29,9 @@ class MemoFile {
   std::uint32_t append(const std::string& data);
   // Re-reads the next free block from the header (after another process appended).
   void refresh();
+  // Puts what was written on disk.
+  void sync() { file_.sync(); }
+  const PosixFile& file() const { return file_; }
 
  private:
   PosixFile file_;

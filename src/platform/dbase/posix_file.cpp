@@ -52,6 +52,12 @@ void PosixFile::close() {
   fd_ = -1;
 }
 
+bool PosixFile::stillAtPath() const {
+  struct stat open {}, named {};
+  if (::fstat(fd_, &open) != 0 || ::stat(path_.c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 std::uint64_t PosixFile::size() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) fail(ErrorCode::ReadError, path_.string() + " (" + systemText() + ")");

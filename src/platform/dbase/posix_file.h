@@ -23,6 +23,10 @@ class PosixFile {
   bool isOpen() const { return fd_ >= 0; }
   const std::filesystem::path& path() const { return path_; }
   void close();
+  // True while the file at path() is this open file (not replaced by a rename, not removed).
+  bool stillAtPath() const;
+  // The file was renamed to `path`: path() names it from now on.
+  void movedTo(const std::filesystem::path& path) { path_ = path; }
 
   std::uint64_t size() const;
   // Reads exactly `length` bytes at `offset`; returns false when the file ends earlier.

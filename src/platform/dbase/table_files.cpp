@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "common/files/file_owner.h"
 #include "common/text/ascii_case.h"
 #include "platform/dbase/dbase_error.h"
 #include "platform/dbase/posix_file.h"
@@ -16,12 +17,6 @@ namespace harvelo::dbase {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path commitMark(const fs::path& dbf) {
-  fs::path mark = dbf;
-  mark += ".commit";
-  return mark;
-}
 
 void syncFolder(const fs::path& folder) {
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -80,21 +75,55 @@ fs::path replacementPath(const fs::path& member) {
   return p;
 }
 
+fs::path commitMarkPath(const fs::path& dbf) {
+  fs::path mark = dbf;
+  mark += ".commit";
+  return mark;
+}
+
+// The commit mark is on disk before the first rename (with the new files, which their writers synced), so
+// that a crash at any point is finished by recoverReplacement. The .dbf is renamed first and the other
+// members right after it (see recoverReplacement).
 void commitReplacement(const fs::path& dbf, const std::vector<fs::path>& members, const std::vector<fs::path>& removed) {
-  fs::path mark = commitMark(dbf);
+  const fs::path mark = commitMarkPath(dbf);
+  for (const auto& member : members) {
+    std::error_code ec;
+    copyOwnerAndMode(fs::exists(member, ec) ? member : dbf, replacementPath(member));
+  }
   {
-    std::ofstream out(mark, std::ios::trunc);
-    for (const auto& m : members) out << "replace " << m.filename().string() << "\n";
-    for (const auto& m : removed) out << "remove " << m.filename().string() << "\n";
-    out.flush();
-    if (!out) fail(ErrorCode::WriteError, mark.string());
+    std::string text;
+    for (const auto& m : members) text += "replace " + m.filename().string() + "\n";
+    for (const auto& m : removed) text += "remove " + m.filename().string() + "\n";
+    PosixFile out(mark, PosixFile::Mode::Create);
+    out.writeAt(0, text.data(), text.size());
+    out.sync();
   }
   syncFolder(dbf.parent_path());
   recoverReplacement(dbf);
 }
 
+namespace {
+
+// A name an index build writes while it runs: "<member>.tmp<pid>" or "<member>.new.tmp<pid>".
+bool isBuildLeftover(const std::string& name, const std::string& member) {
+  for (const std::string& prefix : {member + ".tmp", member + ".new.tmp"}) {
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                    [](unsigned char c) { return std::isdigit(c) != 0; }))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool replacementPending(const fs::path& dbf) {
+  std::error_code ec;
+  return fs::exists(commitMarkPath(dbf), ec);
+}
+
 void recoverReplacement(const fs::path& dbf) {
-  fs::path mark = commitMark(dbf);
+  fs::path mark = commitMarkPath(dbf);
   std::error_code ec;
   fs::path folder = dbf.parent_path();
   if (fs::exists(mark, ec)) {
@@ -104,22 +133,33 @@ void recoverReplacement(const fs::path& dbf) {
       fs::path target = folder.empty() ? fs::path(name) : folder / name;
       if (verb == "replace") {
         fs::path source = replacementPath(target);
-        if (fs::exists(source, ec)) {
-          fs::rename(source, target, ec);
-          if (ec) fail(ErrorCode::WriteError, "finishing the replacement of " + target.string() + ": " + ec.message());
-        }
+        fs::rename(source, target, ec);
+        // A replacement file that is gone was renamed before (the commit broke off after it).
+        if (ec && ec != std::errc::no_such_file_or_directory)
+          fail(ErrorCode::WriteError, "finishing the replacement of " + target.string() + ": " + ec.message());
       } else if (verb == "remove") {
         fs::remove(target, ec);
       }
     }
     syncFolder(folder);
     fs::remove(mark, ec);
+    syncFolder(folder);
     return;
   }
+  // Without a mark nothing was committed: what a rewrite left beside the table goes.
+  std::vector<std::string> members;
   for (const char* ext : {"dbf", "dbt", "mdx"}) {
     fs::path member = ext == std::string("dbf") ? dbf : familyPath(dbf, ext);
-    fs::path leftover = replacementPath(member);
-    if (fs::exists(leftover, ec)) fs::remove(leftover, ec);
+    fs::remove(replacementPath(member), ec);
+    members.push_back(member.filename().string());
+  }
+  const fs::path listed = folder.empty() ? fs::path(".") : folder;
+  for (fs::directory_iterator it(listed, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    for (const auto& member : members) {
+      std::error_code removeError;
+      if (isBuildLeftover(name, member)) fs::remove(it->path(), removeError);
+    }
   }
 }
 

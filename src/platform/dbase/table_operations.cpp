@@ -91,23 +91,24 @@ void createTable(const fs::path& dbf, const std::vector<FieldDef>& fields, const
                    [](const MdxFile::RecordVisitor&) {});
 }
 
-void copyTable(const fs::path& source, const fs::path& target, bool overwrite) {
+void copyTable(DbaseTable& source, const fs::path& target, bool overwrite) {
   requireTablePath(target);
   std::error_code ec;
-  if (!fs::exists(source, ec)) fail(ErrorCode::FileNotFound, source.string());
   if (fs::exists(target, ec)) {
     if (!overwrite) fail(ErrorCode::TargetExists, target.string());
     requireUnused(target);
     deleteTable(target);
   }
+  const fs::path& from = source.path();
   std::vector<fs::path> copied;
+  RangeLock noWriter = source.holdWriters();
   try {
-    for (const auto& member : existingFamily(source)) {
-      fs::path to = memberTarget(member, source, target);
+    for (const auto& member : existingFamily(from)) {
+      fs::path to = memberTarget(member, from, target);
       fs::path temp = replacementPath(to);
       fs::copy_file(member, temp, fs::copy_options::overwrite_existing, ec);
       if (ec) fail(ErrorCode::WriteError, "copying " + member.string() + ": " + ec.message());
-      if (member != source) patchInternalName(temp, member.extension().string(), target.stem().string());
+      if (member != from) patchInternalName(temp, member.extension().string(), target.stem().string());
       fs::rename(temp, to, ec);
       if (ec) fail(ErrorCode::WriteError, to.string() + ": " + ec.message());
       copied.push_back(to);
@@ -116,6 +117,16 @@ void copyTable(const fs::path& source, const fs::path& target, bool overwrite) {
     for (const auto& c : copied) fs::remove(c, ec);
     throw;
   }
+}
+
+void copyTable(const fs::path& source, const fs::path& target, bool overwrite) {
+  requireTablePath(target);
+  std::error_code ec;
+  if (!fs::exists(source, ec)) fail(ErrorCode::FileNotFound, source.string());
+  if (fs::exists(target, ec) && !overwrite) fail(ErrorCode::TargetExists, target.string());
+  DbaseTable open;
+  open.open(source, Access::ReadOnly, false);  // as it is, also with an index that needs a repair
+  copyTable(open, target, overwrite);
 }
 
 void renameTable(const fs::path& source, const fs::path& target) {

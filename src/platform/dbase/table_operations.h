@@ -23,9 +23,12 @@ struct CreateOptions {
 void createTable(const std::filesystem::path& dbf, const std::vector<FieldDef>& fields,
                  const std::vector<IndexDef>& indexes = {}, const CreateOptions& options = {});
 
-// Copies the family; TargetExists unless `overwrite`. The copies' internal table names follow the target.
-// A source that is open in this process should be flushed first (DbaseTable::flush) so that its index
-// blocks are on disk.
+// Copies the family of an open table as it stands between two changes: under the lock a reader takes, so
+// the copy is a state the table had at one moment (DbaseTable::holdWriters). TargetExists unless
+// `overwrite`. The copies' internal table names follow the target.
+void copyTable(DbaseTable& source, const std::filesystem::path& target, bool overwrite = false);
+// The same for a table this process does not have open: it is opened read-only for the copy (a table that
+// another process holds exclusively cannot be copied: TableLockedExclusive).
 void copyTable(const std::filesystem::path& source, const std::filesystem::path& target, bool overwrite = false);
 void renameTable(const std::filesystem::path& source, const std::filesystem::path& target);
 void deleteTable(const std::filesystem::path& dbf);

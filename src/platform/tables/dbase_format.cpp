@@ -183,6 +183,9 @@ class DbaseCursor : public Table {
   void refresh() override {
     engine([&] { table_.refresh(); });
   }
+  void copyTo(const fs::path& target) override {
+    engine([&] { dbase::copyTable(table_, target, false); });
+  }
 
  private:
   const std::string& name(std::size_t field) const { return table_.fields().at(field).name; }

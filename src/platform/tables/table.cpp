@@ -34,6 +34,13 @@ std::vector<std::string> Table::indexNames() const {
   return names;
 }
 
+void Table::copyTo(const std::filesystem::path& target) {
+  flush();
+  const TableFormat* format = formatFor(path());
+  if (!format) throw TableError(code::kUnsupported, "Not a dBase or Paradox table: " + path().string());
+  format->copyTable(path(), target, false);
+}
+
 const TableFormat* formatFor(const std::filesystem::path& file) {
   std::string extension = text::asciiLower(file.extension().string());
   if (extension == ".dbf") return &dbaseFormat();

@@ -182,6 +182,10 @@ class Table {
   virtual void emptyTable(const Progress& progress) = 0;
   // Puts what this cursor wrote on disk (before the files are copied).
   virtual void flush() = 0;
+  // Copies the table's files to a new table `target` (TargetExists when it is there) as the table stands
+  // at one moment: other writers wait while a dBase table is copied. Works whether this cursor has the
+  // table exclusively or shared.
+  virtual void copyTo(const std::filesystem::path& target);
   // Reads the table again (changes of other processes); keeps the current record when it still exists.
   virtual void refresh() = 0;
 };
@@ -198,7 +202,7 @@ class TableFormat {
                                       const OpenOptions& options = {}) const = 0;
   // The files of a table that exist (the main file first).
   virtual std::vector<std::filesystem::path> family(const std::filesystem::path& file) const = 0;
-  // Whole-family operations on a closed table (copy also on a table open and flushed in this process).
+  // Whole-family operations on a closed table (a table open in this process copies itself: Table::copyTo).
   // TargetExists when the target is there (copy without overwrite, rename).
   virtual void copyTable(const std::filesystem::path& source, const std::filesystem::path& target,
                          bool overwrite) const = 0;

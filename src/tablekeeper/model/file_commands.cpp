@@ -70,8 +70,7 @@ void MainFrameModel::CopyBtnClick() {
   if (!AskTargetTableName(target)) return;
   BusyCursor busy(ui_);
   refuseTakenName(target);
-  table_->flush();
-  Format().copyTable(tableName_, target, false);
+  table_->copyTo(target);
   RereadFiles();
   Changed();
 }

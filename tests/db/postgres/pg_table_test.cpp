@@ -203,7 +203,9 @@ TEST(PgTable, WriteBehindAppendsOverlapAndRefusedOnesFailAlone) {
     table.setText("info3", key);
     table.setText("name", i == 400 || i == 900 ? tooLong : "new");
     table.post();
-    if (i == 812) EXPECT_EQ(connection.deferredCount(), 2u);  // k301-k556 and k557-k812 both on their way
+    if (i == 812) {
+      EXPECT_EQ(connection.deferredCount(), 2u);  // k301-k556 and k557-k812 both on their way
+    }
   }
   table.flushWrites();
   EXPECT_EQ(connection.deferredCount(), 0u);

@@ -3,9 +3,9 @@
 
 #include <map>
 
-#include "harvelo/sources/values/value_helpers.h"
 #include "platform/automation/automation_error.h"
 #include "platform/groupwise/groupwise_factory.h"
+#include "platform/variant/variant_text.h"
 #include "temp_dir.h"
 #include "test_env.h"
 #include "test_files.h"
@@ -17,7 +17,7 @@ using harvelo::test::writeFile;
 
 namespace fs = std::filesystem;
 using harvelo::automation::AutomationError;
-using harvelo::sources::VariantToText;
+using harvelo::VariantToText;
 using namespace harvelo::groupwise;
 
 fs::path exampleStore() { return harvelo::test::sourceDir() / "examples/stores/groupwise"; }

@@ -5,9 +5,9 @@
 #include <map>
 #include <thread>
 
-#include "harvelo/sources/values/value_helpers.h"
 #include "platform/automation/automation_error.h"
 #include "platform/tobit/tobit_factory.h"
+#include "platform/variant/variant_text.h"
 #include "temp_dir.h"
 #include "test_env.h"
 #include "test_files.h"
@@ -20,7 +20,7 @@ using harvelo::test::writeFile;
 namespace fs = std::filesystem;
 using harvelo::Variant;
 using harvelo::automation::AutomationError;
-using harvelo::sources::VariantToText;
+using harvelo::VariantToText;
 using namespace harvelo::tobit;
 
 fs::path exampleStore() { return harvelo::test::sourceDir() / "examples/stores/tobit"; }

@@ -12,10 +12,10 @@
 #include "harvelo/log/program_log.h"
 #include "harvelo/sources/groupware/contact_picture.h"
 #include "harvelo/sources/groupware/phone_book_run.h"
-#include "harvelo/sources/values/value_helpers.h"
 #include "platform/groupwise/groupwise_factory.h"
 #include "platform/groupwise/groupwise_objects.h"
 #include "platform/variant/variant.h"
+#include "platform/variant/variant_text.h"
 
 namespace harvelo::sources {
 

@@ -17,6 +17,7 @@
 #include "platform/tobit/tobit_factory.h"
 #include "platform/tobit/tobit_objects.h"
 #include "platform/variant/variant.h"
+#include "platform/variant/variant_text.h"
 
 namespace harvelo::sources {
 

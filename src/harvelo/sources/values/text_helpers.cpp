@@ -24,8 +24,6 @@ std::string_view trimmedBlanks(std::string_view text) {
 
 }  // namespace
 
-std::string SqlQuote(std::string_view text) { return doubled(doubled(text, '\''), '\\'); }
-
 std::string SqlEscape(std::string_view text) {
   std::string quoted;
   quoted.reserve(text.size() + 8);

@@ -140,7 +140,9 @@ TEST_P(TobitRun, SynchronisesAStoreAgainWithoutChangesAndChecksBackwards) {
   Run();
   EXPECT_EQ(Snapshot(), first);
   EXPECT_EQ(Scalar("select count(*) from " + Table()), "250");
-  if (GetParam()) EXPECT_EQ(Row("count(*)", "standort = '' and name = 'Name17'"), "1");
+  if (GetParam()) {
+    EXPECT_EQ(Row("count(*)", "standort = '' and name = 'Name17'"), "1");
+  }
 
   store.Remove("GLOBAL", 5);
   store.Add("GLOBAL", 900, Person(900));

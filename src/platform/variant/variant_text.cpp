@@ -1,3 +1,5 @@
+#include "platform/variant/variant_text.h"
+
 #include <langinfo.h>
 
 #include <charconv>
@@ -6,12 +8,10 @@
 #include <ctime>
 #include <exception>
 
-#include "harvelo/log/log_text_format.h"
-#include "harvelo/sources/values/value_helpers.h"
+#include "common/text/locale_time.h"
 #include "platform/number_text/number_text.h"
-#include "platform/variant/variant.h"
 
-namespace harvelo::sources {
+namespace harvelo {
 namespace {
 
 // The decimal separator of the process's current locale.
@@ -57,9 +57,9 @@ std::string dateText(double oleDate) {
   calendar.tm_min = static_cast<int>(time.minutes().count());
   calendar.tm_sec = static_cast<int>(time.seconds().count());
   calendar.tm_isdst = -1;
-  const log::DateTimeFormats formats = log::DateTimeFormats::fromCurrentLocale();
-  std::string text = log::formatCalendarTime(calendar, formats.shortDate);
-  if (milliseconds != 0) text += " " + log::formatCalendarTime(calendar, formats.longTime);
+  const text::DateTimeFormats formats = text::DateTimeFormats::fromCurrentLocale();
+  std::string text = text::formatCalendarTime(calendar, formats.shortDate);
+  if (milliseconds != 0) text += " " + text::formatCalendarTime(calendar, formats.longTime);
   return text;
 }
 
@@ -108,4 +108,4 @@ std::string VariantToText(const Variant& value) {
   return result;
 }
 
-}  // namespace harvelo::sources
+}  // namespace harvelo

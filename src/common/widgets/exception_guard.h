@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace harvelo::gui {
+namespace harvelo::widgets {
 
 template <typename Handler, typename ErrorHandler>
 void RunGuarded(Handler&& handler, ErrorHandler&& onError) noexcept {
@@ -24,4 +24,4 @@ void RunGuarded(Handler&& handler, ErrorHandler&& onError) noexcept {
   }
 }
 
-}  // namespace harvelo::gui
+}  // namespace harvelo::widgets

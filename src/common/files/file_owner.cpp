@@ -1,0 +1,26 @@
+#include "common/files/file_owner.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/files/unique_fd.h"
+
+namespace harvelo {
+
+void keepOwnerAndGroup(int fd, const struct stat& like) {
+  struct stat now {};
+  if (::fstat(fd, &now) == 0 && now.st_uid == like.st_uid && now.st_gid == like.st_gid) return;
+  if (::fchown(fd, like.st_uid, like.st_gid) == 0) return;
+  (void)::fchown(fd, static_cast<uid_t>(-1), like.st_gid);
+}
+
+void copyOwnerAndMode(const std::filesystem::path& model, const std::filesystem::path& file) {
+  struct stat wanted {};
+  if (::stat(model.c_str(), &wanted) != 0) return;
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid()) return;
+  keepOwnerAndGroup(fd.get(), wanted);
+  (void)::fchmod(fd.get(), wanted.st_mode & 07777);
+}
+
+}  // namespace harvelo
