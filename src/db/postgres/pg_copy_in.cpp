@@ -8,18 +8,14 @@ constexpr std::size_t kBlockBytes = 64 * 1024;  // sent to the server at a time
 }  // namespace
 
 void pgAppendCopyRow(std::string& out, const PgParams& values) {
-  static constexpr char kHex[] = "0123456789abcdef";
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out += '\t';
     const PgParam& p = values[i];
     if (!p.value) {
       out += "\\N";
     } else if (p.binary) {
-      out += "\\\\x";  // bytea's text form "\x..." with its backslash escaped
-      for (const unsigned char c : *p.value) {
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-      }
+      out += '\\';  // escapes the backslash of bytea's text form "\x..."
+      pgAppendByteaText(out, *p.value);
     } else {
       for (const char c : *p.value) {
         switch (c) {

@@ -22,23 +22,13 @@ void Quietly(const Callback& callback) noexcept {
 void appendArrayElement(std::string& out, const PgParam& param) {
   if (!param.value) {
     out += "NULL";
-    return;
-  }
-  out += '"';
-  if (param.binary) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\\\x";
-    for (const unsigned char c : *param.value) {
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
+  } else if (param.binary) {
+    std::string bytea;
+    pgAppendByteaText(bytea, *param.value);
+    pgAppendArrayElement(out, bytea);
   } else {
-    for (const char c : *param.value) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
+    pgAppendArrayElement(out, *param.value);
   }
-  out += '"';
 }
 
 PgError asPgError(const std::exception& e) {
