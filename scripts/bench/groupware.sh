@@ -76,20 +76,14 @@ rounds=${BENCH_ROUNDS:-3}
 printf "%-40s %12s %12s %7s %9s  %s\n" "run ($contacts contacts)" "harvelo ms/c" "COPY ms/row" "ratio" "peak MB" \
   "ratio per round"
 for run in a b; do
-  hs=() ps=() ratios="" peak=0
-  for ((round = 1; round <= rounds; ++round)); do
-    [ "$run" = a ] && psql -q -d "$db" -c "drop table if exists phone_copy, phone" >/dev/null
-    read -r h mem < <(bench_run_harvelo "$work/job.ini")
-    p=$(psql_copy)
-    hs+=("$h") ps+=("$p") ratios+=" $(printf "%.2f" "$(echo "$h / $p" | bc -l)")"
-    [ "$mem" -gt "$peak" ] && peak=$mem
-  done
-  h=$(bench_median "${hs[@]}") p=$(bench_median "${ps[@]}")
+  before=:
+  [ "$run" = a ] && before='psql -q -d "$db" -c "drop table if exists phone_copy, phone" >/dev/null'
+  bench_rounds "$rounds" "$before" 'bench_run_harvelo "$work/job.ini"' psql_copy
   case $run in
     a) label="a) empty destination, all appended" ;;
     b) label="b) same store again, nothing changes" ;;
   esac
-  printf "%-40s %12.4f %12.4f %7.2f %9s  %s\n" "$label" "$(echo "$h * 1000 / $contacts" | bc -l)" \
-    "$(echo "$p * 1000 / $contacts" | bc -l)" "$(echo "$h / $p" | bc -l)" "$peak" "${ratios# }"
+  printf "%-40s %12.4f %12.4f %7.2f %9s  %s\n" "$label" "$(echo "$bench_h * 1000 / $contacts" | bc -l)" \
+    "$(echo "$bench_p * 1000 / $contacts" | bc -l)" "$bench_ratio" "$bench_peak" "$bench_ratios"
 done
 echo "rows: harvelo $(psql -At -d "$db" -c 'select count(*) from phone'), COPY $(psql -At -d "$db" -c 'select count(*) from phone_copy')"

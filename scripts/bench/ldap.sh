@@ -7,7 +7,9 @@
 #            second run replaces the rows of the first)
 #   pipeline ldapsearch -E pr=100 of the same twelve attributes, the LDIF turned into CSV by a small Python
 #            filter, \copy into a table of the same layout (first values only, no dialable forms)
-# It prints both times, their ratio and harvelo's peak memory.
+# Each run is made three times (BENCH_ROUNDS): it prints the medians of both times, their ratio, harvelo's
+# peak memory and the ratio of each round. The runs on an empty ldap table start each time from a table that
+# harvelo creates anew; each run of the second kind replaces the rows of the run before.
 #   scripts/bench/ldap.sh [entries] [build folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -105,11 +107,13 @@ flush()
   echo "$end - $start" | bc -l
 }
 
-printf "%-40s %10s %10s %7s %9s\n" "run ($entries people)" "harvelo s" "pipe s" "ratio" "peak MB"
-for round in 1 2; do
-  read -r h mem < <(bench_run_harvelo "$work/job.ini")
-  p=$(run_pipeline)
-  label=$([ "$round" = 1 ] && echo "1) empty ldap table" || echo "2) the rows of the first run replaced")
-  printf "%-40s %10.2f %10.2f %7.2f %9s\n" "$label" "$h" "$p" "$(echo "$h / $p" | bc -l)" "$mem"
+rounds=${BENCH_ROUNDS:-3}
+printf "%-40s %10s %10s %7s %9s  %s\n" "run ($entries people)" "harvelo s" "pipe s" "ratio" "peak MB" "ratio per round"
+for run in 1 2; do
+  before=:
+  [ "$run" = 1 ] && before='psql -q -d "$db" -c "drop table if exists ldap" >/dev/null'
+  bench_rounds "$rounds" "$before" 'bench_run_harvelo "$work/job.ini"' run_pipeline
+  label=$([ "$run" = 1 ] && echo "1) empty ldap table" || echo "2) the rows of the run before replaced")
+  printf "%-40s %10.2f %10.2f %7.2f %9s  %s\n" "$label" "$bench_h" "$bench_p" "$bench_ratio" "$bench_peak" "$bench_ratios"
 done
 echo "rows: harvelo $(psql -At -d "$db" -c 'select count(*) from ldap'), pipeline $(psql -At -d "$db" -c 'select count(*) from ldap_copy')"

@@ -8,7 +8,9 @@
 # For each job it prints harvelo's time (without the fixed waits of an unattended run: 1.5 s before the
 # opening and 5 s before the program closes), psql's time (COPY into a temporary table, UPDATE ... FROM,
 # INSERT ... WHERE NOT EXISTS with the same KPX numbers, DELETE, marker reset), their ratio and harvelo's peak
-# memory.
+# memory. The jobs a) to c) are made three times in turn (BENCH_ROUNDS), each time a) from a table that harvelo
+# creates anew (and an emptied table on the psql side): the medians are compared, and the ratio of each round
+# is printed after them.
 #   scripts/bench/sync_postgres.sh [records] [build folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -119,17 +121,29 @@ SQL
 }
 
 bench_create_database "${db}_psql"
-printf "%-44s %10s %10s %7s %9s\n" "job ($records contacts, delete phase on)" "harvelo s" "psql s" "ratio" "peak MB"
+rounds=${BENCH_ROUNDS:-3}
+for ((round = 1; round <= rounds; ++round)); do
+  for job in a b c; do
+    make_source "$job"
+    if [ "$job" = a ]; then
+      psql -q -d "$db" -c "drop table if exists phone" >/dev/null
+      [ "$round" -gt 1 ] && psql -q -d "${db}_psql" -c "truncate phone" >/dev/null
+    fi
+    read -r h mem < <(run_harvelo)
+    [ "$job" = a ] && [ "$round" = 1 ] && copy_table_to_psql_database
+    bench_record "$job" "$h" "$(psql_set_based)" "$mem"
+  done
+done
+printf "%-44s %10s %10s %7s %9s  %s\n" "job ($records contacts, delete phase on)" "harvelo s" "psql s" "ratio" \
+  "peak MB" "ratio per round"
 for job in a b c; do
-  make_source "$job"
-  read -r h mem < <(run_harvelo)
-  [ "$job" = a ] && copy_table_to_psql_database
-  p=$(psql_set_based)
+  bench_result "$job"
   case $job in
     a) label="a) empty destination, all appended" ;;
     b) label="b) same data again, no changes" ;;
     c) label="c) 10% changed, 5% removed, 5% new" ;;
   esac
-  printf "%-44s %10.2f %10.2f %7.2f %9s\n" "$label" "$h" "$p" "$(echo "$h / $p" | bc -l)" "$mem"
+  printf "%-44s %10.2f %10.2f %7.2f %9s  %s\n" "$label" "$bench_h" "$bench_p" "$bench_ratio" "$bench_peak" \
+    "$bench_ratios"
 done
 echo "rows: harvelo $(psql -At -d "$db" -c 'select count(*) from phone'), psql $(psql -At -d "${db}_psql" -c 'select count(*) from phone')"

@@ -10,6 +10,15 @@
 #                                  of an unattended run (1.5 s before the opening, 5 s before the program
 #                                  closes) and its peak memory in MB
 #   bench_median A B C ...         the middle value of the numbers given
+#   bench_record KEY H P MB        notes a round of the work KEY: harvelo's seconds, the other's, harvelo's
+#                                  peak memory
+#   bench_result KEY               sets bench_h and bench_p (the medians of the seconds noted for KEY),
+#                                  bench_ratio (theirs), bench_peak (the highest peak) and bench_ratios (the
+#                                  ratio of each round)
+#   bench_rounds ROUNDS BEFORE HARVELO OTHER
+#                                  runs the commands BEFORE (each round's preparation, ":" for none), HARVELO
+#                                  (prints its seconds and peak MB, as bench_run_harvelo) and OTHER (prints its
+#                                  seconds) ROUNDS times and sets what bench_result sets
 
 bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
@@ -59,4 +68,33 @@ bench_run_harvelo() {
 
 bench_median() {
   printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+declare -A bench_hs bench_ps bench_peaks bench_rr
+
+bench_record() {
+  local key=$1 h=$2 p=$3 mem=$4
+  bench_hs[$key]+=" $h" bench_ps[$key]+=" $p"
+  bench_rr[$key]+=" $(printf "%.2f" "$(echo "$h / $p" | bc -l)")"
+  [ "$mem" -gt "${bench_peaks[$key]:-0}" ] && bench_peaks[$key]=$mem
+  return 0
+}
+
+bench_result() {
+  local key=$1
+  # shellcheck disable=SC2086  # the rounds' values, separated by spaces
+  bench_h=$(bench_median ${bench_hs[$key]}) bench_p=$(bench_median ${bench_ps[$key]})
+  bench_ratio=$(echo "$bench_h / $bench_p" | bc -l)
+  bench_peak=${bench_peaks[$key]} bench_ratios=${bench_rr[$key]# }
+}
+
+bench_rounds() {
+  local rounds=$1 before=$2 harvelo=$3 other=$4 round h mem p key=rounds$RANDOM
+  for ((round = 1; round <= rounds; ++round)); do
+    eval "$before"
+    read -r h mem < <(eval "$harvelo")
+    p=$(eval "$other")
+    bench_record "$key" "$h" "$p" "$mem"
+  done
+  bench_result "$key"
 }

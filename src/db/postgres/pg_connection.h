@@ -104,6 +104,8 @@ class PgConnection {
   PGconn* handle();  // connects when needed; has held writes sent and collects deferred results first
 
  private:
+  friend class PgCopyIn;  // reports its failures as every statement does (checked)
+
   PgConnectionSettings settings_;
   std::unique_ptr<PGconn, void (*)(PGconn*)> conn_{nullptr, &PQfinish};
   std::unordered_map<std::string, std::string> prepared_;

@@ -42,16 +42,29 @@ std::string pgDecodeBytea(std::string_view text) {
   return out;
 }
 
+void pgAppendByteaText(std::string& out, std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += "\\x";
+  for (const unsigned char c : bytes) {
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
+}
+
+void pgAppendArrayElement(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
 std::string pgArrayLiteral(const std::vector<std::string_view>& elements) {
   std::string out = "{";
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (i > 0) out += ',';
-    out += '"';
-    for (const char c : elements[i]) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-    out += '"';
+    pgAppendArrayElement(out, elements[i]);
   }
   return out + "}";
 }

@@ -18,6 +18,8 @@ class PgResult {
   explicit PgResult(PGresult* result) : result_(result, &PQclear) {}
 
   PGresult* get() const { return result_.get(); }
+  // Gives up the ownership: the caller clears the result.
+  PGresult* release() { return result_.release(); }
   explicit operator bool() const { return result_ != nullptr; }
 
   int rowCount() const { return PQntuples(get()); }
@@ -41,6 +43,12 @@ FieldKind pgFieldKind(Oid type);
 
 // Text form of a bytea value ("\x...") to its bytes.
 std::string pgDecodeBytea(std::string_view text);
+
+// Appends the text form of bytes as bytea reads them: "\x" and two hex digits a byte.
+void pgAppendByteaText(std::string& out, std::string_view bytes);
+
+// Appends a text as one quoted element of an array's text form: "a \"b\"".
+void pgAppendArrayElement(std::string& out, std::string_view text);
 
 // The text form of an array, {"a","b"}, every element quoted: a parameter for "<column> = any($n)", whose
 // elements the server reads as the column's type.

@@ -18,6 +18,19 @@ void Quietly(const Callback& callback) noexcept {
   }
 }
 
+// Appends a value to the text form of an array: NULL, bytes as bytea's text form, text quoted.
+void appendArrayElement(std::string& out, const PgParam& param) {
+  if (!param.value) {
+    out += "NULL";
+  } else if (param.binary) {
+    std::string bytea;
+    pgAppendByteaText(bytea, *param.value);
+    pgAppendArrayElement(out, bytea);
+  } else {
+    pgAppendArrayElement(out, *param.value);
+  }
+}
+
 PgError asPgError(const std::exception& e) {
   const auto* pg = dynamic_cast<const PgError*>(&e);
   return pg ? *pg : PgError(e.what());
@@ -38,7 +51,9 @@ PgWriteQueue::~PgWriteQueue() {
 void PgWriteQueue::insert(const PendingChange& change, Stored stored, Failed failed) {
   PgStatement alone = target_.insertStatement(connection_, change);
   PgConnection::requireStorableParams(alone.params);
-  hold({Kind::Insert, std::move(alone), change.changedFields(), std::move(stored), std::move(failed), {}});
+  std::vector<std::size_t> columns = change.changedFields();
+  const bool arrays = target_.canWriteAsArrays(columns, alone.params, false);
+  hold({Kind::Insert, std::move(alone), std::move(columns), std::move(stored), std::move(failed), {}, arrays});
 }
 
 void PgWriteQueue::update(const PendingChange& change, const PackedRow& before, Failed failed) {
@@ -47,11 +62,12 @@ void PgWriteQueue::update(const PendingChange& change, const PackedRow& before, 
   std::vector<std::size_t> columns = change.changedFields();
   std::string key = keyText(alone.params.end() - static_cast<std::ptrdiff_t>(target_.keyFieldIndexes().size()),
                             alone.params.end());
-  hold({Kind::Update, std::move(alone), std::move(columns), nullptr, std::move(failed), std::move(key)});
+  const bool arrays = target_.canWriteAsArrays(columns, alone.params, true);
+  hold({Kind::Update, std::move(alone), std::move(columns), nullptr, std::move(failed), std::move(key), arrays});
 }
 
 void PgWriteQueue::remove(const PackedRow& row, Failed failed) {
-  hold({Kind::Remove, target_.deleteStatement(connection_, row), {}, nullptr, std::move(failed), {}});
+  hold({Kind::Remove, target_.deleteStatement(connection_, row), {}, nullptr, std::move(failed), {}, false});
 }
 
 void PgWriteQueue::hold(Entry entry) {
@@ -111,20 +127,23 @@ std::vector<PgWriteQueue::Batch> PgWriteQueue::batchesOf(const Unit& unit) const
   for (std::size_t i = 0; i < unit.size();) {
     std::size_t end = i + 1;
     const Entry& first = unit[i];
+    // A VALUES list takes a parameter per value; arrays take one per field, whatever the records.
+    const std::size_t perRecord = std::max<std::size_t>(first.alone.params.size(), 1);
+    const std::size_t maxRows = first.arrays ? unit.size() : kMaxParameters / perRecord;
     if (multiRowStatements_ && first.kind == Kind::Insert && !first.columns.empty()) {
-      const std::size_t maxRows = kMaxParameters / first.columns.size();
       while (end < unit.size() && end - i < maxRows && unit[end].kind == Kind::Insert &&
-             unit[end].alone.sql == first.alone.sql)
+             unit[end].alone.sql == first.alone.sql && unit[end].arrays == first.arrays)
         ++end;
-    } else if (multiRowStatements_ && first.kind == Kind::Update && target_.canUpdateTogether(first.columns)) {
+    } else if (multiRowStatements_ && first.kind == Kind::Update &&
+               (first.arrays || target_.canUpdateTogether(first.columns))) {
       // One statement changes each record once: a record changed again starts the next statement.
-      const std::size_t maxRows = kMaxParameters / first.alone.params.size();
       std::unordered_set<std::string> keys{first.key};
       while (end < unit.size() && end - i < maxRows && unit[end].kind == Kind::Update &&
-             unit[end].alone.sql == first.alone.sql && keys.insert(unit[end].key).second)
+             unit[end].alone.sql == first.alone.sql && unit[end].arrays == first.arrays &&
+             keys.insert(unit[end].key).second)
         ++end;
     }
-    batches.push_back({i, end - i});
+    batches.push_back({i, end - i, end - i > 1 && first.arrays});
     i = end;
   }
   return batches;
@@ -133,6 +152,21 @@ std::vector<PgWriteQueue::Batch> PgWriteQueue::batchesOf(const Unit& unit) const
 PgStatement PgWriteQueue::batchStatement(Unit& unit, const Batch& batch) const {
   Entry& first = unit[batch.first];
   if (batch.count == 1) return first.alone;
+  if (batch.arrays) {
+    PgStatement s =
+        first.kind == Kind::Update ? target_.arrayUpdate(first.columns) : target_.arrayInsert(first.columns);
+    const std::size_t fields = first.alone.params.size();
+    s.params.reserve(fields);
+    for (std::size_t n = 0; n < fields; ++n) {
+      std::string array = "{";
+      for (std::size_t k = batch.first; k < batch.first + batch.count; ++k) {
+        if (k > batch.first) array += ',';
+        appendArrayElement(array, unit[k].alone.params[n]);
+      }
+      s.params.emplace_back(array + '}');
+    }
+    return s;
+  }
   PgStatement s;
   if (first.kind == Kind::Update)
     s = target_.multiRowUpdate(first.columns, batch.count);
@@ -150,7 +184,7 @@ PgStatement PgWriteQueue::batchStatement(Unit& unit, const Batch& batch) const {
 void PgWriteQueue::giveBackParameters(Unit& unit, const std::vector<Batch>& batches,
                                       std::vector<PgStatement>& statements) {
   for (std::size_t b = 0; b < batches.size(); ++b) {
-    if (batches[b].count == 1) continue;
+    if (batches[b].count == 1 || batches[b].arrays) continue;
     auto from = statements[b].params.begin();
     for (std::size_t k = batches[b].first; k < batches[b].first + batches[b].count; ++k) {
       PgParams& own = unit[k].alone.params;

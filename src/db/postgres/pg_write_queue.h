@@ -1,7 +1,8 @@
 #pragma once
 // The writes of a PostgreSQL table sent ahead in units. The changes of up to kUnitRows records travel
 // together with one synchronisation point, so they take effect all or none; consecutive inserts of the
-// same fields become one multi-row INSERT, consecutive updates of the same fields one multi-row UPDATE.
+// same fields become one INSERT, consecutive updates of the same fields one UPDATE, their values passed as
+// one array per field (where the columns' types allow, else as a multi-row VALUES list).
 // While a unit is filled, the one before it is on its way; its answer is awaited before the next unit is
 // sent. A unit that fails is sent again record by record,
 // each record alone and in the order posted, before anything after it: exactly the records the server
@@ -54,12 +55,14 @@ class PgWriteQueue {
     Stored stored;
     Failed failed;
     std::string key;  // updates: the record's key values
+    bool arrays;      // can go with others as one array per field
   };
   using Unit = std::vector<Entry>;
   // Statements of a unit and the entries each one writes.
   struct Batch {
     std::size_t first;
     std::size_t count;
+    bool arrays = false;  // one array per field, else a VALUES list whose parameters the entries lend
   };
 
   PgConnection& connection_;

@@ -123,17 +123,23 @@ void PgWriteTarget::resolve(PgConnection& connection) {
   std::map<int, std::string> byNumber;
   std::map<std::string, std::string> byLowerName;
   std::map<std::string, Oid> typeByName;
+  std::map<std::string, Oid> arrayTypeByName;
+  // The array type of a column's type, where its array text separates elements with commas.
   auto attrs = connection.queryPrepared(
-      "select attnum, attname, atttypid from pg_attribute where attrelid = $1::oid and attnum > 0 and not attisdropped",
+      "select a.attnum, a.attname, a.atttypid, case when t.typdelim = ',' then t.typarray else 0 end "
+      "from pg_attribute a join pg_type t on t.oid = a.atttypid "
+      "where a.attrelid = $1::oid and a.attnum > 0 and not a.attisdropped",
       {oid});
   for (int r = 0; r < attrs.rowCount(); ++r) {
     std::string name(attrs.text(r, 1));
     byNumber[std::stoi(std::string(attrs.text(r, 0)))] = name;
     byLowerName[asciiLower(name)] = name;
     typeByName[name] = static_cast<Oid>(std::stoul(std::string(attrs.text(r, 2))));
+    arrayTypeByName[name] = static_cast<Oid>(std::stoul(std::string(attrs.text(r, 3))));
   }
   columnSql_.assign(fields_->size(), "");
   columnType_.assign(fields_->size(), 0);
+  columnArrayType_.assign(fields_->size(), 0);
   returning_.clear();
   for (std::size_t i = 0; i < fields_->size(); ++i) {
     const auto& o = origins_[i];
@@ -145,6 +151,7 @@ void PgWriteTarget::resolve(PgConnection& connection) {
     if (!name.empty()) {
       columnSql_[i] = quoteIdentifier(name);
       columnType_[i] = typeByName[name];
+      columnArrayType_[i] = arrayTypeByName[name];
     }
     if (name.empty() && (o.table == table || o.table == 0) && equalsIgnoringCase((*fields_)[i].name, "ctid"))
       columnSql_[i] = "ctid";  // the row's own address: a key for tables without a primary key
@@ -200,22 +207,27 @@ bool PgWriteTarget::canUpdateTogether(const std::vector<std::size_t>& columns) c
   return true;
 }
 
+std::string PgWriteTarget::updateFromSql(const std::vector<std::size_t>& columns, const std::string& source) const {
+  std::string names, set, where, returning;
+  for (std::size_t n = 0; n < columns.size(); ++n) {
+    names += (n ? ", c" : "c") + std::to_string(n);
+    set += (n ? ", " : "") + columnSql_[columns[n]] + " = v.c" + std::to_string(n);
+  }
+  for (std::size_t k = 0; k < keyIndex_.size(); ++k) {
+    names += ", k" + std::to_string(k);
+    where += (k ? " AND t." : "t.") + columnSql_[keyIndex_[k]] + " = v.k" + std::to_string(k);
+    returning += (k ? ", t." : "t.") + columnSql_[keyIndex_[k]];
+  }
+  return "UPDATE " + tableSql_ + " AS t SET " + set + " FROM " + source + " AS v(" + names + ") WHERE " + where +
+         " RETURNING " + returning;
+}
+
 PgStatement PgWriteTarget::multiRowUpdate(const std::vector<std::size_t>& columns, std::size_t rows) {
   if (!canUpdateTogether(columns)) throw PgError("These records cannot be changed together");
   PgStatement s;
   s.sql = cachedSql('m', columns, rows, [&] {
     // The values of each record, then its key, as one row of v; their types those of the columns.
-    std::string names, set, where, returning;
-    for (std::size_t n = 0; n < columns.size(); ++n) {
-      names += (n ? ", c" : "c") + std::to_string(n);
-      set += (n ? ", " : "") + columnSql_[columns[n]] + " = v.c" + std::to_string(n);
-    }
-    for (std::size_t k = 0; k < keyIndex_.size(); ++k) {
-      names += ", k" + std::to_string(k);
-      where += (k ? " AND t." : "t.") + columnSql_[keyIndex_[k]] + " = v.k" + std::to_string(k);
-      returning += (k ? ", t." : "t.") + columnSql_[keyIndex_[k]];
-    }
-    std::string values;
+    std::string values = "(VALUES ";
     std::size_t parameter = 0;
     for (std::size_t row = 0; row < rows; ++row) {
       values += row ? ", (" : "(";
@@ -223,14 +235,57 @@ PgStatement PgWriteTarget::multiRowUpdate(const std::vector<std::size_t>& column
         values += (n ? ", $" : "$") + std::to_string(++parameter);
       values += ")";
     }
-    return "UPDATE " + tableSql_ + " AS t SET " + set + " FROM (VALUES " + values + ") AS v(" + names +
-           ") WHERE " + where + " RETURNING " + returning;
+    return updateFromSql(columns, values + ")");
   });
   s.types.reserve(rows * (columns.size() + keyIndex_.size()));
   for (std::size_t row = 0; row < rows; ++row) {
     for (std::size_t i : columns) s.types.push_back(columnType_[i]);
     for (std::size_t i : keyIndex_) s.types.push_back(columnType_[i]);
   }
+  return s;
+}
+
+bool PgWriteTarget::canWriteAsArrays(const std::vector<std::size_t>& columns, const PgParams& values,
+                                     bool update) const {
+  if (!resolved_ || columns.empty()) return false;
+  std::vector<std::size_t> fields = columns;
+  if (update) fields.insert(fields.end(), keyIndex_.begin(), keyIndex_.end());
+  if (values.size() != fields.size()) return false;
+  for (std::size_t n = 0; n < fields.size(); ++n) {
+    const std::size_t i = fields[n];
+    if (!columnArrayType_[i]) return false;
+    const bool bytea = pgFieldKind(columnType_[i]) == FieldKind::Binary;
+    if (values[n].binary && !bytea) return false;  // bytes for another type: its own statement answers
+    if (update && n >= columns.size() && bytea) return false;  // keys come back as text: bytes would not compare
+  }
+  return true;
+}
+
+PgStatement PgWriteTarget::arrayInsert(const std::vector<std::size_t>& columns) {
+  PgStatement s;
+  s.sql = cachedSql('a', columns, 0, [&] {
+    std::string names, arrays;
+    for (std::size_t n = 0; n < columns.size(); ++n) {
+      names += (n ? ", " : "") + columnSql_[columns[n]];
+      arrays += (n ? ", $" : "$") + std::to_string(n + 1);
+    }
+    return "INSERT INTO " + tableSql_ + " (" + names + ") SELECT * FROM unnest(" + arrays + ") RETURNING " +
+           returning_;
+  });
+  for (std::size_t i : columns) s.types.push_back(columnArrayType_[i]);
+  return s;
+}
+
+PgStatement PgWriteTarget::arrayUpdate(const std::vector<std::size_t>& columns) {
+  PgStatement s;
+  s.sql = cachedSql('b', columns, 0, [&] {
+    std::string arrays;
+    for (std::size_t n = 0; n < columns.size() + keyIndex_.size(); ++n)
+      arrays += (n ? ", $" : "$") + std::to_string(n + 1);
+    return updateFromSql(columns, "unnest(" + arrays + ")");
+  });
+  for (std::size_t i : columns) s.types.push_back(columnArrayType_[i]);
+  for (std::size_t i : keyIndex_) s.types.push_back(columnArrayType_[i]);
   return s;
 }
 

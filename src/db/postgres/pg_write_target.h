@@ -46,6 +46,14 @@ class PgWriteTarget {
   // the key of each record it changed. Possible when every column involved has a known type.
   bool canUpdateTogether(const std::vector<std::size_t>& columns) const;
   PgStatement multiRowUpdate(const std::vector<std::size_t>& columns, std::size_t rows);
+  // The insert or update of several records as one array per field, the same statement for any number of
+  // records: each parameter holds one field of every record (in the order of the parameters of the
+  // record's own statement: values, then the key for updates), the records come back in the same order
+  // (updates: the key of each record changed). Possible when every column involved has an array type and
+  // bytes go only to bytea columns; `values` are the parameters of one record's own statement.
+  bool canWriteAsArrays(const std::vector<std::size_t>& columns, const PgParams& values, bool update) const;
+  PgStatement arrayInsert(const std::vector<std::size_t>& columns);
+  PgStatement arrayUpdate(const std::vector<std::size_t>& columns);
   // The stored record from the RETURNING row of an update or insert; throws unless there is one row.
   PackedRow rowFromReturning(const PgResult& result, const PackedRow* before) const;
   // The stored record from row `row` of the RETURNING rows of a multi-row insert.
@@ -67,6 +75,7 @@ class PgWriteTarget {
   std::string tableSql_;                  // table as SQL text
   std::vector<std::string> columnSql_;    // per result field: quoted column name, "" when not writable
   std::vector<Oid> columnType_;           // per result field: type of its column, 0 when none
+  std::vector<Oid> columnArrayType_;      // per result field: array type of its column, 0 when none
   std::vector<std::size_t> keyIndex_;     // result fields of the key
   std::string returning_;                 // RETURNING list in result-field order
 
@@ -76,6 +85,9 @@ class PgWriteTarget {
   std::string keyConditionSql(std::size_t firstParameter) const;
   void addChangedValues(const PendingChange& change, std::vector<std::size_t>& columns, PgParams& params) const;
   const std::string& insertSql(const std::vector<std::size_t>& columns, std::size_t rows);
+  // The update of records by their key from `source` (a VALUES list or unnest of arrays) whose columns are
+  // the changed values, then the key; returns the key of each record changed.
+  std::string updateFromSql(const std::vector<std::size_t>& columns, const std::string& source) const;
   // Statement texts by kind, fields and rows, built once per resolution.
   std::map<std::string, std::string> sqlCache_;
   const std::string& cachedSql(char kind, const std::vector<std::size_t>& columns, std::size_t rows,

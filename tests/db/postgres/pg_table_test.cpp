@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "db/dataset/sql_identifiers.h"
 #include "db/postgres/pg_table.h"
 #include "pg_test_connection.h"
@@ -217,6 +223,89 @@ TEST(PgTable, WriteBehindAppendsOverlapAndRefusedOnesFailAlone) {
   for (const std::string key : {"k301", "k399", "k401", "k899", "k901", "k1324"}) {
     ASSERT_TRUE(table.findKey({key})) << key;
     EXPECT_EQ(table.text("uid"), database.scalar("select uid from book where info3 = '" + key + "'")) << key;
+  }
+}
+
+// Odd values arrive as given whether each record is a statement of its own or records go together behind
+// (one array per field), appended and then changed: tabs, line breaks, backslashes, quotes, braces and
+// commas, the word NULL, empty texts, NULL, other scripts and bytes. A record the server refuses (a name too
+// long, a number that is none) fails alone either way, with the same report.
+TEST(PgTable, WriteBehindStoresOddValuesAsSingleStatementsDo) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  PgTestDatabase database;
+  const std::vector<std::optional<std::string>> odd = {"tab\there",
+                                                       "line\nbreak\r\nend",
+                                                       "back\\slash \\N \\t \\\\",
+                                                       "\"double\" 'single'",
+                                                       "{a,b} (c) \"{}\"",
+                                                       "NULL",
+                                                       "",
+                                                       std::nullopt,
+                                                       " spaced ",
+                                                       "M\xC3\xBCller \xE5\xBC\xA0 \xF0\x9F\x93\x9E"};
+  const std::string bytes("\0\xff\\\"'\t\n{,}", 10);
+  const std::string tooLong(40, 'x');
+  std::map<std::string, std::vector<std::string>> failures;
+  for (const std::string name : {"alone", "behind"}) {
+    SCOPED_TRACE(name);
+    database.exec("create table " + name +
+                  " (info3 varchar(20), name varchar(30), n integer, photo bytea, uid serial primary key)");
+    PgConnection connection(pgSettingsOf(database));
+    PgTable table(connection);
+    table.setTableName(name);
+    table.setIndexFieldNames("info3");
+    table.open();
+    // Round 0 appends k0..k9, round 1 changes each to the next record's values; round 2 appends k10 with a
+    // name too long and gives k3 a number that is none, both refused.
+    std::vector<std::size_t> all(odd.size());
+    std::iota(all.begin(), all.end(), 0);
+    for (int round = 0; round < 3; ++round) {
+      for (const std::size_t i : round < 2 ? all : std::vector<std::size_t>{3, odd.size()}) {
+        const std::string key = "k" + std::to_string(i);
+        std::vector<std::string>& reports = failures[name];
+        if (name == "behind") {
+          table.setWriteBehind([&reports, key](const PgError& e) { reports.push_back(key + ":" + e.sqlState()); });
+        }
+        if (round == 0 || i == odd.size()) {
+          table.append();
+          table.setText("info3", key);
+        } else {
+          ASSERT_TRUE(table.findKey({key}));
+          table.edit();
+        }
+        const std::size_t from = (i + std::min(round, 1)) % odd.size();
+        table.setValue("name", i == odd.size() ? std::optional(tooLong) : odd[from]);
+        table.setText("n", round == 2 && i == 3 ? "three" : std::to_string(from));
+        if (odd[from])
+          table.loadBlob("photo", *odd[from] + bytes);
+        else
+          table.setNull("photo");
+        try {
+          table.post();
+        } catch (const PgError& e) {
+          reports.push_back(key + ":" + e.sqlState());
+          table.cancel();
+        }
+      }
+      table.flushWrites();
+    }
+  }
+  EXPECT_EQ(failures["alone"], (std::vector<std::string>{"k3:22P02", "k10:22001"}));
+  EXPECT_EQ(failures["behind"], failures["alone"]);
+  EXPECT_EQ(database.scalar("select count(*) from alone a join behind b using (info3) where a.name is not distinct "
+                            "from b.name and a.n = b.n and a.photo is not distinct from b.photo"),
+            "10");
+  EXPECT_EQ(database.scalar("select count(*) from behind"), "10");
+  PgConnection connection(pgSettingsOf(database));
+  PgTable behind(connection);
+  behind.setTableName("behind");
+  behind.setIndexFieldNames("info3");
+  behind.open();
+  for (std::size_t i = 0; i < odd.size(); ++i) {
+    ASSERT_TRUE(behind.findKey({"k" + std::to_string(i)}));
+    const std::size_t from = (i + 1) % odd.size();
+    EXPECT_EQ(behind.value("name"), odd[from]) << i;
+    EXPECT_EQ(behind.value("photo"), odd[from] ? std::optional(*odd[from] + bytes) : std::nullopt) << i;
   }
 }
 

@@ -37,9 +37,7 @@ void inSavepoint(db::PgConnection& connection, const char* name, Work&& work) {
 }  // namespace
 
 PgLdapRows::PgLdapRows(db::PgConnection& connection, PgLdapRowsSettings settings, LogFn log)
-    : connection_(connection), settings_(std::move(settings)), log_(std::move(log)) {
-  fullBatchSql_ = insertSql(kBatchRows);
-}
+    : connection_(connection), settings_(std::move(settings)), log_(std::move(log)) {}
 
 PgLdapRows::~PgLdapRows() {
   try {
@@ -50,6 +48,8 @@ PgLdapRows::~PgLdapRows() {
 }
 
 void PgLdapRows::rollback() {
+  copy_.reset();
+  batchSavepoint_ = batchFailed_ = false;
   pending_.clear();
   if (!inTransaction_) return;
   inTransaction_ = false;
@@ -72,22 +72,18 @@ void PgLdapRows::Begin() {
   }
 }
 
-std::string PgLdapRows::insertSql(std::size_t rows) const {
-  std::size_t perRow = 21 + (settings_.sourceNameField.empty() ? 0 : 1) + (settings_.withImage ? 1 : 0);
-  std::string sql = "insert into " + settings_.table + " (" + kColumns;
-  if (!settings_.sourceNameField.empty()) sql += "," + settings_.sourceNameField;
-  if (settings_.withImage) sql += ",image";
-  sql += ") values ";
-  std::size_t n = 1;
-  for (std::size_t r = 0; r < rows; ++r) {
-    sql += r == 0 ? "(" : ",(";
-    for (std::size_t c = 0; c < perRow; ++c) {
-      if (c > 0) sql += ',';
-      sql += '$' + std::to_string(n++);
-    }
-    sql += ')';
-  }
-  return sql;
+std::string PgLdapRows::columnList() const {
+  std::string columns = kColumns;
+  if (!settings_.sourceNameField.empty()) columns += "," + settings_.sourceNameField;
+  if (settings_.withImage) columns += ",image";
+  return columns;
+}
+
+std::string PgLdapRows::insertSql() const {
+  const std::size_t perRow = 21 + (settings_.sourceNameField.empty() ? 0 : 1) + (settings_.withImage ? 1 : 0);
+  std::string sql = "insert into " + settings_.table + " (" + columnList() + ") values (";
+  for (std::size_t c = 1; c <= perRow; ++c) sql += (c > 1 ? ",$" : "$") + std::to_string(c);
+  return sql + ')';
 }
 
 db::PgParams PgLdapRows::rowParams(const LdapEntryRow& row) const {
@@ -107,50 +103,73 @@ db::PgParams PgLdapRows::rowParams(const LdapEntryRow& row) const {
 }
 
 void PgLdapRows::Add(LdapEntryRow row) {
+  db::PgParams params = rowParams(row);
   try {
-    db::PgConnection::requireStorableParams(rowParams(row));
+    db::PgConnection::requireStorableParams(params);
   } catch (const std::exception& e) {
     log_(NotWrittenLine(row.dn, e.what()), "err");
     ++refused_;
     return;
   }
+  if (pending_.empty()) startBatch();
+  if (!batchFailed_) {
+    try {
+      copy_->addRow(params);
+    } catch (const std::exception&) {
+      copy_.reset();  // the batch is written again row by row in flush()
+      batchFailed_ = true;
+    }
+  }
   pending_.push_back(std::move(row));
-  if (pending_.size() >= kBatchRows) flush();
+  if (pending_.size() >= kBatchRows || (copy_ && copy_->bytes() >= kBatchBytes)) flush();
+}
+
+void PgLdapRows::startBatch() {
+  batchSavepoint_ = batchFailed_ = false;
+  try {
+    connection_.exec("SAVEPOINT ldap_rows");
+    batchSavepoint_ = true;
+    copy_ = std::make_unique<db::PgCopyIn>(connection_,
+                                           "copy " + settings_.table + " (" + columnList() + ") from stdin");
+  } catch (const std::exception&) {
+    batchFailed_ = true;  // written again row by row in flush()
+  }
 }
 
 void PgLdapRows::flush() {
   if (pending_.empty()) return;
-  db::PgParams params;
-  for (const LdapEntryRow& row : pending_) {
-    db::PgParams one = rowParams(row);
-    std::move(one.begin(), one.end(), std::back_inserter(params));
+  if (!batchFailed_) {
+    try {
+      copy_->finish();
+      copy_.reset();
+      connection_.exec("RELEASE SAVEPOINT ldap_rows");
+    } catch (const std::exception&) {
+      copy_.reset();
+      batchFailed_ = true;
+    }
   }
-  bool batchWritten = false;
-  try {
-    inSavepoint(connection_, "ldap_rows", [&] {
-      if (pending_.size() == kBatchRows) {
-        connection_.queryPrepared(fullBatchSql_, params);
-      } else {
-        connection_.query(insertSql(pending_.size()), params);
-      }
-    });
-    batchWritten = true;
-  } catch (const std::exception&) {
-    // written again row by row below, so that only the refused rows fail
-  }
-  if (batchWritten) {
+  if (!batchFailed_) {
     written_ += static_cast<int>(pending_.size());
     std::vector<const LdapEntryRow*> rows;
     for (const LdapEntryRow& row : pending_) rows.push_back(&row);
     writePictureRows(rows);
   } else {
+    if (batchSavepoint_) {
+      try {
+        connection_.exec("ROLLBACK TO SAVEPOINT ldap_rows");
+        connection_.exec("RELEASE SAVEPOINT ldap_rows");
+      } catch (const std::exception&) {
+        // the rows below report what broke
+      }
+    }
     insertRowByRow();
   }
   pending_.clear();
+  batchSavepoint_ = batchFailed_ = false;
 }
 
 void PgLdapRows::insertRowByRow() {
-  const std::string sql = insertSql(1);
+  const std::string sql = insertSql();
   std::vector<const LdapEntryRow*> rows;
   for (const LdapEntryRow& row : pending_) {
     try {

@@ -254,6 +254,67 @@ TEST_F(LdapRunTest, ARowTheTableRefusesIsLoggedAndTheRestOfItsBatchIsWrittenAndC
   EXPECT_EQ(database.scalar("select count(*) from ldap where name = 'Crowd 100'"), "1");
 }
 
+// Odd values arrive as given, the same through a batch that goes in whole as through one written row by row
+// because the table refused a row of it: tabs, line breaks, backslashes, quotes, empty texts, other scripts
+// and bytes. The refused row is logged and counted as refused in the batch's place.
+TEST(PgLdapRowsTest, OddValuesAreStoredAlikeByWholeBatchesAndRowByRow) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  PgTestDatabase database;
+  const std::vector<std::string> odd = {"tab\there",
+                                        "line\nbreak\r\nend",
+                                        "back\\slash \\N \\t \\\\",
+                                        "\"double\" 'single'",
+                                        "",
+                                        "{a,b} NULL",
+                                        " spaced ",
+                                        "M\xC3\xBCller \xE5\xBC\xA0 \xF0\x9F\x93\x9E"};
+  const std::string bytes("\0\xff\\\"'\t\n", 7);
+  std::string columns = "name varchar(50) check (name <> 'Refused'), sourcefield text, image bytea";
+  for (const char* c : {"info1", "info2", "info3", "mail", "fax", "refcode"})
+    columns += std::string(", ") + c + " text";
+  for (int t = 1; t <= 7; ++t) columns += ", tel" + std::to_string(t) + " text, rawtel" + std::to_string(t) + " text";
+  database.exec("create table whole (" + columns + "); create table byrow (" + columns + ")");
+  db::PgConnection connection(pgSettingsOf(database));
+  for (const std::string table : {"whole", "byrow"}) {
+    SCOPED_TRACE(table);
+    std::vector<std::string> lines;
+    ldapsource::PgLdapRows rows(
+        connection, {table, "sourcefield", "harvelo\t" + odd[1], true, ""},
+        [&lines](const std::string& text, const std::string& category) { lines.push_back(category + ": " + text); });
+    rows.Begin();
+    for (std::size_t i = 0; i < odd.size(); ++i) {
+      ldapsource::LdapEntryRow row;
+      row.dn = "cn=p" + std::to_string(i);
+      row.values.name = "Name " + std::to_string(i);
+      row.values.info1 = odd[i];
+      row.values.refcode = odd[(i + 1) % odd.size()];
+      row.values.tel[6] = {odd[(i + 2) % odd.size()], odd[(i + 3) % odd.size()]};
+      row.picture = i % 2 ? odd[i] + bytes : "";
+      rows.Add(row);
+      if (table == "byrow" && i == 2) rows.Add({"cn=refused", {.name = "Refused"}, "", ""});
+    }
+    rows.Finish(true);
+    EXPECT_EQ(rows.Written(), static_cast<int>(odd.size()));
+    EXPECT_EQ(rows.Refused(), table == "byrow" ? 1 : 0);
+    ASSERT_EQ(lines.size(), table == "byrow" ? 1u : 0u);
+    if (!lines.empty()) EXPECT_EQ(lines[0].rfind("err: The entry cn=refused was not written: ", 0), 0u) << lines[0];
+  }
+  EXPECT_EQ(database.scalar("select count(*) from (select * from whole except select * from byrow) x"), "0");
+  const db::PgResult stored =
+      connection.query("select info1, refcode, tel7, rawtel7, sourcefield, image, name from whole order by name");
+  ASSERT_EQ(stored.rowCount(), static_cast<int>(odd.size()));
+  for (std::size_t i = 0; i < odd.size(); ++i) {
+    const int r = static_cast<int>(i);
+    EXPECT_EQ(stored.text(r, 0), odd[i]) << i;
+    EXPECT_EQ(stored.text(r, 1), odd[(i + 1) % odd.size()]) << i;
+    EXPECT_EQ(stored.text(r, 2), odd[(i + 2) % odd.size()]) << i;
+    EXPECT_EQ(stored.text(r, 3), odd[(i + 3) % odd.size()]) << i;
+    EXPECT_EQ(stored.text(r, 4), "harvelo\t" + odd[1]) << i;
+    EXPECT_EQ(stored.isNull(r, 5), i % 2 == 0) << i;
+    if (i % 2) EXPECT_EQ(db::pgDecodeBytea(stored.text(r, 5)), odd[i] + bytes) << i;
+  }
+}
+
 TEST_F(LdapRunTest, ARowTheTurboDbTableRefusesIsLoggedAndNotCounted) {
   LdapTestDirectory directory;
   TempDir tables;
