@@ -291,13 +291,20 @@ TEST(PgLdapRowsTest, OddValuesAreStoredAlikeByWholeBatchesAndRowByRow) {
       row.values.tel[6] = {odd[(i + 2) % odd.size()], odd[(i + 3) % odd.size()]};
       row.picture = i % 2 ? odd[i] + bytes : "";
       rows.Add(row);
-      if (table == "byrow" && i == 2) rows.Add({"cn=refused", {.name = "Refused"}, "", ""});
+      if (table == "byrow" && i == 2) {
+        ldapsource::LdapEntryRow refused;
+        refused.dn = "cn=refused";
+        refused.values.name = "Refused";
+        rows.Add(refused);
+      }
     }
     rows.Finish(true);
     EXPECT_EQ(rows.Written(), static_cast<int>(odd.size()));
     EXPECT_EQ(rows.Refused(), table == "byrow" ? 1 : 0);
     ASSERT_EQ(lines.size(), table == "byrow" ? 1u : 0u);
-    if (!lines.empty()) EXPECT_EQ(lines[0].rfind("err: The entry cn=refused was not written: ", 0), 0u) << lines[0];
+    if (!lines.empty()) {
+      EXPECT_EQ(lines[0].rfind("err: The entry cn=refused was not written: ", 0), 0u) << lines[0];
+    }
   }
   EXPECT_EQ(database.scalar("select count(*) from (select * from whole except select * from byrow) x"), "0");
   const db::PgResult stored =
@@ -311,7 +318,9 @@ TEST(PgLdapRowsTest, OddValuesAreStoredAlikeByWholeBatchesAndRowByRow) {
     EXPECT_EQ(stored.text(r, 3), odd[(i + 3) % odd.size()]) << i;
     EXPECT_EQ(stored.text(r, 4), "harvelo\t" + odd[1]) << i;
     EXPECT_EQ(stored.isNull(r, 5), i % 2 == 0) << i;
-    if (i % 2) EXPECT_EQ(db::pgDecodeBytea(stored.text(r, 5)), odd[i] + bytes) << i;
+    if (i % 2) {
+      EXPECT_EQ(db::pgDecodeBytea(stored.text(r, 5)), odd[i] + bytes) << i;
+    }
   }
 }
 
