@@ -109,17 +109,17 @@ const std::vector<SaveCheck>& Checks() {
 // Whether the edit is in use: it and each group around it belong to the chosen source and destination, the
 // names and template groups to their options when they are on.
 bool InUse(const ControlSet& c, std::string_view name) {
-  for (const ControlSpec* spec = FindControl(name); spec != nullptr; spec = FindControl(spec->parent)) {
-    if (spec->name == "GroupBox10" && !c.Checked("CheckBox20")) return false;
-    if (spec->name == "GroupBox16" && !c.Checked("CheckBox70")) return false;
-    if (!UsedByChoice(c, spec->name)) return false;
+  for (const ControlSpec* control = FindControl(name); control != nullptr; control = FindControl(control->parent)) {
+    if (control->name == "GroupBox10" && !c.Checked("CheckBox20")) return false;
+    if (control->name == "GroupBox16" && !c.Checked("CheckBox70")) return false;
+    if (!UsedByChoice(c, control->name)) return false;
   }
   return true;
 }
 
 std::string PageOf(std::string_view name) {
-  for (const ControlSpec* spec = FindControl(name); spec != nullptr; spec = FindControl(spec->parent)) {
-    if (spec->kind == ControlKind::Page) return spec->name;
+  for (const ControlSpec* control = FindControl(name); control != nullptr; control = FindControl(control->parent)) {
+    if (control->kind == ControlKind::Page) return control->name;
   }
   return {};
 }
@@ -150,10 +150,10 @@ std::optional<std::string> NumberProblem(NumberKind kind, std::string_view text)
 
 // The first edit in use whose text is not a number of its kind. An empty edit saves its key's default.
 std::optional<CheckFailure> FirstInvalidNumber(const ControlSet& c) {
-  for (const auto& spec : EditorControls()) {
-    if (spec.number == NumberKind::None || c.Text(spec.name).empty() || !InUse(c, spec.name)) continue;
-    if (auto problem = NumberProblem(spec.number, c.Text(spec.name))) {
-      return CheckFailure{PageOf(spec.name), spec.caption + ": \"" + c.Text(spec.name) + "\" " + *problem, spec.name};
+  for (const auto& control : EditorControls()) {
+    if (control.number == NumberKind::None || c.Text(control.name).empty() || !InUse(c, control.name)) continue;
+    if (auto problem = NumberProblem(control.number, c.Text(control.name))) {
+      return CheckFailure{PageOf(control.name), control.caption + ": \"" + c.Text(control.name) + "\" " + *problem, control.name};
     }
   }
   return std::nullopt;

@@ -20,28 +20,6 @@ using namespace harvelo::dbase::test;
 std::vector<FieldDef> fields() { return {{"NAME", 'C', 16, 0}, {"NR", 'N', 8, 0}, {"INFO", 'M', 10, 0}}; }
 std::vector<IndexDef> tags() { return {{"NAME", "NAME", "", false, false}, {"NR", "NR", "", false, true}}; }
 
-// The child appends records and reports each posted record number through the pipe.
-pid_t startAppender(const std::filesystem::path& path, Access access, int fd) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    try {
-      DbaseTable t;
-      t.open(path, access);
-      for (std::uint32_t i = 1;; ++i) {
-        t.append();
-        t.setText("NAME", "N" + std::to_string(i * 7919 % 100000));
-        t.setText("NR", std::to_string(i));
-        t.setText("INFO", std::string(i % 700, 'm'));
-        t.post();
-        if (write(fd, &i, sizeof i) != sizeof i) _exit(3);
-      }
-    } catch (...) {
-      _exit(2);
-    }
-  }
-  return pid;
-}
-
 std::uint32_t killAfterPosts(pid_t pid, int fd, std::uint32_t posts) {
   std::uint32_t last = 0, value = 0;
   while (last < posts && read(fd, &value, sizeof value) == sizeof value) last = value;
@@ -75,7 +53,7 @@ TEST(Crash, KilledDuringAppendsLosesNoPostedRecord) {
     createTable(path, fields(), tags());
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
-    pid_t pid = startAppender(path, access, pipeFds[1]);
+    pid_t pid = startAppender(path, access, pipeFds[1], 700);
     close(pipeFds[1]);
     std::uint32_t posted = killAfterPosts(pid, pipeFds[0], 3000);
     close(pipeFds[0]);

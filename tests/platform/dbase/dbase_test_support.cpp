@@ -115,4 +115,25 @@ std::vector<FieldDef> phoneBookFields() {
           {"GEBURT", 'D', 8, 0}, {"AKTIV", 'L', 1, 0},    {"INFO", 'M', 10, 0}};
 }
 
+pid_t startAppender(const std::filesystem::path& path, Access access, int fd, std::uint32_t memoCycle) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    try {
+      DbaseTable t;
+      t.open(path, access);
+      for (std::uint32_t i = 1;; ++i) {
+        t.append();
+        t.setText("NAME", "N" + std::to_string(i * 7919 % 100000));
+        t.setText("NR", std::to_string(i));
+        t.setText("INFO", std::string(i % memoCycle, 'm'));
+        t.post();
+        if (write(fd, &i, sizeof i) != sizeof i) _exit(3);
+      }
+    } catch (...) {
+      _exit(2);
+    }
+  }
+  return pid;
+}
+
 }  // namespace harvelo::dbase::test

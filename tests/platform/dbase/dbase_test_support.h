@@ -1,6 +1,9 @@
 #pragma once
 // Helpers of the dBase engine tests: independent readers (Debian's python3-dbfread and the perl XBase
 // module) run as child processes, and a small phone-book table.
+#include <sys/types.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,6 +37,11 @@ std::vector<std::vector<std::string>> writeForeignTable(const std::filesystem::p
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// Forks a child that opens the table (fields NAME, NR and the memo INFO) with `access` and appends records
+// for ever, NR counting from 1 and INFO `NR % memoCycle` characters long, and writes each posted record
+// number to `fd`. The child ends with status 2 when the table fails and 3 when the pipe does.
+pid_t startAppender(const std::filesystem::path& path, Access access, int fd, std::uint32_t memoCycle);
 
 // NAME C20, VORNAME C15, ORT C20, PLZ N5, GEBURT D, AKTIV L, INFO M.
 std::vector<FieldDef> phoneBookFields();

@@ -137,24 +137,7 @@ TEST(SharedTables, ACopyTakenWhileAnotherProcessAppendsIsATableOfOneMoment) {
   createTable(path, fields(), tags());
   int posts[2];
   ASSERT_EQ(pipe(posts), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(posts[0]);
-    try {
-      DbaseTable t;
-      t.open(path, Access::Shared);
-      for (std::uint32_t i = 1;; ++i) {
-        t.append();
-        t.setText("NAME", "N" + std::to_string(i * 7919 % 100000));
-        t.setText("NR", std::to_string(i));
-        t.setText("INFO", std::string(i % 300, 'm'));
-        t.post();
-        if (write(posts[1], &i, sizeof i) != sizeof i) _exit(3);
-      }
-    } catch (...) {
-      _exit(2);
-    }
-  }
+  const pid_t child = startAppender(path, Access::Shared, posts[1], 300);
   close(posts[1]);
   std::uint32_t posted = 0;
   for (int copy = 1; copy <= 6; ++copy) {
