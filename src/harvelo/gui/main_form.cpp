@@ -99,12 +99,15 @@ TForm1::TForm1(engine::JobPhases phases, DialogMode dialogMode, std::ostream* er
   WPlacreg1->SetIdentifier("Form1");
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 
+  // The start waits keep their length: a coarse timer may fire up to 5% late.
   Timer1 = new QTimer(this);
   Timer1->setInterval(1000);
+  Timer1->setTimerType(Qt::PreciseTimer);
   Timer2 = new QTimer(this);
   Timer2->setInterval(55000);
   Timer3 = new QTimer(this);
   Timer3->setInterval(500);
+  Timer3->setTimerType(Qt::PreciseTimer);
   connect(Timer3, &QTimer::timeout, this, [this] { Guarded([this] { job_->Timer3Timer(); }); });
   connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { job_->Timer1Timer(); }); });
   connect(Timer2, &QTimer::timeout, this, [this] { Guarded([this] { job_->Timer2Timer(); }); });

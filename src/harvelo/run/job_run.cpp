@@ -1,5 +1,6 @@
 #include "harvelo/run/job_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -346,9 +347,10 @@ class JobRun {
         hooks_.closingWait(job_);
       } else {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
+        for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
           ui_.ProcessPendingMessages();
-          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          std::this_thread::sleep_for(
+              std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(50), end - now));
         }
       }
     } catch (...) {
