@@ -45,13 +45,15 @@ PgSettings PgSettings::fromEnvironment() {
   return s;
 }
 
-PgTestDatabase::PgTestDatabase() : admin_(PgSettings::fromEnvironment()) {
+PgTestDatabase::PgTestDatabase(const std::string& encoding) : admin_(PgSettings::fromEnvironment()) {
   static std::atomic<int> counter{0};
   settings_ = admin_;
   settings_.database = "harvelo_t_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
   auto conn = connect(admin_);
   run(conn.get(), "DROP DATABASE IF EXISTS " + settings_.database);
-  run(conn.get(), "CREATE DATABASE " + settings_.database + " ENCODING 'UTF8' TEMPLATE template0");
+  const std::string locale = encoding == "UTF8" ? "" : " LC_COLLATE 'C' LC_CTYPE 'C'";
+  run(conn.get(), "CREATE DATABASE " + settings_.database + " ENCODING '" + encoding + "'" + locale +
+                      " TEMPLATE template0");
 }
 
 PgTestDatabase::~PgTestDatabase() {

@@ -12,8 +12,9 @@ struct PgSettings {
 
 class PgTestDatabase {
  public:
-  // Creates a new, empty database owned by the superuser of the test server.
-  PgTestDatabase();
+  // Creates a new, empty database owned by the superuser of the test server, in UTF-8 or the encoding
+  // given (with the C locale).
+  explicit PgTestDatabase(const std::string& encoding = "UTF8");
   ~PgTestDatabase();
   PgTestDatabase(const PgTestDatabase&) = delete;
   PgTestDatabase& operator=(const PgTestDatabase&) = delete;

@@ -4,14 +4,18 @@
 
 namespace harvelo::db {
 
-PackedRow::PackedRow(const std::vector<FieldValue>& values) {
+namespace {
+
+template <typename Values>
+std::string pack(const Values& values) {
+  std::string data;
   const std::uint32_t n = static_cast<std::uint32_t>(values.size());
   std::size_t total = 0;
   for (const auto& v : values) total += v ? v->size() : 0;
   if (total > UINT32_MAX) throw DataSetError("Record too large to hold in memory");
   const std::size_t header = 4 + 4 * std::size_t{n} + n;
-  data_.resize(header + total);
-  char* p = data_.data();
+  data.resize(header + total);
+  char* p = data.data();
   std::memcpy(p, &n, 4);
   std::uint32_t end = 0;
   std::size_t at = header;
@@ -25,7 +29,14 @@ PackedRow::PackedRow(const std::vector<FieldValue>& values) {
     std::memcpy(p + 4 + 4 * std::size_t{i}, &end, 4);
     p[4 + 4 * std::size_t{n} + i] = v ? 0 : 1;
   }
+  return data;
 }
+
+}  // namespace
+
+PackedRow::PackedRow(const std::vector<FieldValue>& values) : data_(pack(values)) {}
+
+PackedRow::PackedRow(const std::vector<std::optional<std::string_view>>& values) : data_(pack(values)) {}
 
 std::uint32_t PackedRow::readU32(std::size_t at) const {
   std::uint32_t v;

@@ -2,7 +2,9 @@
 // One record's values packed into a single allocation, for data sets that keep their rows in memory.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/dataset/dataset.h"
@@ -13,6 +15,8 @@ class PackedRow {
  public:
   PackedRow() = default;
   explicit PackedRow(const std::vector<FieldValue>& values);
+  // The same from values held elsewhere (copied in).
+  explicit PackedRow(const std::vector<std::optional<std::string_view>>& values);
 
   std::size_t size() const;
   // Bytes the record occupies (header and values).

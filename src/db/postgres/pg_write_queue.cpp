@@ -209,7 +209,9 @@ void PgWriteQueue::answered(Unit& unit, const std::vector<Batch>& batches, std::
     for (std::size_t k = 0; k < batch.count; ++k) {
       Entry& entry = unit[batch.first + k];
       try {
-        entry.stored(target_.storedRowAt(results[b], static_cast<int>(k)));
+        const int row = static_cast<int>(k);
+        entry.stored(batch.arrays ? target_.storedRowAt(results[b], row, entry.columns, entry.alone.params)
+                                  : target_.storedRowAt(results[b], row));
       } catch (const std::exception& e) {
         Quietly([&] { entry.failed(asPgError(e)); });
       }

@@ -8,6 +8,13 @@
 
 namespace harvelo::db {
 
+namespace {
+
+constexpr Oid kTextOid = 25;
+constexpr Oid kVarcharOid = 1043;
+
+}  // namespace
+
 std::vector<FieldInfo> pgFieldsOf(const PgResult& result) {
   std::vector<FieldInfo> fields;
   for (int c = 0; c < result.columnCount(); ++c)
@@ -22,50 +29,38 @@ std::vector<PgColumnOrigin> pgOriginsOf(const PgResult& result) {
   return origins;
 }
 
-namespace {
-
-// Columns of a result that hold bytea.
-std::vector<char> binaryColumns(const PgResult& result) {
-  std::vector<char> binary(result.columnCount());
-  for (int c = 0; c < result.columnCount(); ++c) binary[c] = pgFieldKind(result.columnType(c)) == FieldKind::Binary;
-  return binary;
-}
-
-PackedRow rowOf(const PgResult& result, int row, const std::vector<char>& binary, std::vector<FieldValue>& values) {
+std::vector<std::optional<std::string_view>>& PgRowReader::read(const PgResult& result, int row) {
+  const auto columns = static_cast<std::size_t>(result.columnCount());
+  values_.resize(columns);
+  decoded_.resize(columns);
   for (int c = 0; c < result.columnCount(); ++c) {
-    if (result.isNull(row, c))
-      values[c].reset();
-    else if (binary[c])
-      values[c] = pgDecodeBytea(result.text(row, c));
-    else
-      values[c] = std::string(result.text(row, c));
+    if (result.isNull(row, c)) {
+      values_[c].reset();
+    } else if (pgFieldKind(result.columnType(c)) == FieldKind::Binary) {
+      decoded_[c] = pgDecodeBytea(result.text(row, c));
+      values_[c] = decoded_[c];
+    } else {
+      values_[c] = result.text(row, c);
+    }
   }
-  return PackedRow(values);
+  return values_;
 }
-
-}  // namespace
 
 std::vector<PackedRow> pgRowsOf(const PgResult& result) {
-  const std::vector<char> binary = binaryColumns(result);
+  PgRowReader reader;
   std::vector<PackedRow> rows;
   rows.reserve(result.rowCount());
-  std::vector<FieldValue> values(result.columnCount());
-  for (int r = 0; r < result.rowCount(); ++r) rows.push_back(rowOf(result, r, binary, values));
+  for (int r = 0; r < result.rowCount(); ++r) rows.emplace_back(reader.read(result, r));
   return rows;
 }
 
 std::vector<PackedRow> pgReadRows(PgConnection& connection, const std::string& sql, const PgParams& params,
                                   PgResult& columns, std::size_t limit) {
   std::vector<PackedRow> rows;
-  std::vector<char> binary;
-  std::vector<FieldValue> values;
+  PgRowReader reader;
   std::size_t bytes = 0;
   columns = connection.queryRowByRow(sql, params, [&](const PgResult& row) {
-    if (rows.empty()) {
-      binary = binaryColumns(row);
-      values.resize(row.columnCount());
-    }
-    rows.push_back(rowOf(row, 0, binary, values));
+    rows.emplace_back(reader.read(row, 0));
     bytes += rows.back().bytes();
     if (limit > 0 && bytes > limit)
       throw PgReadLimitExceeded("The rows take more than " + std::to_string(limit) + " bytes");
@@ -73,10 +68,7 @@ std::vector<PackedRow> pgReadRows(PgConnection& connection, const std::string& s
   return rows;
 }
 
-PackedRow pgRowOf(const PgResult& result, int row) {
-  std::vector<FieldValue> values(result.columnCount());
-  return rowOf(result, row, binaryColumns(result), values);
-}
+PackedRow pgRowOf(const PgResult& result, int row) { return PackedRow(PgRowReader().read(result, row)); }
 
 void PgWriteTarget::configure(std::string table, std::vector<std::string> keyFields) {
   if (!table.empty()) requireTableName(table);
@@ -124,9 +116,10 @@ void PgWriteTarget::resolve(PgConnection& connection) {
   std::map<std::string, std::string> byLowerName;
   std::map<std::string, Oid> typeByName;
   std::map<std::string, Oid> arrayTypeByName;
+  std::map<std::string, int> typmodByName;
   // The array type of a column's type, where its array text separates elements with commas.
   auto attrs = connection.queryPrepared(
-      "select a.attnum, a.attname, a.atttypid, case when t.typdelim = ',' then t.typarray else 0 end "
+      "select a.attnum, a.attname, a.atttypid, case when t.typdelim = ',' then t.typarray else 0 end, a.atttypmod "
       "from pg_attribute a join pg_type t on t.oid = a.atttypid "
       "where a.attrelid = $1::oid and a.attnum > 0 and not a.attisdropped",
       {oid});
@@ -136,10 +129,23 @@ void PgWriteTarget::resolve(PgConnection& connection) {
     byLowerName[asciiLower(name)] = name;
     typeByName[name] = static_cast<Oid>(std::stoul(std::string(attrs.text(r, 2))));
     arrayTypeByName[name] = static_cast<Oid>(std::stoul(std::string(attrs.text(r, 3))));
+    typmodByName[name] = std::stoi(std::string(attrs.text(r, 4)));
   }
+  // Texts are stored as sent in a plain table that no trigger or rule can change, on a server that stores
+  // the UTF-8 it gets (the connection speaks UTF-8) or bytes as they come.
+  auto kind = connection.queryPrepared(
+      "select c.relkind = 'r' and not c.relhasrules and not exists (select 1 from pg_trigger g "
+      "where g.tgrelid = c.oid and not g.tgisinternal), current_setting('server_encoding') "
+      "from pg_class c where c.oid = $1::oid",
+      {oid});
+  const std::string_view serverEncoding = kind.text(0, 1);
+  const bool textsStoredAsSent = kind.text(0, 0) == "t" && (serverEncoding == "UTF8" || serverEncoding == "SQL_ASCII");
+  widthInBytes_ = serverEncoding == "SQL_ASCII";
   columnSql_.assign(fields_->size(), "");
   columnType_.assign(fields_->size(), 0);
   columnArrayType_.assign(fields_->size(), 0);
+  storedAsSent_.assign(fields_->size(), 0);
+  width_.assign(fields_->size(), kAnyLength);
   returning_.clear();
   for (std::size_t i = 0; i < fields_->size(); ++i) {
     const auto& o = origins_[i];
@@ -152,6 +158,9 @@ void PgWriteTarget::resolve(PgConnection& connection) {
       columnSql_[i] = quoteIdentifier(name);
       columnType_[i] = typeByName[name];
       columnArrayType_[i] = arrayTypeByName[name];
+      const int typmod = typmodByName[name];
+      storedAsSent_[i] = textsStoredAsSent && (columnType_[i] == kTextOid || columnType_[i] == kVarcharOid);
+      if (columnType_[i] == kVarcharOid && typmod >= 4) width_[i] = static_cast<std::size_t>(typmod - 4);
     }
     if (name.empty() && (o.table == table || o.table == 0) && equalsIgnoringCase((*fields_)[i].name, "ctid"))
       columnSql_[i] = "ctid";  // the row's own address: a key for tables without a primary key
@@ -261,16 +270,37 @@ bool PgWriteTarget::canWriteAsArrays(const std::vector<std::size_t>& columns, co
   return true;
 }
 
+std::string_view PgWriteTarget::storedText(std::size_t field, std::string_view text) const {
+  const std::size_t width = width_[field];
+  if (width == kAnyLength || text.size() <= width) return text;
+  if (widthInBytes_) return text.substr(0, width);
+  // UTF-8: the byte where character `width` starts (continuation bytes are 10xxxxxx).
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+    if (characters++ == width) return text.substr(0, at);
+  }
+  return text;
+}
+
 PgStatement PgWriteTarget::arrayInsert(const std::vector<std::size_t>& columns) {
   PgStatement s;
   s.sql = cachedSql('a', columns, 0, [&] {
     std::string names, arrays;
+    std::vector<char> written(fields_->size(), 0);
     for (std::size_t n = 0; n < columns.size(); ++n) {
       names += (n ? ", " : "") + columnSql_[columns[n]];
       arrays += (n ? ", $" : "$") + std::to_string(n + 1);
+      written[columns[n]] = 1;
+    }
+    // Texts stored as sent come back as NULL: the result keeps its columns, the answer gets smaller.
+    std::string returning;
+    for (std::size_t i = 0; i < fields_->size(); ++i) {
+      const bool known = columnSql_[i].empty() || (written[i] && storedAsSent_[i]);
+      returning += (i ? ", " : "") + (known ? std::string("NULL") : columnSql_[i]);
     }
     return "INSERT INTO " + tableSql_ + " (" + names + ") SELECT * FROM unnest(" + arrays + ") RETURNING " +
-           returning_;
+           returning;
   });
   for (std::size_t i : columns) s.types.push_back(columnArrayType_[i]);
   return s;
@@ -331,6 +361,21 @@ PackedRow PgWriteTarget::rowFromReturning(const PgResult& result, const PackedRo
 PackedRow PgWriteTarget::storedRowAt(const PgResult& result, int row) const {
   if (row < 0 || row >= result.rowCount()) throw PgError("The server did not return the record stored in " + tableSql_);
   return pgRowOf(result, row);
+}
+
+PackedRow PgWriteTarget::storedRowAt(const PgResult& result, int row, const std::vector<std::size_t>& columns,
+                                     const PgParams& sent) {
+  if (row < 0 || row >= result.rowCount()) throw PgError("The server did not return the record stored in " + tableSql_);
+  std::vector<std::optional<std::string_view>>& values = rowReader_.read(result, row);
+  for (std::size_t n = 0; n < columns.size(); ++n) {
+    const std::size_t i = columns[n];
+    if (!storedAsSent_[i]) continue;
+    if (sent[n].value)
+      values[i] = storedText(i, *sent[n].value);
+    else
+      values[i].reset();
+  }
+  return PackedRow(values);
 }
 
 PgStatement PgWriteTarget::updateStatement(PgConnection& connection, const PendingChange& change,

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/dataset/buffered_dataset.h"
@@ -18,6 +20,17 @@ namespace harvelo::db {
 struct PgColumnOrigin {
   Oid table = 0;
   int column = 0;  // attribute number, 0 when not a plain table column
+};
+
+// Reads the rows of results as they stand in them (bytea decoded into buffers of its own), for packing:
+// what it gives stays valid until the next read.
+class PgRowReader {
+ public:
+  std::vector<std::optional<std::string_view>>& read(const PgResult& result, int row);
+
+ private:
+  std::vector<std::optional<std::string_view>> values_;
+  std::vector<std::string> decoded_;
 };
 
 class PgWriteTarget {
@@ -52,12 +65,19 @@ class PgWriteTarget {
   // (updates: the key of each record changed). Possible when every column involved has an array type and
   // bytes go only to bytea columns; `values` are the parameters of one record's own statement.
   bool canWriteAsArrays(const std::vector<std::size_t>& columns, const PgParams& values, bool update) const;
+  // The insert returns the values of text and varchar columns as NULL where the server stores the text
+  // sent as it is, cut to the column's width (as the server cuts the spaces a longer text ends with): in a
+  // plain table without triggers or rules, on a server that stores UTF-8 or bytes as they come.
   PgStatement arrayInsert(const std::vector<std::size_t>& columns);
   PgStatement arrayUpdate(const std::vector<std::size_t>& columns);
   // The stored record from the RETURNING row of an update or insert; throws unless there is one row.
   PackedRow rowFromReturning(const PgResult& result, const PackedRow* before) const;
   // The stored record from row `row` of the RETURNING rows of a multi-row insert.
   PackedRow storedRowAt(const PgResult& result, int row) const;
+  // The same for an arrayInsert: the values it does not return are the record's own (`sent`, one per
+  // column, as for its insertStatement).
+  PackedRow storedRowAt(const PgResult& result, int row, const std::vector<std::size_t>& columns,
+                        const PgParams& sent);
   // Throws the "changed or deleted by another user" error unless exactly one row was affected.
   void requireOneRow(std::int64_t affected) const;
 
@@ -79,6 +99,14 @@ class PgWriteTarget {
   std::vector<std::size_t> keyIndex_;     // result fields of the key
   std::string returning_;                 // RETURNING list in result-field order
 
+  // Per result field: whether its column stores a text as it is sent (up to its width), and its width
+  // in characters (bytes on a server that stores bytes as they come); kAnyLength when it has none.
+  std::vector<char> storedAsSent_;
+  std::vector<std::size_t> width_;
+  bool widthInBytes_ = false;
+  PgRowReader rowReader_;
+  static constexpr std::size_t kAnyLength = static_cast<std::size_t>(-1);
+
   void resolve(PgConnection& connection);
   std::string keyCondition(const PackedRow& row, PgParams& params) const;
   void addKeyValues(const PackedRow& row, PgParams& params) const;
@@ -92,6 +120,8 @@ class PgWriteTarget {
   std::map<std::string, std::string> sqlCache_;
   const std::string& cachedSql(char kind, const std::vector<std::size_t>& columns, std::size_t rows,
                                const std::function<std::string()>& build);
+  // A text as the column of `field` stores it (storedAsSent_).
+  std::string_view storedText(std::size_t field, std::string_view text) const;
 };
 
 // Reads the rows of a result into packed rows (bytea decoded to bytes).

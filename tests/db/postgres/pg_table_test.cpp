@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -306,6 +307,70 @@ TEST(PgTable, WriteBehindStoresOddValuesAsSingleStatementsDo) {
     const std::size_t from = (i + 1) % odd.size();
     EXPECT_EQ(behind.value("name"), odd[from]) << i;
     EXPECT_EQ(behind.value("photo"), odd[from] ? std::optional(*odd[from] + bytes) : std::nullopt) << i;
+  }
+}
+
+// After appends written behind (one array per field), the records the table holds are those the server
+// stored: texts as sent, or cut at the column's width where only spaces go beyond it, and what the server
+// makes of a value where it may change it: a trigger, a database in another encoding, numbers and truth
+// values in the server's own spelling.
+TEST(PgTable, AppendsWrittenBehindHoldWhatTheServerStored) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  struct Setup {
+    const char* name;
+    const char* encoding;
+    const char* sql;
+  };
+  const Setup setups[] = {
+      {"texts stored as sent", "UTF8", ""},
+      {"a trigger", "UTF8",
+       "create function shout() returns trigger language plpgsql as $$ begin new.name := upper(new.name); "
+       "return new; end $$; create trigger shout before insert on book for each row execute function shout();"},
+      {"another encoding", "LATIN1", ""},
+  };
+  const std::vector<std::optional<std::string>> names = {
+      "M\xC3\xBCller      ", "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA9", "tab\there",
+      "b\\s \"q\"", "", std::nullopt, "  lead", "x"};
+  for (const Setup& setup : setups) {
+    SCOPED_TRACE(setup.name);
+    PgTestDatabase database(setup.encoding);
+    database.exec(std::string("create table book (info3 varchar(20), name varchar(8), n integer, flag boolean, "
+                              "note text, uid serial primary key);") +
+                  setup.sql);
+    PgConnection connection(pgSettingsOf(database));
+    PgTable table(connection);
+    table.setTableName("book");
+    table.setIndexFieldNames("info3");
+    table.open();
+    std::vector<std::string> failures;
+    table.setWriteBehind([&failures](const PgError& e) { failures.push_back(e.what()); });
+    for (int i = 0; i < 300; ++i) {  // a unit and a part of one, each one statement
+      table.append();
+      table.setText("info3", "k" + std::to_string(1000 + i));
+      table.setValue("name", names[i % names.size()]);
+      table.setText("n", " " + std::to_string(i));
+      table.setText("flag", i % 2 ? "yes" : "off");
+      table.setValue("note", names[(i + 1) % names.size()]);
+      table.post();
+    }
+    table.flushWrites();
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    std::vector<std::string> held;
+    for (table.first(); !table.eof(); table.next()) {
+      held.emplace_back();
+      for (const char* field : {"info3", "name", "n", "flag", "note", "uid"})
+        held.back() += table.value(field).value_or("<NULL>") + "|";
+    }
+    const std::string stored = database.scalar(
+        "set client_encoding to 'UTF8'; select string_agg(concat_ws('|', info3, coalesce(name, '<NULL>'), n, flag, "
+        "coalesce(note, '<NULL>'), uid) || '|', e'\\n' order by info3) from book");
+    std::vector<std::string> storedRows;
+    for (std::size_t start = 0, end = 0; start <= stored.size(); start = end + 1) {
+      end = std::min(stored.find('\n', start), stored.size());
+      storedRows.push_back(stored.substr(start, end - start));
+    }
+    ASSERT_EQ(held.size(), storedRows.size());
+    for (std::size_t row = 0; row < held.size(); ++row) ASSERT_EQ(held[row], storedRows[row]) << "row " << row;
   }
 }
 
