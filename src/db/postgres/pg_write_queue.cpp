@@ -206,11 +206,13 @@ void PgWriteQueue::answered(Unit& unit, const std::vector<Batch>& batches, std::
       answeredUpdates(unit, batch, results[b]);
       continue;
     }
+    const std::vector<std::size_t> returned =
+        batch.arrays ? target_.arrayInsertReturns(unit[batch.first].columns) : std::vector<std::size_t>{};
     for (std::size_t k = 0; k < batch.count; ++k) {
       Entry& entry = unit[batch.first + k];
       try {
         const int row = static_cast<int>(k);
-        entry.stored(batch.arrays ? target_.storedRowAt(results[b], row, entry.columns, entry.alone.params)
+        entry.stored(batch.arrays ? target_.storedRowAt(results[b], row, entry.columns, entry.alone.params, returned)
                                   : target_.storedRowAt(results[b], row));
       } catch (const std::exception& e) {
         Quietly([&] { entry.failed(asPgError(e)); });

@@ -117,9 +117,11 @@ void PgWriteTarget::resolve(PgConnection& connection) {
   std::map<std::string, Oid> typeByName;
   std::map<std::string, Oid> arrayTypeByName;
   std::map<std::string, int> typmodByName;
+  std::map<std::string, bool> filledByName;  // the server may give it a value when the insert leaves it out
   // The array type of a column's type, where its array text separates elements with commas.
   auto attrs = connection.queryPrepared(
-      "select a.attnum, a.attname, a.atttypid, case when t.typdelim = ',' then t.typarray else 0 end, a.atttypmod "
+      "select a.attnum, a.attname, a.atttypid, case when t.typdelim = ',' then t.typarray else 0 end, a.atttypmod, "
+      "a.atthasdef or a.attidentity <> '' or a.attgenerated <> '' or t.typtype = 'd' "
       "from pg_attribute a join pg_type t on t.oid = a.atttypid "
       "where a.attrelid = $1::oid and a.attnum > 0 and not a.attisdropped",
       {oid});
@@ -130,21 +132,25 @@ void PgWriteTarget::resolve(PgConnection& connection) {
     typeByName[name] = static_cast<Oid>(std::stoul(std::string(attrs.text(r, 2))));
     arrayTypeByName[name] = static_cast<Oid>(std::stoul(std::string(attrs.text(r, 3))));
     typmodByName[name] = std::stoi(std::string(attrs.text(r, 4)));
+    filledByName[name] = attrs.text(r, 5) == "t";
   }
-  // Texts are stored as sent in a plain table that no trigger or rule can change, on a server that stores
-  // the UTF-8 it gets (the connection speaks UTF-8) or bytes as they come.
+  // A plain table that no trigger or rule changes stores what an insert gives: texts as sent, on a server
+  // that stores the UTF-8 it gets (the connection speaks UTF-8) or bytes as they come, and NULL in a
+  // column left out that has no default.
   auto kind = connection.queryPrepared(
       "select c.relkind = 'r' and not c.relhasrules and not exists (select 1 from pg_trigger g "
       "where g.tgrelid = c.oid and not g.tgisinternal), current_setting('server_encoding') "
       "from pg_class c where c.oid = $1::oid",
       {oid});
   const std::string_view serverEncoding = kind.text(0, 1);
-  const bool textsStoredAsSent = kind.text(0, 0) == "t" && (serverEncoding == "UTF8" || serverEncoding == "SQL_ASCII");
+  const bool plainTable = kind.text(0, 0) == "t";
+  const bool textsStoredAsSent = plainTable && (serverEncoding == "UTF8" || serverEncoding == "SQL_ASCII");
   widthInBytes_ = serverEncoding == "SQL_ASCII";
   columnSql_.assign(fields_->size(), "");
   columnType_.assign(fields_->size(), 0);
   columnArrayType_.assign(fields_->size(), 0);
   storedAsSent_.assign(fields_->size(), 0);
+  nullWhenLeftOut_.assign(fields_->size(), 0);
   width_.assign(fields_->size(), kAnyLength);
   returning_.clear();
   for (std::size_t i = 0; i < fields_->size(); ++i) {
@@ -160,6 +166,7 @@ void PgWriteTarget::resolve(PgConnection& connection) {
       columnArrayType_[i] = arrayTypeByName[name];
       const int typmod = typmodByName[name];
       storedAsSent_[i] = textsStoredAsSent && (columnType_[i] == kTextOid || columnType_[i] == kVarcharOid);
+      nullWhenLeftOut_[i] = plainTable && !filledByName[name];
       if (columnType_[i] == kVarcharOid && typmod >= 4) width_[i] = static_cast<std::size_t>(typmod - 4);
     }
     if (name.empty() && (o.table == table || o.table == 0) && equalsIgnoringCase((*fields_)[i].name, "ctid"))
@@ -283,24 +290,30 @@ std::string_view PgWriteTarget::storedText(std::size_t field, std::string_view t
   return text;
 }
 
+std::vector<std::size_t> PgWriteTarget::arrayInsertReturns(const std::vector<std::size_t>& columns) const {
+  std::vector<char> written(fields_->size(), 0);
+  for (std::size_t i : columns) written[i] = 1;
+  std::vector<std::size_t> returned;
+  for (std::size_t i = 0; i < fields_->size(); ++i) {
+    const bool known = columnSql_[i].empty() || (written[i] ? storedAsSent_[i] : nullWhenLeftOut_[i]);
+    if (!known) returned.push_back(i);
+  }
+  return returned;
+}
+
 PgStatement PgWriteTarget::arrayInsert(const std::vector<std::size_t>& columns) {
   PgStatement s;
   s.sql = cachedSql('a', columns, 0, [&] {
     std::string names, arrays;
-    std::vector<char> written(fields_->size(), 0);
     for (std::size_t n = 0; n < columns.size(); ++n) {
       names += (n ? ", " : "") + columnSql_[columns[n]];
       arrays += (n ? ", $" : "$") + std::to_string(n + 1);
-      written[columns[n]] = 1;
     }
-    // Texts stored as sent come back as NULL: the result keeps its columns, the answer gets smaller.
     std::string returning;
-    for (std::size_t i = 0; i < fields_->size(); ++i) {
-      const bool known = columnSql_[i].empty() || (written[i] && storedAsSent_[i]);
-      returning += (i ? ", " : "") + (known ? std::string("NULL") : columnSql_[i]);
-    }
+    for (std::size_t i : arrayInsertReturns(columns)) returning += (returning.empty() ? "" : ", ") + columnSql_[i];
+    // Something to return, so that each record's row comes back.
     return "INSERT INTO " + tableSql_ + " (" + names + ") SELECT * FROM unnest(" + arrays + ") RETURNING " +
-           returning;
+           (returning.empty() ? std::string("NULL") : returning);
   });
   for (std::size_t i : columns) s.types.push_back(columnArrayType_[i]);
   return s;
@@ -364,16 +377,15 @@ PackedRow PgWriteTarget::storedRowAt(const PgResult& result, int row) const {
 }
 
 PackedRow PgWriteTarget::storedRowAt(const PgResult& result, int row, const std::vector<std::size_t>& columns,
-                                     const PgParams& sent) {
+                                     const PgParams& sent, const std::vector<std::size_t>& returned) {
   if (row < 0 || row >= result.rowCount()) throw PgError("The server did not return the record stored in " + tableSql_);
-  std::vector<std::optional<std::string_view>>& values = rowReader_.read(result, row);
+  std::vector<std::optional<std::string_view>>& values = rowValues_;
+  values.assign(fields_->size(), std::nullopt);
+  const std::vector<std::optional<std::string_view>>& answer = rowReader_.read(result, row);
+  for (std::size_t c = 0; c < returned.size() && c < answer.size(); ++c) values[returned[c]] = answer[c];
   for (std::size_t n = 0; n < columns.size(); ++n) {
     const std::size_t i = columns[n];
-    if (!storedAsSent_[i]) continue;
-    if (sent[n].value)
-      values[i] = storedText(i, *sent[n].value);
-    else
-      values[i].reset();
+    if (storedAsSent_[i] && sent[n].value) values[i] = storedText(i, *sent[n].value);
   }
   return PackedRow(values);
 }

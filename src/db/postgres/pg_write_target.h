@@ -65,19 +65,22 @@ class PgWriteTarget {
   // (updates: the key of each record changed). Possible when every column involved has an array type and
   // bytes go only to bytea columns; `values` are the parameters of one record's own statement.
   bool canWriteAsArrays(const std::vector<std::size_t>& columns, const PgParams& values, bool update) const;
-  // The insert returns the values of text and varchar columns as NULL where the server stores the text
-  // sent as it is, cut to the column's width (as the server cuts the spaces a longer text ends with): in a
-  // plain table without triggers or rules, on a server that stores UTF-8 or bytes as they come.
+  // The insert returns only what the server may have made otherwise than sent: in a plain table without
+  // triggers or rules, on a server that stores UTF-8 or bytes as they come, texts in text and varchar
+  // columns are stored as sent (cut to the column's width as the server cuts the spaces a longer text ends
+  // with), and a column left out without a default holds NULL.
   PgStatement arrayInsert(const std::vector<std::size_t>& columns);
+  // The result fields an arrayInsert of `columns` returns, in the order of its result.
+  std::vector<std::size_t> arrayInsertReturns(const std::vector<std::size_t>& columns) const;
   PgStatement arrayUpdate(const std::vector<std::size_t>& columns);
   // The stored record from the RETURNING row of an update or insert; throws unless there is one row.
   PackedRow rowFromReturning(const PgResult& result, const PackedRow* before) const;
   // The stored record from row `row` of the RETURNING rows of a multi-row insert.
   PackedRow storedRowAt(const PgResult& result, int row) const;
-  // The same for an arrayInsert: the values it does not return are the record's own (`sent`, one per
-  // column, as for its insertStatement).
+  // The same for an arrayInsert of `columns` that returns the fields `returned` (arrayInsertReturns): the
+  // record's own values (`sent`, one per column, as for its insertStatement) fill in the rest.
   PackedRow storedRowAt(const PgResult& result, int row, const std::vector<std::size_t>& columns,
-                        const PgParams& sent);
+                        const PgParams& sent, const std::vector<std::size_t>& returned);
   // Throws the "changed or deleted by another user" error unless exactly one row was affected.
   void requireOneRow(std::int64_t affected) const;
 
@@ -102,9 +105,11 @@ class PgWriteTarget {
   // Per result field: whether its column stores a text as it is sent (up to its width), and its width
   // in characters (bytes on a server that stores bytes as they come); kAnyLength when it has none.
   std::vector<char> storedAsSent_;
+  std::vector<char> nullWhenLeftOut_;  // per result field: NULL when an insert leaves its column out
   std::vector<std::size_t> width_;
   bool widthInBytes_ = false;
   PgRowReader rowReader_;
+  std::vector<std::optional<std::string_view>> rowValues_;
   static constexpr std::size_t kAnyLength = static_cast<std::size_t>(-1);
 
   void resolve(PgConnection& connection);

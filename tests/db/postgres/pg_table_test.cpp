@@ -325,7 +325,8 @@ TEST(PgTable, AppendsWrittenBehindHoldWhatTheServerStored) {
       {"texts stored as sent", "UTF8", ""},
       {"a trigger", "UTF8",
        "create function shout() returns trigger language plpgsql as $$ begin new.name := upper(new.name); "
-       "return new; end $$; create trigger shout before insert on book for each row execute function shout();"},
+       "new.unset := 'set'; return new; end $$; "
+       "create trigger shout before insert on book for each row execute function shout();"},
       {"another encoding", "LATIN1", ""},
   };
   const std::vector<std::optional<std::string>> names = {
@@ -334,8 +335,10 @@ TEST(PgTable, AppendsWrittenBehindHoldWhatTheServerStored) {
   for (const Setup& setup : setups) {
     SCOPED_TRACE(setup.name);
     PgTestDatabase database(setup.encoding);
-    database.exec(std::string("create table book (info3 varchar(20), name varchar(8), n integer, flag boolean, "
-                              "note text, uid serial primary key);") +
+    // Left out by the appends: a default, a domain's default, and none.
+    database.exec(std::string("create domain said as text default 'said'; "
+                              "create table book (info3 varchar(20), name varchar(8), n integer, flag boolean, "
+                              "note text, fresh text default 'fresh', dom said, unset text, uid serial primary key);") +
                   setup.sql);
     PgConnection connection(pgSettingsOf(database));
     PgTable table(connection);
@@ -358,12 +361,13 @@ TEST(PgTable, AppendsWrittenBehindHoldWhatTheServerStored) {
     std::vector<std::string> held;
     for (table.first(); !table.eof(); table.next()) {
       held.emplace_back();
-      for (const char* field : {"info3", "name", "n", "flag", "note", "uid"})
+      for (const char* field : {"info3", "name", "n", "flag", "note", "fresh", "dom", "unset", "uid"})
         held.back() += table.value(field).value_or("<NULL>") + "|";
     }
     const std::string stored = database.scalar(
         "set client_encoding to 'UTF8'; select string_agg(concat_ws('|', info3, coalesce(name, '<NULL>'), n, flag, "
-        "coalesce(note, '<NULL>'), uid) || '|', e'\\n' order by info3) from book");
+        "coalesce(note, '<NULL>'), fresh, dom, coalesce(unset, '<NULL>'), uid) || '|', e'\\n' order by info3) "
+        "from book");
     std::vector<std::string> storedRows;
     for (std::size_t start = 0, end = 0; start <= stored.size(); start = end + 1) {
       end = std::min(stored.find('\n', start), stored.size());
