@@ -1,14 +1,16 @@
 #include "platform/automation/store_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
-#include <iterator>
+#include <thread>
 #include <utility>
 
 #include "platform/automation/automation_error.h"
+#include "platform/automation/json_list_split.h"
 #include "platform/automation/store_snapshot.h"
 
 namespace harvelo::automation {
@@ -43,11 +45,23 @@ bool hasKind(const json& value, json::value_t kind) {
 
 namespace {
 
-// Parsed from memory: the parser reads a stream character by character, several times slower.
+// Parsed from memory: the parser reads a stream character by character, several times slower. The file
+// is read in large blocks (a file that grows meanwhile is read to its end).
 std::string readWholeFile(const fs::path& path, std::string_view store) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw AutomationError(std::string(store) + " file " + path.string() + " cannot be opened");
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  std::error_code sizeUnknown;
+  const std::uintmax_t size = fs::file_size(path, sizeUnknown);
+  std::size_t block = sizeUnknown ? std::size_t{1} << 16 : static_cast<std::size_t>(size) + 1;
+  for (;;) {
+    const std::size_t had = text.size();
+    text.resize(had + block);
+    in.read(text.data() + had, static_cast<std::streamsize>(block));
+    text.resize(had + static_cast<std::size_t>(in.gcount()));
+    if (!in) break;
+    block = std::max<std::size_t>(block, std::size_t{1} << 16);
+  }
   if (in.bad()) throw AutomationError(std::string(store) + " file " + path.string() + " cannot be read");
   return text;
 }
@@ -104,6 +118,62 @@ void readStoreList(const fs::path& path, std::string_view store, const char* lis
   if (!top.is_object()) throw AutomationError(path.string() + " must hold a JSON object");
   member(top, list, json::value_t::array, path.string());
   if (fault) std::rethrow_exception(fault);
+}
+
+namespace {
+
+// Threads that parse the elements of a long list; a short one is parsed on the calling thread.
+std::size_t parsingThreads(std::size_t elements) {
+  constexpr std::size_t kElementsPerThread = 1024;
+  const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  return std::clamp<std::size_t>(elements / kElementsPerThread, 1, cores);
+}
+
+}  // namespace
+
+bool readStoreListInParallel(const fs::path& path, std::string_view store, const char* list, FileStamps& stamps,
+                             const std::function<void(std::size_t count)>& sized,
+                             const std::function<void(const json& element, std::size_t position)>& each) {
+  stamps.add(path);
+  std::string text;
+  try {
+    text = readWholeFile(path, store);
+  } catch (const AutomationError&) {
+    return false;
+  }
+  const std::optional<JsonListSplit> split = splitJsonList(text, list);
+  if (!split) return false;
+  const json rest = json::parse(split->rest, nullptr, false);
+  if (rest.is_discarded() || !rest.is_object()) return false;
+  const auto member = rest.find(list);
+  if (member == rest.end() || !member->is_array() || !member->empty()) return false;
+
+  const std::vector<std::string_view>& elements = split->elements;
+  sized(elements.size());
+  std::atomic<bool> failed = false;
+  const auto parseRange = [&](std::size_t begin, std::size_t end) {
+    try {
+      for (std::size_t i = begin; i < end && !failed; ++i) {
+        const json element = json::parse(elements[i], nullptr, false);
+        if (element.is_discarded()) {
+          failed = true;
+          return;
+        }
+        each(element, i + 1);
+      }
+    } catch (...) {
+      failed = true;
+    }
+  };
+  const std::size_t threads = parsingThreads(elements.size());
+  const std::size_t share = (elements.size() + threads - 1) / threads;
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+      helpers.emplace_back(parseRange, t * share, std::min(elements.size(), (t + 1) * share));
+    parseRange(0, std::min(elements.size(), share));
+  }
+  return !failed;
 }
 
 void requireStoreFolder(const fs::path& root, std::string_view store) {

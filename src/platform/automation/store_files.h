@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace harvelo::automation {
 
@@ -34,6 +35,41 @@ nlohmann::json readStoreTop(const std::filesystem::path& root, const char* name,
 // fault.
 void readStoreList(const std::filesystem::path& path, std::string_view store, const char* list, FileStamps& stamps,
                    const std::function<void(const nlohmann::json& element, std::size_t position)>& each);
+
+// Reads the same file with the elements of `list` parsed on several threads at once, handing each to
+// `each` on the thread that parsed it (`each` must touch nothing it shares with other elements); `sized`
+// gets the number of elements first. False when the file or an element has any fault or `each` throws:
+// the caller then reads the file with readStoreList, which reports the first fault as it should.
+bool readStoreListInParallel(const std::filesystem::path& path, std::string_view store, const char* list,
+                             FileStamps& stamps, const std::function<void(std::size_t count)>& sized,
+                             const std::function<void(const nlohmann::json& element, std::size_t position)>& each);
+
+// The values made of the elements of `list`, in list order. `alone` makes each on its own, on several
+// threads at once (readStoreListInParallel); when the file has a fault or `accepted` refuses what it made,
+// the file is read again by readStoreList with `inOrder` (which may keep what it needs across elements),
+// so that the first fault is reported as it should.
+template <typename T>
+std::vector<T> readStoreListValues(const std::filesystem::path& path, std::string_view store, const char* list,
+                                   FileStamps& stamps,
+                                   const std::function<T(const nlohmann::json& element, std::size_t position)>& alone,
+                                   const std::function<T(const nlohmann::json& element, std::size_t position)>& inOrder,
+                                   const std::function<bool(const std::vector<T>& values)>& accepted = nullptr) {
+  std::vector<std::optional<T>> made;
+  const bool read = readStoreListInParallel(
+      path, store, list, stamps, [&made](std::size_t count) { made.resize(count); },
+      [&](const nlohmann::json& element, std::size_t position) { made[position - 1] = alone(element, position); });
+  std::vector<T> values;
+  if (read) {
+    values.reserve(made.size());
+    for (auto& value : made) values.push_back(std::move(*value));
+    if (!accepted || accepted(values)) return values;
+    values.clear();
+  }
+  readStoreList(path, store, list, stamps, [&](const nlohmann::json& element, std::size_t position) {
+    values.push_back(inOrder(element, position));
+  });
+  return values;
+}
 
 // Levels a folder or archive tree of a store may be nested (the top level is 1): a deeper tree is refused,
 // so that reading it never runs out of stack.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/automation/automation_error.h"
@@ -66,9 +67,11 @@ StoredBook readBook(const fs::path& root, const json& node, const std::string& w
   if (folder.empty()) return book;
   book.folder = folder;
   const fs::path path = automation::pathInside(root, book.folder, where + ": folder") / "book.json";
-  automation::readStoreList(path, kStoreKind, "entries", stamps, [&](const json& entry, std::size_t position) {
-    book.entries.push_back(readEntry(entry, path.string() + ", entry " + std::to_string(position)));
-  });
+  const std::function<StoredEntry(const json&, std::size_t)> entryAt = [&path](const json& entry,
+                                                                             std::size_t position) {
+    return readEntry(entry, path.string() + ", entry " + std::to_string(position));
+  };
+  book.entries = automation::readStoreListValues(path, kStoreKind, "entries", stamps, entryAt, entryAt);
   return book;
 }
 

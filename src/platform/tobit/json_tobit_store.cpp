@@ -1,6 +1,7 @@
 #include "platform/tobit/json_tobit_store.h"
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -66,6 +67,33 @@ class TreeReader {
       : root_(root), file_(file), where_(file.string()), stamps_(stamps) {}
 
   // An archive of the tree at `depth` (the top level is 1).
+  // The entries of an archive file; their ids are unique in it.
+  std::vector<StoredEntry> readEntries(const fs::path& path) {
+    std::set<std::int32_t> ids;
+    const std::function<StoredEntry(const json&, std::size_t)> alone = [&path](const json& entry,
+                                                                               std::size_t position) {
+      std::set<std::int32_t> ownId;
+      return readEntry(entry, ownId, entryWhere(path, position));
+    };
+    const std::function<StoredEntry(const json&, std::size_t)> inOrder = [&](const json& entry,
+                                                                             std::size_t position) {
+      return readEntry(entry, ids, entryWhere(path, position));
+    };
+    return automation::readStoreListValues<StoredEntry>(
+        path, kStoreKind, "entries", stamps_, alone, inOrder, [&ids](const std::vector<StoredEntry>& entries) {
+          for (const StoredEntry& entry : entries) {
+            if (ids.insert(entry.id).second) continue;
+            ids.clear();  // read again in order, which names the id used twice
+            return false;
+          }
+          return true;
+        });
+  }
+
+  static std::string entryWhere(const fs::path& path, std::size_t position) {
+    return path.string() + ", entry " + std::to_string(position);
+  }
+
   StoredArchive read(const json& node, const std::string& parentPath, int depth = 1) {
     automation::requireTreeDepth(depth, file_, "archive tree");
     const std::string where = where_ + ", archive " + std::to_string(++count_);
@@ -91,10 +119,7 @@ class TreeReader {
     if (!folder.empty()) {
       archive.folder = folder;
       const fs::path path = automation::pathInside(root_, archive.folder, where + ": folder") / "archive.json";
-      std::set<std::int32_t> entryIds;
-      automation::readStoreList(path, kStoreKind, "entries", stamps_, [&](const json& entry, std::size_t position) {
-        archive.entries.push_back(readEntry(entry, entryIds, path.string() + ", entry " + std::to_string(position)));
-      });
+      archive.entries = readEntries(path);
     }
     if (const json* children = optionalMember(node, "archives", json::value_t::array, where)) {
       for (const auto& child : *children) archive.archives.push_back(read(child, archive.fullPath, depth + 1));
