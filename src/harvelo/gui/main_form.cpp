@@ -470,10 +470,26 @@ void TForm1::AppendMemoLine(const std::string& line) {
 }
 
 void TForm1::SetStatusPanel(int panel, const std::string& text) {
-  (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(Q(text));
+  // A run sets the status for every record; the label takes the text when the window is next served.
+  pendingStatus_.at(static_cast<std::size_t>(panel == 0 ? 0 : 1)) = text;
+  if (statusShowPosted_) return;
+  statusShowPosted_ = true;
+  QMetaObject::invokeMethod(this, [this] { ShowPendingStatus(); }, Qt::QueuedConnection);
 }
 
-QString TForm1::StatusPanelText(int panel) const { return (panel == 0 ? StatusPanel0 : StatusPanel1)->text(); }
+void TForm1::ShowPendingStatus() {
+  statusShowPosted_ = false;
+  for (std::size_t panel = 0; panel < pendingStatus_.size(); ++panel) {
+    if (!pendingStatus_[panel]) continue;
+    (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(Q(*pendingStatus_[panel]));
+    pendingStatus_[panel].reset();
+  }
+}
+
+QString TForm1::StatusPanelText(int panel) const {
+  const auto& pending = pendingStatus_.at(static_cast<std::size_t>(panel == 0 ? 0 : 1));
+  return pending ? Q(*pending) : (panel == 0 ? StatusPanel0 : StatusPanel1)->text();
+}
 
 void TForm1::SetBusyCursor(bool busy) {
   if (busy == busyCursor_) return;

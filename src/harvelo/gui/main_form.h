@@ -3,10 +3,12 @@
 // log and status, and answers for a person through UserInterface. Every event handler runs guarded: an
 // exception goes to the job's error handler and never into Qt's event loop.
 #include <QMainWindow>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "harvelo/engine/job.h"
@@ -113,6 +115,10 @@ class TForm1 : public QMainWindow, public engine::UserInterface {
   bool busyCursor_ = false;
   bool closing_ = false;
   std::chrono::steady_clock::time_point lastPendingMessages_{};  // when the window was last served
+  // Status texts set since the window was last served: a label shows only the last one set before that.
+  std::array<std::optional<std::string>, 2> pendingStatus_;
+  bool statusShowPosted_ = false;
+  void ShowPendingStatus();
 
   QAction* Beenden1 = nullptr;
   QAction* ber1 = nullptr;
