@@ -5,7 +5,9 @@
 #   b) the same store again: every record found and kept as it is, the backwards check deletes nothing
 # For each run it prints harvelo's time per contact (without the fixed waits of an unattended run: 1.5 s
 # before the opening and 5 s before the program closes), psql's COPY time per row, their ratio and
-# harvelo's peak memory. Each run is made three times (BENCH_ROUNDS) and the medians are compared; run a)
+# harvelo's peak memory. The COPY loads the contacts' own nine columns and leaves the others NULL; a
+# second COPY loads the rows exactly as harvelo stored them (every column, empty texts where harvelo
+# writes them), and its time per row and ratio follow. Each run is made three times (BENCH_ROUNDS) and the medians are compared; run a)
 # starts each time from a destination table that harvelo creates anew.
 #   scripts/bench/groupware.sh [contacts] [build folder]
 set -euo pipefail
@@ -61,29 +63,42 @@ INI
 )
 
 
-psql_copy() {  # prints seconds
+timed_copy() {  # TABLE COLUMNS FILE: prints the seconds psql takes to load FILE into a fresh copy of phone
   local start end
-  psql -q -d "$db" -c "drop table if exists phone_copy; create table phone_copy (like phone including all)" >/dev/null
+  psql -q -d "$db" -c "drop table if exists $1; create table $1 (like phone including all)" >/dev/null
   start=$(date +%s.%N)
-  psql -q -d "$db" -v ON_ERROR_STOP=1 -c "\copy phone_copy (info3, name, vorname, firma, ort, strasse, buero, buero_nr, email) from '$work/rows.csv' csv" >/dev/null
+  psql -q -d "$db" -v ON_ERROR_STOP=1 -c "\copy $1 ($2) from '$3' csv" >/dev/null
   end=$(date +%s.%N)
   echo "$end - $start" | bc -l
+}
+
+psql_copy() {  # prints the seconds of the nine columns' COPY; notes those of the stored rows' in $work/same.$run
+  local columns seconds
+  seconds=$(timed_copy phone_copy "info3, name, vorname, firma, ort, strasse, buero, buero_nr, email" "$work/rows.csv")
+  columns=$(psql -At -d "$db" -c "select string_agg(quote_ident(column_name), ', ' order by ordinal_position) from
+    information_schema.columns where table_name = 'phone' and column_name <> 'uid'")
+  psql -q -d "$db" -c "\copy (select $columns from phone order by uid) to '$work/stored.csv' csv" >/dev/null
+  timed_copy phone_stored "$columns" "$work/stored.csv" >>"$work/same.$run"
+  echo "$seconds"
 }
 
 # The times are short (about a second each), so each run is made $rounds times: the medians are compared, and
 # the ratio of each round is printed after them.
 rounds=${BENCH_ROUNDS:-3}
-printf "%-40s %12s %12s %7s %9s  %s\n" "run ($contacts contacts)" "harvelo ms/c" "COPY ms/row" "ratio" "peak MB" \
-  "ratio per round"
+printf "%-40s %12s %12s %7s %9s  %-36s %12s %7s\n" "run ($contacts contacts)" "harvelo ms/c" "COPY ms/row" "ratio" \
+  "peak MB" "ratio per round" "same rows" "ratio"
 for run in a b; do
   before=:
-  [ "$run" = a ] && before='psql -q -d "$db" -c "drop table if exists phone_copy, phone" >/dev/null'
+  [ "$run" = a ] && before='psql -q -d "$db" -c "drop table if exists phone_copy, phone_stored, phone" >/dev/null'
   bench_rounds "$rounds" "$before" 'bench_run_harvelo "$work/job.ini"' psql_copy
+  # shellcheck disable=SC2046  # one number a line
+  same=$(bench_median $(cat "$work/same.$run"))
   case $run in
     a) label="a) empty destination, all appended" ;;
     b) label="b) same store again, nothing changes" ;;
   esac
-  printf "%-40s %12.4f %12.4f %7.2f %9s  %s\n" "$label" "$(echo "$bench_h * 1000 / $contacts" | bc -l)" \
-    "$(echo "$bench_p * 1000 / $contacts" | bc -l)" "$bench_ratio" "$bench_peak" "$bench_ratios"
+  printf "%-40s %12.4f %12.4f %7.2f %9s  %-36s %12.4f %7.2f\n" "$label" "$(echo "$bench_h * 1000 / $contacts" | bc -l)" \
+    "$(echo "$bench_p * 1000 / $contacts" | bc -l)" "$bench_ratio" "$bench_peak" "$bench_ratios" \
+    "$(echo "$same * 1000 / $contacts" | bc -l)" "$(echo "$bench_h / $same" | bc -l)"
 done
-echo "rows: harvelo $(psql -At -d "$db" -c 'select count(*) from phone'), COPY $(psql -At -d "$db" -c 'select count(*) from phone_copy')"
+echo "rows: harvelo $(psql -At -d "$db" -c 'select count(*) from phone'), COPY $(psql -At -d "$db" -c 'select count(*) from phone_copy'), same rows $(psql -At -d "$db" -c 'select count(*) from phone_stored')"
