@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -145,8 +146,8 @@ bool readStoreListInParallel(const fs::path& path, std::string_view store, const
   if (!split) return false;
   const json rest = json::parse(split->rest, nullptr, false);
   if (rest.is_discarded() || !rest.is_object()) return false;
-  const auto member = rest.find(list);
-  if (member == rest.end() || !member->is_array() || !member->empty()) return false;
+  const auto listInRest = rest.find(list);
+  if (listInRest == rest.end() || !listInRest->is_array() || !listInRest->empty()) return false;
 
   const std::vector<std::string_view>& elements = split->elements;
   sized(elements.size());
@@ -167,11 +168,21 @@ bool readStoreListInParallel(const fs::path& path, std::string_view store, const
   };
   const std::size_t threads = parsingThreads(elements.size());
   const std::size_t share = (elements.size() + threads - 1) / threads;
+  const auto range = [&](std::size_t t) {
+    return std::pair{std::min(elements.size(), t * share), std::min(elements.size(), (t + 1) * share)};
+  };
   {
     std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < threads; ++t)
-      helpers.emplace_back(parseRange, t * share, std::min(elements.size(), (t + 1) * share));
-    parseRange(0, std::min(elements.size(), share));
+    for (std::size_t t = 1; t < threads; ++t) {
+      const auto [begin, end] = range(t);
+      try {
+        helpers.emplace_back(parseRange, begin, end);
+      } catch (const std::system_error&) {
+        parseRange(begin, end);  // no thread to be had: this one parses the share
+      }
+    }
+    const auto [begin, end] = range(0);
+    parseRange(begin, end);
   }
   return !failed;
 }

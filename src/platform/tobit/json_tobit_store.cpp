@@ -66,7 +66,6 @@ class TreeReader {
   TreeReader(const fs::path& root, const fs::path& file, automation::FileStamps& stamps)
       : root_(root), file_(file), where_(file.string()), stamps_(stamps) {}
 
-  // An archive of the tree at `depth` (the top level is 1).
   // The entries of an archive file; their ids are unique in it.
   std::vector<StoredEntry> readEntries(const fs::path& path) {
     std::set<std::int32_t> ids;
@@ -94,6 +93,7 @@ class TreeReader {
     return path.string() + ", entry " + std::to_string(position);
   }
 
+  // An archive of the tree at `depth` (the top level is 1).
   StoredArchive read(const json& node, const std::string& parentPath, int depth = 1) {
     automation::requireTreeDepth(depth, file_, "archive tree");
     const std::string where = where_ + ", archive " + std::to_string(++count_);
