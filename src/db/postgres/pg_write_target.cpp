@@ -112,12 +112,15 @@ void PgWriteTarget::resolve(PgConnection& connection) {
   tableSql_ = std::string(connection.queryPrepared("select $1::oid::regclass::text", {oid}).text(0, 0));
 
   // Attributes of the table by number and by lower-case name.
+  struct Column {
+    Oid type = 0;
+    Oid arrayType = 0;
+    int typmod = -1;
+    bool filled = false;  // the server may give it a value when an insert leaves it out
+  };
   std::map<int, std::string> byNumber;
   std::map<std::string, std::string> byLowerName;
-  std::map<std::string, Oid> typeByName;
-  std::map<std::string, Oid> arrayTypeByName;
-  std::map<std::string, int> typmodByName;
-  std::map<std::string, bool> filledByName;  // the server may give it a value when the insert leaves it out
+  std::map<std::string, Column> columnByName;
   // The array type of a column's type, where its array text separates elements with commas.
   auto attrs = connection.queryPrepared(
       "select a.attnum, a.attname, a.atttypid, case when t.typdelim = ',' then t.typarray else 0 end, a.atttypmod, "
@@ -129,10 +132,9 @@ void PgWriteTarget::resolve(PgConnection& connection) {
     std::string name(attrs.text(r, 1));
     byNumber[std::stoi(std::string(attrs.text(r, 0)))] = name;
     byLowerName[asciiLower(name)] = name;
-    typeByName[name] = static_cast<Oid>(std::stoul(std::string(attrs.text(r, 2))));
-    arrayTypeByName[name] = static_cast<Oid>(std::stoul(std::string(attrs.text(r, 3))));
-    typmodByName[name] = std::stoi(std::string(attrs.text(r, 4)));
-    filledByName[name] = attrs.text(r, 5) == "t";
+    columnByName[name] = {static_cast<Oid>(std::stoul(std::string(attrs.text(r, 2)))),
+                          static_cast<Oid>(std::stoul(std::string(attrs.text(r, 3)))),
+                          std::stoi(std::string(attrs.text(r, 4))), attrs.text(r, 5) == "t"};
   }
   // A plain table that no trigger or rule changes stores what an insert gives: texts as sent, on a server
   // that stores the UTF-8 it gets (the connection speaks UTF-8) or bytes as they come, and NULL in a
@@ -162,12 +164,12 @@ void PgWriteTarget::resolve(PgConnection& connection) {
       name = byLowerName[asciiLower((*fields_)[i].name)];
     if (!name.empty()) {
       columnSql_[i] = quoteIdentifier(name);
-      columnType_[i] = typeByName[name];
-      columnArrayType_[i] = arrayTypeByName[name];
-      const int typmod = typmodByName[name];
-      storedAsSent_[i] = textsStoredAsSent && (columnType_[i] == kTextOid || columnType_[i] == kVarcharOid);
-      nullWhenLeftOut_[i] = plainTable && !filledByName[name];
-      if (columnType_[i] == kVarcharOid && typmod >= 4) width_[i] = static_cast<std::size_t>(typmod - 4);
+      const Column& column = columnByName[name];
+      columnType_[i] = column.type;
+      columnArrayType_[i] = column.arrayType;
+      storedAsSent_[i] = textsStoredAsSent && (column.type == kTextOid || column.type == kVarcharOid);
+      nullWhenLeftOut_[i] = plainTable && !column.filled;
+      if (column.type == kVarcharOid && column.typmod >= 4) width_[i] = static_cast<std::size_t>(column.typmod - 4);
     }
     if (name.empty() && (o.table == table || o.table == 0) && equalsIgnoringCase((*fields_)[i].name, "ctid"))
       columnSql_[i] = "ctid";  // the row's own address: a key for tables without a primary key
