@@ -118,6 +118,7 @@ class MainFormTest : public QObject {
     form->SetStatusPanel(0, "17");
     form->SetStatusPanel(1, "Processing records in the destination");
     QCOMPARE(form->StatusPanelText(0), QStringLiteral("17"));
+    QCoreApplication::processEvents();  // the labels take the texts when the window is served, as on screen
 
     const QString artifacts = qEnvironmentVariable("HARVELO_TEST_ARTIFACTS", QDir::currentPath());
     QDir().mkpath(artifacts);
