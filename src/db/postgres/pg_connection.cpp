@@ -37,6 +37,10 @@ PgError errorFromResult(const PGresult* r, PGconn* conn) {
   return PgError(message, field(r, PG_DIAG_SQLSTATE), primary);
 }
 
+PgError lostWhilePending(PGconn* conn) {
+  return PgError("The connection was lost while statements were pending: " + trimmed(PQerrorMessage(conn)));
+}
+
 // Parameter arrays for libpq, kept alive for the call.
 struct ParamArrays {
   std::vector<const char*> values;
@@ -188,22 +192,39 @@ void PgConnection::queryDeferredUnit(const std::vector<PgStatement>& statements,
                                                          " parameters but " + std::to_string(s.types.size()) + " types");
     arrays.back().types = s.types;
   }
-  // Statements to be prepared are prepared before the unit is sent (preparing waits for the answers
-  // still on their way).
+  // Statements not prepared yet are prepared on the way, ahead of the unit with a synchronisation point of
+  // their own, so that the units still on their way need not be waited for.
   std::size_t toPrepare = 0;
   for (const auto& s : statements) toPrepare += s.prepared && !prepared_.count(preparedKey(s.sql, s.types));
   if (toPrepare > 0 && prepared_.size() + toPrepare > kMaxPreparedStatements) {
     checked(PQexec(idleConnection(), "DEALLOCATE ALL"));
     prepared_.clear();
   }
-  std::vector<std::string> names;
-  names.reserve(statements.size());
-  for (const auto& s : statements) names.push_back(s.prepared ? prepare(s.sql, s.types) : std::string());
   PGconn* conn = conn_.get();
   if (!conn || PQstatus(conn) != CONNECTION_OK) conn = idleConnection();
   if (PQpipelineStatus(conn) == PQ_PIPELINE_OFF && !PQenterPipelineMode(conn))
     throw PgError("Cannot start sending statements ahead: " + trimmed(PQerrorMessage(conn)));
+  DeferredUnit unit{{}, {}, std::move(done)};
+  std::vector<std::string>& names = unit.names;
+  names.reserve(statements.size());
   bool sent = true;
+  for (const auto& s : statements) {
+    if (!s.prepared) {
+      names.emplace_back();
+      continue;
+    }
+    std::string key = preparedKey(s.sql, s.types);
+    if (auto it = prepared_.find(key); it != prepared_.end()) {
+      names.push_back(it->second);
+      continue;
+    }
+    names.push_back("harvelo_" + std::to_string(++nextStatementNumber_));
+    sent = sent && PQsendPrepare(conn, names.back().c_str(), s.sql.c_str(), static_cast<int>(s.types.size()),
+                                 s.types.empty() ? nullptr : s.types.data());
+    prepared_.emplace(key, names.back());
+    unit.prepared.emplace_back(std::move(key), names.back());
+  }
+  if (!unit.prepared.empty()) sent = sent && PQpipelineSync(conn);
   for (std::size_t i = 0; i < statements.size() && sent; ++i) {
     const ParamArrays& a = arrays[i];
     sent = statements[i].prepared
@@ -217,39 +238,54 @@ void PgConnection::queryDeferredUnit(const std::vector<PgStatement>& statements,
     failAllDeferred(error);
     throw error;
   }
-  deferred_.push_back({statements.size(), std::move(done)});
+  deferred_.push_back(std::move(unit));
   if (deferred_.size() > 512) collectOneDeferred();  // keep the server's answers from piling up
 }
 
 void PgConnection::collectOneDeferred() {
   PGconn* conn = conn_.get();
+  DeferredUnit& unit = deferred_.front();
+  // The statements prepared for the unit first: one that failed is forgotten, and its failure is the cause
+  // of those that use it (they fail as well, here or in a unit sent after this one).
+  std::optional<PgError> prepareError;
+  for (const auto& [key, name] : unit.prepared) {
+    PGresult* raw = PQgetResult(conn);
+    if (!raw) return failAllDeferred(lostWhilePending(conn));
+    PgResult result(raw);
+    while (PGresult* more = PQgetResult(conn)) PQclear(more);
+    if (PQresultStatus(raw) == PGRES_COMMAND_OK) continue;
+    if (!prepareError) prepareError = errorFromResult(raw, conn);
+    failedPrepares_.insert_or_assign(name, *prepareError);
+    if (auto it = prepared_.find(key); it != prepared_.end() && it->second == name) prepared_.erase(it);
+  }
+  if (!unit.prepared.empty()) PQclear(PQgetResult(conn));  // their synchronisation point
   std::vector<PgResult> results;
   std::optional<PgError> error;
-  for (std::size_t i = 0; i < deferred_.front().statements; ++i) {
+  for (std::size_t i = 0; i < unit.names.size(); ++i) {
     PGresult* raw = PQgetResult(conn);
-    if (!raw) {
-      failAllDeferred(
-          PgError("The connection was lost while statements were pending: " + trimmed(PQerrorMessage(conn))));
-      return;
-    }
+    if (!raw) return failAllDeferred(lostWhilePending(conn));
     PgResult result(raw);
     while (PGresult* more = PQgetResult(conn)) PQclear(more);  // end of this statement
     const auto status = PQresultStatus(raw);
     if (error) continue;  // the statements after a failure are skipped by the server
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
       results.push_back(std::move(result));
-    else
-      error = errorFromResult(raw, conn);
+      continue;
+    }
+    const auto failedPrepare = failedPrepares_.find(unit.names[i]);
+    error = failedPrepare != failedPrepares_.end() ? failedPrepare->second : errorFromResult(raw, conn);
   }
   PgResult sync(PQgetResult(conn));  // the unit's synchronisation point
-  DeferredUnitDone done = std::move(deferred_.front().done);
+  DeferredUnitDone done = std::move(unit.done);
   deferred_.pop_front();
+  if (deferred_.empty()) failedPrepares_.clear();
   done(results, error ? &*error : nullptr);
 }
 
 void PgConnection::failAllDeferred(const PgError& error) {
   std::deque<DeferredUnit> pending;
   pending.swap(deferred_);
+  failedPrepares_.clear();
   conn_.reset();  // the pipeline is broken: start afresh on the next use
   prepared_.clear();
   std::vector<PgResult> none;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "db/dataset/dataset.h"
@@ -112,10 +113,12 @@ class PgConnection {
   std::uint64_t nextStatementNumber_ = 0;
   static constexpr std::size_t kMaxPreparedStatements = 256;
   struct DeferredUnit {
-    std::size_t statements;
+    std::vector<std::string> names;  // per statement: the prepared statement's name, empty when sent as text
+    std::vector<std::pair<std::string, std::string>> prepared;  // key and name of each statement prepared ahead
     DeferredUnitDone done;
   };
   std::deque<DeferredUnit> deferred_;
+  std::unordered_map<std::string, PgError> failedPrepares_;  // by name, while units that may use them are pending
   const void* heldWritesOwner_ = nullptr;
   std::function<void()> sendHeldWrites_;
   bool sendingHeldWrites_ = false;

@@ -149,15 +149,20 @@ std::vector<PgWriteQueue::Batch> PgWriteQueue::batchesOf(const Unit& unit) const
   return batches;
 }
 
-PgStatement PgWriteQueue::batchStatement(Unit& unit, const Batch& batch) const {
+PgStatement PgWriteQueue::batchStatement(Unit& unit, const Batch& batch) {
   Entry& first = unit[batch.first];
   if (batch.count == 1) return first.alone;
   if (batch.arrays) {
+    const std::vector<char> shared = first.kind == Kind::Insert ? sharedValues(unit, batch) : std::vector<char>{};
     PgStatement s =
-        first.kind == Kind::Update ? target_.arrayUpdate(first.columns) : target_.arrayInsert(first.columns);
+        first.kind == Kind::Update ? target_.arrayUpdate(first.columns) : target_.arrayInsert(first.columns, shared);
     const std::size_t fields = first.alone.params.size();
     s.params.reserve(fields);
     for (std::size_t n = 0; n < fields; ++n) {
+      if (n < shared.size() && shared[n]) {
+        s.params.push_back(first.alone.params[n]);
+        continue;
+      }
       std::string array = "{";
       for (std::size_t k = batch.first; k < batch.first + batch.count; ++k) {
         if (k > batch.first) array += ',';
@@ -179,6 +184,38 @@ PgStatement PgWriteQueue::batchStatement(Unit& unit, const Batch& batch) const {
     s.params.insert(s.params.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
   }
   return s;
+}
+
+std::vector<char> PgWriteQueue::sharedValues(const Unit& unit, const Batch& batch) {
+  const PgParams& first = unit[batch.first].alone.params;
+  std::vector<char> same(first.size(), 1);
+  for (std::size_t k = batch.first + 1; k < batch.first + batch.count; ++k) {
+    const PgParams& params = unit[k].alone.params;
+    for (std::size_t n = 0; n < same.size(); ++n)
+      same[n] = same[n] && params[n].value == first[n].value && params[n].binary == first[n].binary;
+  }
+  same[0] = 0;  // one array at least, which gives the number of records
+  if (std::find(same.begin(), same.end(), 1) == same.end()) return {};
+  // Each pattern is a statement of its own: a few per set of fields, then the one that shares the most of
+  // what this batch could.
+  std::vector<std::vector<char>>& patterns = sharedPatterns_[unit[batch.first].columns];
+  if (std::find(patterns.begin(), patterns.end(), same) != patterns.end()) return same;
+  if (patterns.size() < kMaxSharedPatterns) {
+    patterns.push_back(same);
+    return same;
+  }
+  const std::vector<char>* best = nullptr;
+  std::ptrdiff_t bestCount = 0;
+  for (const auto& pattern : patterns) {
+    bool fits = true;
+    for (std::size_t n = 0; n < same.size() && fits; ++n) fits = !pattern[n] || same[n];
+    const auto count = std::count(pattern.begin(), pattern.end(), 1);
+    if (fits && count > bestCount) {
+      best = &pattern;
+      bestCount = count;
+    }
+  }
+  return best ? *best : std::vector<char>{};
 }
 
 void PgWriteQueue::giveBackParameters(Unit& unit, const std::vector<Batch>& batches,

@@ -2,7 +2,8 @@
 // The writes of a PostgreSQL table sent ahead in units. The changes of up to kUnitRows records travel
 // together with one synchronisation point, so they take effect all or none; consecutive inserts of the
 // same fields become one INSERT, consecutive updates of the same fields one UPDATE, their values passed as
-// one array per field (where the columns' types allow, else as a multi-row VALUES list).
+// one array per field (where the columns' types allow, else as a multi-row VALUES list); a field whose value
+// every record of an INSERT holds alike is passed once.
 // While a unit is filled, the one before it is on its way; its answer is awaited before the next unit is
 // sent. A unit that fails is sent again record by record,
 // each record alone and in the order posted, before anything after it: exactly the records the server
@@ -10,6 +11,7 @@
 // failure ends, a unit that fails is not sent again: each of its records is reported with the unit's error.
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -70,11 +72,16 @@ class PgWriteQueue {
   Unit held_;
   bool multiRowStatements_ = true;
   bool lastSentOnlyAppends_ = false;  // the unit sent last holds appends only
+  std::map<std::vector<std::size_t>, std::vector<std::vector<char>>> sharedPatterns_;  // per set of fields
+  static constexpr std::size_t kMaxSharedPatterns = 8;
 
   void hold(Entry entry);
   void sendUnit(std::shared_ptr<Unit> unit);
   std::vector<Batch> batchesOf(const Unit& unit) const;
-  PgStatement batchStatement(Unit& unit, const Batch& batch) const;
+  PgStatement batchStatement(Unit& unit, const Batch& batch);
+  // Fields (by position among the parameters) whose value is the same in every record of an insert batch,
+  // passed once instead of as an array: one of the patterns in use for the batch's fields, empty for none.
+  std::vector<char> sharedValues(const Unit& unit, const Batch& batch);
   static void giveBackParameters(Unit& unit, const std::vector<Batch>& batches, std::vector<PgStatement>& statements);
   void answered(Unit& unit, const std::vector<Batch>& batches, std::vector<PgResult>& results);
   void answeredAlone(Entry& entry, PgResult& result);

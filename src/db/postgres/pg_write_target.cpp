@@ -303,21 +303,28 @@ std::vector<std::size_t> PgWriteTarget::arrayInsertReturns(const std::vector<std
   return returned;
 }
 
-PgStatement PgWriteTarget::arrayInsert(const std::vector<std::size_t>& columns) {
+PgStatement PgWriteTarget::arrayInsert(const std::vector<std::size_t>& columns, const std::vector<char>& shared) {
+  const auto isShared = [&](std::size_t n) { return n < shared.size() && shared[n]; };
   PgStatement s;
-  s.sql = cachedSql('a', columns, 0, [&] {
-    std::string names, arrays;
+  s.sql = cachedSql('a', columns, 0, std::string_view(shared.data(), shared.size()), [&] {
+    std::string names, values, arrays, aliases;
     for (std::size_t n = 0; n < columns.size(); ++n) {
       names += (n ? ", " : "") + columnSql_[columns[n]];
-      arrays += (n ? ", $" : "$") + std::to_string(n + 1);
+      const std::string parameter = "$" + std::to_string(n + 1);
+      const std::string alias = "c" + std::to_string(n + 1);
+      values += (n ? ", " : "") + (isShared(n) ? parameter : alias);
+      if (isShared(n)) continue;
+      arrays += (arrays.empty() ? "" : ", ") + parameter;
+      aliases += (aliases.empty() ? "" : ", ") + alias;
     }
     std::string returning;
     for (std::size_t i : arrayInsertReturns(columns)) returning += (returning.empty() ? "" : ", ") + columnSql_[i];
     // Something to return, so that each record's row comes back.
-    return "INSERT INTO " + tableSql_ + " (" + names + ") SELECT * FROM unnest(" + arrays + ") RETURNING " +
-           (returning.empty() ? std::string("NULL") : returning);
+    return "INSERT INTO " + tableSql_ + " (" + names + ") SELECT " + values + " FROM unnest(" + arrays + ") AS u(" +
+           aliases + ") RETURNING " + (returning.empty() ? std::string("NULL") : returning);
   });
-  for (std::size_t i : columns) s.types.push_back(columnArrayType_[i]);
+  for (std::size_t n = 0; n < columns.size(); ++n)
+    s.types.push_back(isShared(n) ? columnType_[columns[n]] : columnArrayType_[columns[n]]);
   return s;
 }
 
@@ -342,9 +349,15 @@ std::string PgWriteTarget::keyCondition(const PackedRow& row, PgParams& params) 
 
 const std::string& PgWriteTarget::cachedSql(char kind, const std::vector<std::size_t>& columns, std::size_t rows,
                                             const std::function<std::string()>& build) {
+  return cachedSql(kind, columns, rows, {}, build);
+}
+
+const std::string& PgWriteTarget::cachedSql(char kind, const std::vector<std::size_t>& columns, std::size_t rows,
+                                            std::string_view variant, const std::function<std::string()>& build) {
   std::string key(1, kind);
   key.append(reinterpret_cast<const char*>(&rows), sizeof rows);
   key.append(reinterpret_cast<const char*>(columns.data()), columns.size() * sizeof(std::size_t));
+  key += variant;
   auto it = sqlCache_.find(key);
   if (it != sqlCache_.end()) return it->second;
   if (sqlCache_.size() >= 64) sqlCache_.clear();  // changes of ever other fields would otherwise pile up

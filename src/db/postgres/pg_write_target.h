@@ -69,7 +69,9 @@ class PgWriteTarget {
   // triggers or rules, on a server that stores UTF-8 or bytes as they come, texts in text and varchar
   // columns are stored as sent (cut to the column's width as the server cuts the spaces a longer text ends
   // with), and a column left out without a default holds NULL.
-  PgStatement arrayInsert(const std::vector<std::size_t>& columns);
+  // Fields marked in `shared` (by position in `columns`) pass one value for every record instead of an array
+  // (the parameter typed as the column); at least one field must pass an array.
+  PgStatement arrayInsert(const std::vector<std::size_t>& columns, const std::vector<char>& shared = {});
   // The result fields an arrayInsert of `columns` returns, in the order of its result.
   std::vector<std::size_t> arrayInsertReturns(const std::vector<std::size_t>& columns) const;
   PgStatement arrayUpdate(const std::vector<std::size_t>& columns);
@@ -125,6 +127,8 @@ class PgWriteTarget {
   std::map<std::string, std::string> sqlCache_;
   const std::string& cachedSql(char kind, const std::vector<std::size_t>& columns, std::size_t rows,
                                const std::function<std::string()>& build);
+  const std::string& cachedSql(char kind, const std::vector<std::size_t>& columns, std::size_t rows,
+                               std::string_view variant, const std::function<std::string()>& build);
   // A text as the column of `field` stores it (storedAsSent_).
   std::string_view storedText(std::size_t field, std::string_view text) const;
 };

@@ -176,6 +176,42 @@ TEST(PgConnection, RowByRowQueries) {
   EXPECT_EQ(connection.query("select count(*) from t").value(0, 0), "2");
 }
 
+// Statements sent ahead are prepared on the way, without waiting for the units before them: a statement
+// that cannot be prepared fails with its own error wherever it is used, also in a unit sent before the
+// failure was known; a unit that fails leaves what it prepared usable by the units after it.
+TEST(PgConnection, StatementsSentAheadArePreparedOnTheWay) {
+  REQUIRE_PG();
+  PgTestDatabase database;
+  database.exec("create table t (k int primary key, v text)");
+  PgConnection connection(pgSettingsOf(database));
+  const std::string insert = "insert into t values ($1, $2)";
+  const std::string insertReturning = "insert into t values ($1, $2) returning k";
+  const std::string bad = "insert into nosuch values ($1)";
+  std::vector<std::string> answers;
+  auto send = [&](std::vector<harvelo::db::PgStatement> statements) {
+    connection.queryDeferredUnit(statements, [&answers](std::vector<harvelo::db::PgResult>& results,
+                                                        const PgError* error) {
+      answers.push_back(error ? error->sqlState() : "ok " + std::to_string(results.size()));
+    });
+  };
+  auto statement = [](const std::string& sql, harvelo::db::PgParams params) {
+    return harvelo::db::PgStatement{sql, std::move(params), true, {}};
+  };
+  send({statement(insert, {"1", "one"})});
+  send({statement(bad, {"1"})});
+  send({statement(bad, {"2"})});
+  send({statement(insert, {"1", "again"})});
+  send({statement(insert, {"1", "again"}), statement(insertReturning, {"2", "two"})});
+  send({statement(insertReturning, {"3", "three"})});
+  EXPECT_EQ(connection.deferredCount(), 6u);
+  connection.flushDeferred();
+  EXPECT_EQ(answers, (std::vector<std::string>{"ok 1", "42P01", "42P01", "23505", "23505", "ok 1"}));
+  send({statement(bad, {"3"})});
+  connection.flushDeferred();
+  EXPECT_EQ(answers.back(), "42P01");
+  EXPECT_EQ(database.scalar("select string_agg(k || '=' || v, ',' order by k) from t"), "1=one,3=three");
+}
+
 TEST(PgConnection, AffectedRowsOfStatements) {
   REQUIRE_PG();
   PgTestDatabase database;

@@ -310,6 +310,41 @@ TEST(PgTable, WriteBehindStoresOddValuesAsSingleStatementsDo) {
   }
 }
 
+// The records the table holds, field by field, are the rows the server stored in the order of info3 (NULL
+// as "<NULL>", the `bytes` fields as hex).
+void expectHeldAsStored(PgTable& table, PgTestDatabase& database, const std::vector<std::string>& fields,
+                        const std::vector<std::string>& bytes = {}) {
+  const auto isBytes = [&bytes](const std::string& field) {
+    return std::find(bytes.begin(), bytes.end(), field) != bytes.end();
+  };
+  std::vector<std::string> held;
+  for (table.first(); !table.eof(); table.next()) {
+    held.emplace_back();
+    for (const std::string& field : fields) {
+      std::optional<std::string> value = table.value(field);
+      if (value && isBytes(field)) {
+        std::string hex;
+        for (const unsigned char c : *value) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+        value = hex;
+      }
+      held.back() += value.value_or("<NULL>") + "|";
+    }
+  }
+  std::string row = "''";
+  for (const std::string& field : fields)
+    row += " || case when " + field + " is null then '<NULL>' else " +
+           (isBytes(field) ? "encode(" + field + ", 'hex')" : "concat(" + field + ")") + " end || '|'";
+  const std::string stored = database.scalar("set client_encoding to 'UTF8'; select string_agg(" + row +
+                                             ", e'\\n' order by info3) from book");
+  std::vector<std::string> storedRows;
+  for (std::size_t start = 0, end = 0; start <= stored.size(); start = end + 1) {
+    end = std::min(stored.find('\n', start), stored.size());
+    storedRows.push_back(stored.substr(start, end - start));
+  }
+  ASSERT_EQ(held.size(), storedRows.size());
+  for (std::size_t r = 0; r < held.size(); ++r) ASSERT_EQ(held[r], storedRows[r]) << "row " << r;
+}
+
 // After appends written behind (one array per field), the records the table holds are those the server
 // stored: texts as sent, or cut at the column's width where only spaces go beyond it, and what the server
 // makes of a value where it may change it: a trigger, a database in another encoding, numbers and truth
@@ -358,24 +393,57 @@ TEST(PgTable, AppendsWrittenBehindHoldWhatTheServerStored) {
     }
     table.flushWrites();
     EXPECT_EQ(failures, std::vector<std::string>{});
-    std::vector<std::string> held;
-    for (table.first(); !table.eof(); table.next()) {
-      held.emplace_back();
-      for (const char* field : {"info3", "name", "n", "flag", "note", "fresh", "dom", "unset", "uid"})
-        held.back() += table.value(field).value_or("<NULL>") + "|";
-    }
-    const std::string stored = database.scalar(
-        "set client_encoding to 'UTF8'; select string_agg(concat_ws('|', info3, coalesce(name, '<NULL>'), n, flag, "
-        "coalesce(note, '<NULL>'), fresh, dom, coalesce(unset, '<NULL>'), uid) || '|', e'\\n' order by info3) "
-        "from book");
-    std::vector<std::string> storedRows;
-    for (std::size_t start = 0, end = 0; start <= stored.size(); start = end + 1) {
-      end = std::min(stored.find('\n', start), stored.size());
-      storedRows.push_back(stored.substr(start, end - start));
-    }
-    ASSERT_EQ(held.size(), storedRows.size());
-    for (std::size_t row = 0; row < held.size(); ++row) ASSERT_EQ(held[row], storedRows[row]) << "row " << row;
+    expectHeldAsStored(table, database, {"info3", "name", "n", "flag", "note", "fresh", "dom", "unset", "uid"});
   }
+}
+
+// Values that every record of a unit of appends holds alike go once for the unit instead of one per record:
+// the records hold what the server stored, whichever fields the units share (more patterns than statements
+// kept for them), and a shared value the server refuses fails each record alone.
+TEST(PgTable, AppendsWrittenBehindSharingValuesHoldWhatTheServerStored) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  PgTestDatabase database;
+  database.exec("create table book (info3 varchar(20), name varchar(12), n integer, flag boolean, note text, "
+                "photo bytea, uid serial primary key)");
+  PgConnection connection(pgSettingsOf(database));
+  PgTable table(connection);
+  table.setTableName("book");
+  table.setIndexFieldNames("info3");
+  table.open();
+  std::map<std::string, int> failures;
+  table.setWriteBehind([&failures](const PgError& e) { ++failures[e.sqlState()]; });
+  const std::vector<std::optional<std::string>> odd = {
+      "", std::nullopt, "tab\there", "b\\s \"q\" {,}", "M\xC3\xBCller        ", "NULL", "x"};
+  const std::string bytes("\0\xff\\\"'\t\n{,}", 10);
+  const int units = 14;
+  for (int u = 0; u < units; ++u) {
+    // Bits of the fields whose value the unit's records share: name, n, flag, note, photo.
+    const int shared = (u * 11) % 32;
+    for (int r = 0; r < 256; ++r) {
+      const int i = u * 256 + r;
+      const auto pick = [&](int field) { return static_cast<std::size_t>(shared >> field & 1 ? u : i); };
+      table.append();
+      table.setText("info3", "k" + std::to_string(10000 + i));
+      table.setValue("name", u == 9 ? std::optional<std::string>("far too long for it") : odd[pick(0) % odd.size()]);
+      table.setText("n", u == 5 ? "five" : " " + std::to_string(pick(1)));
+      const std::size_t flag = pick(2) % 3;
+      table.setValue("flag", flag == 0 ? std::nullopt : std::optional<std::string>(flag == 1 ? "yes" : "off"));
+      table.setValue("note", odd[(pick(3) + 3) % odd.size()]);
+      if (const auto& photo = odd[pick(4) % odd.size()])
+        table.loadBlob("photo", *photo + bytes);
+      else
+        table.setNull("photo");
+      table.post();
+    }
+  }
+  table.flushWrites();
+  EXPECT_EQ(failures, (std::map<std::string, int>{{"22001", 256}, {"22P02", 256}}));
+  EXPECT_EQ(database.scalar("select count(*) from book"), std::to_string((units - 2) * 256));
+  expectHeldAsStored(table, database, {"info3", "name", "n", "flag", "note", "photo", "uid"}, {"photo"});
+  // A few statements serve every pattern.
+  const std::string statements(
+      connection.query("select count(*) from pg_prepared_statements where statement like 'INSERT%unnest%'").text(0, 0));
+  EXPECT_LE(std::stoi(statements), 9);
 }
 
 TEST(PgTable, RefusesNamesOutsideTheIdentifierRules) {
