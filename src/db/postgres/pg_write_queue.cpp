@@ -196,12 +196,13 @@ std::vector<char> PgWriteQueue::sharedValues(const Unit& unit, const Batch& batc
   }
   same[0] = 0;  // one array at least, which gives the number of records
   if (std::find(same.begin(), same.end(), 1) == same.end()) return {};
-  // Each pattern is a statement of its own: a few per set of fields, then the one that shares the most of
-  // what this batch could.
+  // Each pattern is a statement of its own: a few per set of fields (and in all), then the one that shares
+  // the most of what this batch could.
   std::vector<std::vector<char>>& patterns = sharedPatterns_[unit[batch.first].columns];
   if (std::find(patterns.begin(), patterns.end(), same) != patterns.end()) return same;
-  if (patterns.size() < kMaxSharedPatterns) {
+  if (patterns.size() < kMaxSharedPatterns && sharedPatternCount_ < kMaxSharedPatternsInAll) {
     patterns.push_back(same);
+    ++sharedPatternCount_;
     return same;
   }
   const std::vector<char>* best = nullptr;

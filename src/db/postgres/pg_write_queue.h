@@ -73,7 +73,9 @@ class PgWriteQueue {
   bool multiRowStatements_ = true;
   bool lastSentOnlyAppends_ = false;  // the unit sent last holds appends only
   std::map<std::vector<std::size_t>, std::vector<std::vector<char>>> sharedPatterns_;  // per set of fields
+  std::size_t sharedPatternCount_ = 0;
   static constexpr std::size_t kMaxSharedPatterns = 8;
+  static constexpr std::size_t kMaxSharedPatternsInAll = 64;  // well below the statements kept per connection
 
   void hold(Entry entry);
   void sendUnit(std::shared_ptr<Unit> unit);

@@ -311,7 +311,7 @@ TEST(PgTable, WriteBehindStoresOddValuesAsSingleStatementsDo) {
 }
 
 // The records the table holds, field by field, are the rows the server stored in the order of info3 (NULL
-// as "<NULL>", the `bytes` fields as hex).
+// as "<NULL>", the `bytes` fields as hex; rows apart by the record separator, which no value holds).
 void expectHeldAsStored(PgTable& table, PgTestDatabase& database, const std::vector<std::string>& fields,
                         const std::vector<std::string>& bytes = {}) {
   const auto isBytes = [&bytes](const std::string& field) {
@@ -335,10 +335,10 @@ void expectHeldAsStored(PgTable& table, PgTestDatabase& database, const std::vec
     row += " || case when " + field + " is null then '<NULL>' else " +
            (isBytes(field) ? "encode(" + field + ", 'hex')" : "concat(" + field + ")") + " end || '|'";
   const std::string stored = database.scalar("set client_encoding to 'UTF8'; select string_agg(" + row +
-                                             ", e'\\n' order by info3) from book");
+                                             ", chr(30) order by info3) from book");
   std::vector<std::string> storedRows;
   for (std::size_t start = 0, end = 0; start <= stored.size(); start = end + 1) {
-    end = std::min(stored.find('\n', start), stored.size());
+    end = std::min(stored.find('\x1e', start), stored.size());
     storedRows.push_back(stored.substr(start, end - start));
   }
   ASSERT_EQ(held.size(), storedRows.size());
@@ -398,52 +398,72 @@ TEST(PgTable, AppendsWrittenBehindHoldWhatTheServerStored) {
 }
 
 // Values that every record of a unit of appends holds alike go once for the unit instead of one per record:
-// the records hold what the server stored, whichever fields the units share (more patterns than statements
-// kept for them), and a shared value the server refuses fails each record alone.
-TEST(PgTable, AppendsWrittenBehindSharingValuesHoldWhatTheServerStored) {
+// the records are stored as single statements store them and held as the server stored them, whichever
+// fields the units share (more patterns than statements kept for them), and a shared value the server
+// refuses fails each record alone, with the same report.
+TEST(PgTable, AppendsWrittenBehindSharingValuesStoreWhatSingleStatementsDo) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
   PgTestDatabase database;
-  database.exec("create table book (info3 varchar(20), name varchar(12), n integer, flag boolean, note text, "
-                "photo bytea, uid serial primary key)");
-  PgConnection connection(pgSettingsOf(database));
-  PgTable table(connection);
-  table.setTableName("book");
-  table.setIndexFieldNames("info3");
-  table.open();
-  std::map<std::string, int> failures;
-  table.setWriteBehind([&failures](const PgError& e) { ++failures[e.sqlState()]; });
   const std::vector<std::optional<std::string>> odd = {
-      "", std::nullopt, "tab\there", "b\\s \"q\" {,}", "M\xC3\xBCller        ", "NULL", "x"};
+      "", std::nullopt, "tab\there", "b\\s \"q\" {,}", "line\nbreak\r\n", "M\xC3\xBCller        ", "NULL", "x"};
   const std::string bytes("\0\xff\\\"'\t\n{,}", 10);
   const int units = 14;
-  for (int u = 0; u < units; ++u) {
-    // Bits of the fields whose value the unit's records share: name, n, flag, note, photo.
-    const int shared = (u * 11) % 32;
-    for (int r = 0; r < 256; ++r) {
-      const int i = u * 256 + r;
-      const auto pick = [&](int field) { return static_cast<std::size_t>(shared >> field & 1 ? u : i); };
-      table.append();
-      table.setText("info3", "k" + std::to_string(10000 + i));
-      table.setValue("name", u == 9 ? std::optional<std::string>("far too long for it") : odd[pick(0) % odd.size()]);
-      table.setText("n", u == 5 ? "five" : " " + std::to_string(pick(1)));
-      const std::size_t flag = pick(2) % 3;
-      table.setValue("flag", flag == 0 ? std::nullopt : std::optional<std::string>(flag == 1 ? "yes" : "off"));
-      table.setValue("note", odd[(pick(3) + 3) % odd.size()]);
-      if (const auto& photo = odd[pick(4) % odd.size()])
-        table.loadBlob("photo", *photo + bytes);
-      else
-        table.setNull("photo");
-      table.post();
+  std::map<std::string, std::map<std::string, int>> failures;
+  for (const std::string name : {"alone", "book"}) {
+    SCOPED_TRACE(name);
+    database.exec("create table " + name +
+                  " (info3 varchar(20), name varchar(12), n integer, flag boolean, note text, photo bytea, "
+                  "uid serial primary key)");
+    PgConnection connection(pgSettingsOf(database));
+    PgTable table(connection);
+    table.setTableName(name);
+    table.setIndexFieldNames("info3");
+    table.open();
+    std::map<std::string, int>& refused = failures[name];
+    if (name == "book") table.setWriteBehind([&refused](const PgError& e) { ++refused[e.sqlState()]; });
+    for (int u = 0; u < units; ++u) {
+      // Bits of the fields whose value the unit's records share: name, n, flag, note, photo.
+      const int shared = (u * 11) % 32;
+      for (int r = 0; r < 256; ++r) {
+        const int i = u * 256 + r;
+        const auto pick = [&](int field) { return static_cast<std::size_t>(shared >> field & 1 ? u : i); };
+        table.append();
+        table.setText("info3", "k" + std::to_string(10000 + i));
+        table.setValue("name", u == 9 ? std::optional<std::string>("far too long for it") : odd[pick(0) % odd.size()]);
+        table.setText("n", u == 5 ? "five" : " " + std::to_string(pick(1)));
+        const std::size_t flag = pick(2) % 3;
+        table.setValue("flag", flag == 0 ? std::nullopt : std::optional<std::string>(flag == 1 ? "yes" : "off"));
+        table.setValue("note", odd[(pick(3) + 3) % odd.size()]);
+        if (const auto& photo = odd[pick(4) % odd.size()])
+          table.loadBlob("photo", *photo + bytes);
+        else
+          table.setNull("photo");
+        try {
+          table.post();
+        } catch (const PgError& e) {
+          ++refused[e.sqlState()];
+          table.cancel();
+        }
+      }
     }
+    table.flushWrites();
+    if (name != "book") continue;
+    expectHeldAsStored(table, database, {"info3", "name", "n", "flag", "note", "photo", "uid"}, {"photo"});
+    // A few statements serve every pattern.
+    const std::string statements(connection
+                                     .query("select count(*) from pg_prepared_statements where statement like "
+                                            "'INSERT%unnest%'")
+                                     .text(0, 0));
+    EXPECT_LE(std::stoi(statements), 9);
   }
-  table.flushWrites();
-  EXPECT_EQ(failures, (std::map<std::string, int>{{"22001", 256}, {"22P02", 256}}));
-  EXPECT_EQ(database.scalar("select count(*) from book"), std::to_string((units - 2) * 256));
-  expectHeldAsStored(table, database, {"info3", "name", "n", "flag", "note", "photo", "uid"}, {"photo"});
-  // A few statements serve every pattern.
-  const std::string statements(
-      connection.query("select count(*) from pg_prepared_statements where statement like 'INSERT%unnest%'").text(0, 0));
-  EXPECT_LE(std::stoi(statements), 9);
+  EXPECT_EQ(failures["book"], (std::map<std::string, int>{{"22001", 256}, {"22P02", 256}}));
+  EXPECT_EQ(failures["alone"], failures["book"]);
+  const std::string stored = std::to_string((units - 2) * 256);
+  EXPECT_EQ(database.scalar("select count(*) from book"), stored);
+  EXPECT_EQ(database.scalar("select count(*) from alone a join book b using (info3) where a.name is not distinct "
+                            "from b.name and a.n = b.n and a.flag is not distinct from b.flag and a.note is not "
+                            "distinct from b.note and a.photo is not distinct from b.photo"),
+            stored);
 }
 
 TEST(PgTable, RefusesNamesOutsideTheIdentifierRules) {
