@@ -83,9 +83,9 @@ psql_copy() {  # prints the seconds of the nine columns' COPY; notes those of th
 }
 
 # The times are short (about a second each), so each run is made $rounds times: the medians are compared, and
-# the ratio of each round is printed after them.
+# the ratio of each round is printed after them, with the median of those ratios in brackets.
 rounds=${BENCH_ROUNDS:-3}
-printf "%-40s %12s %12s %7s %9s  %-36s %12s %7s\n" "run ($contacts contacts)" "harvelo ms/c" "COPY ms/row" "ratio" \
+printf "%-40s %12s %12s %7s %9s  %-44s %12s %7s\n" "run ($contacts contacts)" "harvelo ms/c" "COPY ms/row" "ratio" \
   "peak MB" "ratio per round" "same rows" "ratio"
 for run in a b; do
   before=:
@@ -97,7 +97,7 @@ for run in a b; do
     a) label="a) empty destination, all appended" ;;
     b) label="b) same store again, nothing changes" ;;
   esac
-  printf "%-40s %12.4f %12.4f %7.2f %9s  %-36s %12.4f %7.2f\n" "$label" "$(echo "$bench_h * 1000 / $contacts" | bc -l)" \
+  printf "%-40s %12.4f %12.4f %7.2f %9s  %-44s %12.4f %7.2f\n" "$label" "$(echo "$bench_h * 1000 / $contacts" | bc -l)" \
     "$(echo "$bench_p * 1000 / $contacts" | bc -l)" "$bench_ratio" "$bench_peak" "$bench_ratios" \
     "$(echo "$same * 1000 / $contacts" | bc -l)" "$(echo "$bench_h / $same" | bc -l)"
 done

@@ -8,8 +8,9 @@
 #   pipeline ldapsearch -E pr=100 of the same twelve attributes, the LDIF turned into CSV by a small Python
 #            filter, \copy into a table of the same layout (first values only, no dialable forms)
 # Each run is made three times (BENCH_ROUNDS): it prints the medians of both times, their ratio, harvelo's
-# peak memory and the ratio of each round. The runs on an empty ldap table start each time from a table that
-# harvelo creates anew; each run of the second kind replaces the rows of the run before.
+# peak memory and the ratio of each round (their median in brackets). The runs on an empty ldap table start
+# each time from a table that harvelo creates anew; each run of the second kind replaces the rows of the run
+# before.
 #   scripts/bench/ldap.sh [entries] [build folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)

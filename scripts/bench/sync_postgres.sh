@@ -10,7 +10,7 @@
 # INSERT ... WHERE NOT EXISTS with the same KPX numbers, DELETE, marker reset), their ratio and harvelo's peak
 # memory. The jobs a) to c) are made three times in turn (BENCH_ROUNDS), each time a) from a table that harvelo
 # creates anew (and an emptied table on the psql side): the medians are compared, and the ratio of each round
-# is printed after them.
+# is printed after them, with the median of those ratios in brackets.
 #   scripts/bench/sync_postgres.sh [records] [build folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)

@@ -14,7 +14,8 @@
 #                                  peak memory
 #   bench_result KEY               sets bench_h and bench_p (the medians of the seconds noted for KEY),
 #                                  bench_ratio (theirs), bench_peak (the highest peak) and bench_ratios (the
-#                                  ratio of each round)
+#                                  ratio of each round, then the median of those ratios in brackets: on a
+#                                  machine whose speed changes from round to round it is the steadier figure)
 #   bench_rounds ROUNDS BEFORE HARVELO OTHER
 #                                  runs the commands BEFORE (each round's preparation, ":" for none), HARVELO
 #                                  (prints its seconds and peak MB, as bench_run_harvelo) and OTHER (prints its
@@ -85,7 +86,8 @@ bench_result() {
   # shellcheck disable=SC2086  # the rounds' values, separated by spaces
   bench_h=$(bench_median ${bench_hs[$key]}) bench_p=$(bench_median ${bench_ps[$key]})
   bench_ratio=$(echo "$bench_h / $bench_p" | bc -l)
-  bench_peak=${bench_peaks[$key]} bench_ratios=${bench_rr[$key]# }
+  # shellcheck disable=SC2086  # the rounds' ratios, separated by spaces
+  bench_peak=${bench_peaks[$key]} bench_ratios="${bench_rr[$key]# } ($(bench_median ${bench_rr[$key]}))"
 }
 
 bench_rounds() {
