@@ -1,5 +1,9 @@
 // The ASCII export's bytes, the structure listing and its printed lines, and the progress component.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "dbase_test_support.h"
 #include "platform/dbase/table_operations.h"
@@ -86,6 +90,34 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenFailsAndLeavesNothing) {
   // Cancelling the dialog writes nothing.
   model_.ExportbtnClick();
   EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
+}
+
+// A new export file gets what the umask leaves of 0666; a file written over keeps its owner, group and mode.
+TEST_F(ExportTest, ExportFilesArePrivateWhereTheUserWantsThem) {
+  const mode_t before = ::umask(077);
+  exported(false, false);
+  ::umask(before);
+  struct stat created {};
+  ASSERT_EQ(::stat((dir_ / "out.txt").c_str(), &created), 0);
+  EXPECT_EQ(created.st_mode & 07777, 0600u);
+
+  exported(false, false);  // under the usual umask 022 a new file would be 0644; this one was there
+  ASSERT_EQ(::stat((dir_ / "out.txt").c_str(), &created), 0);
+  EXPECT_EQ(created.st_mode & 07777, 0600u);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+  const passwd* nobody = ::getpwnam("nobody");
+  const group* nogroup = ::getgrnam("nogroup");
+  ASSERT_TRUE(nobody && nogroup);
+  ASSERT_EQ(::chown((dir_ / "out.txt").c_str(), nobody->pw_uid, nogroup->gr_gid), 0);
+  ASSERT_EQ(::chmod((dir_ / "out.txt").c_str(), 0640), 0);
+  const std::string text = exported(false, false);
+  EXPECT_NE(text.find("Zander"), std::string::npos);
+  struct stat replaced {};
+  ASSERT_EQ(::stat((dir_ / "out.txt").c_str(), &replaced), 0);
+  EXPECT_EQ(replaced.st_mode & 07777, 0640u);
+  EXPECT_EQ(replaced.st_uid, nobody->pw_uid);
+  EXPECT_EQ(replaced.st_gid, nogroup->gr_gid);
 }
 
 // The quoted CSV form is read back whole by another CSV reader (python3's csv module): a quote inside a value
