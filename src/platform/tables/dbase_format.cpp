@@ -62,6 +62,11 @@ class DbaseCursor : public Table {
   int level() const override { return table_.level(); }
   Access access() const override { return access_; }
   bool indexesInUse() const override { return table_.hasIndexFile() || !table_.header().productionIndex; }
+  std::optional<OpenRepair> repairedOnOpen() const override {
+    const auto& repair = table_.repairedOnOpen();
+    if (!repair) return std::nullopt;
+    return OpenRepair{repair->droppedRecords, repair->keptRecords, repair->indexesRebuilt};
+  }
 
   const std::vector<FieldInfo>& fields() const override { return fields_; }
   std::vector<IndexInfo> indexes() const override {

@@ -75,6 +75,15 @@ struct OpenOptions {
   bool useIndexes = true;
 };
 
+// What opening a table repaired when another writer had left it in the middle of a change: records that
+// change wrote past the table's count (never counted, so never part of the table) are dropped, the indexes
+// rebuilt.
+struct OpenRepair {
+  std::uint32_t droppedRecords = 0;
+  std::uint32_t keptRecords = 0;
+  bool indexesRebuilt = false;
+};
+
 // Progress of long operations: percent done (or -1 with a message only) and a message; return false to
 // stop the operation (it then fails with the Aborted code).
 using Progress = std::function<bool(int percent, const std::string& message)>;
@@ -100,6 +109,8 @@ class Table {
   bool isExclusive() const { return access() == Access::Exclusive; }
   // False when opened with OpenOptions::useIndexes false.
   virtual bool indexesInUse() const = 0;
+  // What the open repaired; nothing when it found nothing to repair.
+  virtual std::optional<OpenRepair> repairedOnOpen() const { return std::nullopt; }
 
   // Structure.
   virtual const std::vector<FieldInfo>& fields() const = 0;

@@ -51,6 +51,10 @@ extern const char* const kImportReminder;
 extern const char* const kAsciiImportHint;
 }  // namespace texts
 
+// The information after an open that repaired a table: the records dropped past the header's count, why,
+// and the indexes rebuilt.
+std::string RepairText(const std::filesystem::path& table, const tables::OpenRepair& repair);
+
 class MainFrameModel {
  public:
   MainFrameModel(TablekeeperUi& ui, dbase::CallbackRegistry& session);
@@ -113,11 +117,12 @@ class MainFrameModel {
   // system refuses writing (the commands that write are then disabled, the panel says so).
   void TryOpenExclusive(bool active, bool exclusive, bool useIndexes = true);
   // Opens the file in TableName under the guard of a file selection: an index out of date is reported and the
-  // table opened without its indexes for a reindex; a table file that does not exist stays silent.
+  // table opened without its indexes for a reindex; a table file that does not exist stays silent. When the
+  // open repaired the table (a change broken off), the user is told what it dropped and why (RepairText).
   void OpenTableGuarded();
   void FillIndexCombo();
   void IndexComboChange(const std::string& text);
-  // False when the user cancelled the save question.
+  // False when the user cancelled the save question. A new row nobody typed into is dropped without one.
   bool CheckSave();
   // Closes Table1; SilentAbort when the save question was cancelled (the table then stays open).
   void CloseTable();
