@@ -34,10 +34,8 @@ FieldInfo describeField(const dbase::FieldDef& def) {
     case 'P': info.type = FieldType::Graphic; break;
     default: info.type = FieldType::Unknown; break;
   }
-  if (def.type == 'C' || def.type == 'N' || def.type == 'F') {
-    info.size = def.length;
-    info.decimals = def.decimals;
-  }
+  info.size = def.length;
+  if (def.type == 'N' || def.type == 'F') info.decimals = def.decimals;
   return info;
 }
 

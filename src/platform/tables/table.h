@@ -56,7 +56,9 @@ enum class FieldType {
 struct FieldInfo {
   std::string name;
   FieldType type = FieldType::Unknown;
-  int size = 0;      // characters of a text field, digits of a number field; 0 where the type has no size
+  // Characters of a text field, digits of a number field; of other fields the width the format stores them
+  // in where it has one (dBase: D 8, L 1, M 10), else 0.
+  int size = 0;
   int decimals = 0;  // digits after the decimal point of a number field
   // Values of the field travel as raw bytes (pictures, OLE objects, binary memos).
   bool binary() const;

@@ -155,9 +155,10 @@ class MainFrameModel {
   // Before the structure view is shown: the table is closed and the window set for no table.
   void StrukturbtnClick();
 
-  // "ASCII-Import": the reminder, the name of the new table, `runWizard` with that name (the wizard), the
-  // hint how to go on, and the new table opened (silently nothing when the wizard created none).
-  void Button1Click(const std::function<void(const std::filesystem::path&)>& runWizard);
+  // "ASCII-Import": the reminder, the name of the new table, `runWizard` with that name (the wizard; true when
+  // it created the table), the hint how to go on when it did, and the new table opened (silently nothing when
+  // there is none).
+  void Button1Click(const std::function<bool(const std::filesystem::path&)>& runWizard);
   // "dBase-Import": the reminder, the open table closed, then `showForm` (the import form, modal).
   void ImportbtnClick(const std::function<void()>& showForm);
 
