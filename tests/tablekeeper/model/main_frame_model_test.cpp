@@ -300,8 +300,10 @@ TEST_F(MainFrameModelTest, AnOpenThatRepairsTheTableSaysWhatItDropped) {
   EXPECT_EQ(model_.Panel1Caption(), "1 von 2");
   EXPECT_EQ(fs::file_size(dir_ / "halb.dbf"), before - 2 * 21);
   EXPECT_EQ(dbase::test::dbfreadRows(dir_ / "halb.dbf", "NAME"), "Eins\nZwei\n");
+  select("");  // the rebuilt index reaches the disk when the table is closed
+  EXPECT_EQ(dbase::test::perlTagEntries(dir_ / "halb.mdx", "NAME"),
+            (std::vector<std::pair<std::string, int>>{{"Eins", 1}, {"Zwei", 2}}));
   // The next open has nothing to repair and says nothing.
-  select("");
   select("halb.dbf");
   EXPECT_EQ(ui_.shown.size(), 1u);
 }
