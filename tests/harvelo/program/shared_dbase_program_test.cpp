@@ -67,6 +67,17 @@ fs::path WriteSource(const fs::path& folder, const std::vector<int>& ids) {
   return path;
 }
 
+// Cuts the table's file in the middle of the record after the first `records`, as an export that rewrites
+// the file in place leaves it for a moment.
+void CutAfter(const fs::path& table, std::uint32_t records) {
+  dbase::DbaseTable reader;
+  reader.open(table, dbase::Access::ReadOnly);
+  const auto& header = reader.header();
+  const std::uint64_t cut = header.headerLength + std::uint64_t{records} * header.recordLength + header.recordLength / 2;
+  reader.close();
+  fs::resize_file(table, cut);
+}
+
 std::vector<int> Numbers(int count) {
   std::vector<int> ids(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) ids[static_cast<std::size_t>(i)] = i;
@@ -131,6 +142,74 @@ std::size_t TagEntries(const fs::path& table) {
 }
 
 constexpr auto kRunLimit = std::chrono::seconds(90);
+
+// An export that rewrites the source in place cuts it short while harvelo reads it. To land the cut between
+// harvelo's opening of the source (which read the header's count of 300 and counted the records) and its
+// record loop every time, this process holds the phone book's run lock, as another run would: harvelo opens
+// both tables, counts the source and waits for the lock; the source is cut, then the lock is let go. The
+// walk then meets the end of the file after 150 of the 300 records (in physical order at record 151, in tag
+// order at the first entry of a record past the cut).
+TEST(SharedDbaseTables, SourceCutShortWhileItIsReadEndsWithStatus1AndDeletesNothing) {
+  struct Case {
+    const char* order;
+    const char* indexName;
+  };
+  const std::vector<Case> cases{{"tag ID", "ID"}, {"physical order", ""}};
+  std::vector<std::unique_ptr<JobFolder>> folders;
+  std::vector<std::optional<FileByteLock>> otherRuns;
+  std::vector<pid_t> runs;
+  std::vector<int> shuffled = Numbers(300);
+  std::reverse(shuffled.begin() + 100, shuffled.end());  // tag order differs from physical order
+  for (const Case& c : cases) {
+    auto folder = std::make_unique<JobFolder>();
+    const fs::path phoneBook = EmptyPhoneBook(folder->data);
+    AppendContacts(phoneBook, Numbers(300));  // filled by an earlier run
+    WriteSource(folder->data, shuffled);
+    WriteJob(folder->copy.folder() / "job.ini", folder->data, c.indexName, true);
+    otherRuns.push_back(FileByteLock::tryLock(phoneBook, FileByteLock::kRunLockByte));
+    ASSERT_TRUE(otherRuns.back().has_value());
+    runs.push_back(folder->copy.start(folder->Arguments()));
+    ASSERT_GT(runs.back(), 0);
+    folders.push_back(std::move(folder));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].order);
+    JobFolder& folder = *folders[i];
+    ASSERT_TRUE(LogShows(folder.copy, "is in use by another run", 60s)) << folder.copy.logText();
+    CutAfter(folder.data / "quelle.dbf", 150);
+    otherRuns[i].reset();
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].order);
+    JobFolder& folder = *folders[i];
+    const int status = ExitStatusOf(runs[i], kRunLimit);
+    const std::string log = folder.copy.logText();
+    EXPECT_EQ(status, 1) << readFileText(folder.copy.folder() / "stderr.txt") << log;
+    EXPECT_TRUE(Has(log, "(err): The source could not be read to its end")) << log;
+    EXPECT_TRUE(Has(log, (folder.data / "quelle.dbf").string() + ": header names 300 records but the file holds 150"))
+        << log;
+    EXPECT_TRUE(Has(log, "(err): The delete phase was skipped because the source was not read to its end")) << log;
+    EXPECT_TRUE(Has(log, "Process is finished. The errors may be a result of locked records")) << log;
+    const fs::path phoneBook = folder.data / "phonebook.dbf";
+    EXPECT_EQ(StoredIds(phoneBook).size(), 300u);
+    EXPECT_EQ(TagEntries(phoneBook), 300u);
+  }
+}
+
+// The same cut before the run: the opening refuses the source.
+TEST(SharedDbaseTables, SourceCutShortBeforeTheRunIsRefusedAtTheOpening) {
+  JobFolder folder;
+  const fs::path phoneBook = EmptyPhoneBook(folder.data);
+  AppendContacts(phoneBook, Numbers(20));
+  const fs::path source = WriteSource(folder.data, Numbers(20));
+  CutAfter(source, 19);
+  WriteJob(folder.copy.folder() / "job.ini", folder.data, "ID", true);
+  const auto finished = folder.copy.run(folder.Arguments(), kRunLimit);
+  ASSERT_TRUE(finished.has_value()) << folder.copy.logText();
+  EXPECT_EQ(finished->exitStatus, 2) << folder.copy.logText();
+  EXPECT_TRUE(Has(folder.copy.logText(), "header names 20 records but the file holds 19")) << folder.copy.logText();
+  EXPECT_EQ(StoredIds(phoneBook).size(), 20u);
+}
 
 // The run that waits for the run lock looks records up in the phone book as the other run left it. This
 // process plays the other run: it holds the lock while harvelo opens the empty phone book and waits, and
