@@ -37,6 +37,9 @@ class ProgramCopy {
                                    std::chrono::milliseconds deadline) const;
   // Starts the copy the same way and returns its process id at once (-1 when it cannot start).
   pid_t start(const std::vector<std::string>& arguments) const;
+  // Runs the copy under another program from now on: `launcher` (a program found on PATH and its
+  // arguments) followed by the copy's path and arguments, as "strace -f -e inject=..." wants them.
+  void setLauncher(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
 
   // Everything written into the copy's log folder.
   std::string logText() const;
@@ -44,6 +47,7 @@ class ProgramCopy {
  private:
   TempDir dir_;
   std::filesystem::path program_;
+  std::vector<std::string> launcher_;
 };
 
 }  // namespace harvelo::test
