@@ -183,6 +183,26 @@ TEST(CsvImport, FailedLinesAreLoggedAndSkipped) {
   EXPECT_EQ(job.job().FImportIncomplete, "");
 }
 
+// A NUL character inside a value (trimmed away at its ends) is refused like any value the table cannot store:
+// the line fails naming its line and column, and its record stays out of the staging table.
+TEST(CsvImport, NulCharacterInAValueFailsItsLine) {
+  TempDir dir;
+  const fs::path csv = dir / "nul.csv";
+  WriteFile(csv, std::string("ok1;1\nNa\0me150;2\nok3;3\0\nok4;4\0x\n", 32));
+  ImportJob job(CsvSection(csv, "NAME=1\nVORNAME=2\n"), {"/AUTO"});
+  job.Import();
+  const auto rows = ReadRows(job.staging(), {"NAME", "VORNAME"});
+  EXPECT_EQ(rows, (std::vector<Row>{{{"NAME", "ok1"}, {"VORNAME", "1"}}, {{"NAME", "ok3"}, {"VORNAME", "3"}}}))
+      << job.log();
+  const std::string log = job.log();
+  for (const std::string& failure : {csv.string() + ", line 2: column 1", csv.string() + ", line 4: column 2"}) {
+    EXPECT_NE(log.find("(err): CSV file " + failure + " holds a NUL character, which a phone book cannot store"),
+              std::string::npos)
+        << log;
+  }
+  EXPECT_EQ(job.job().FImportIncomplete, "2 lines of the CSV file were not imported");
+}
+
 // The index file is dropped and built anew: it keeps its own owner, group and bits, not the table's.
 TEST(CsvImport, RebuiltIndexFileKeepsItsOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "giving files to other owners needs root";
