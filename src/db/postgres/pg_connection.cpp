@@ -314,7 +314,16 @@ bool commandSucceeded(const PgResult& result) {
 void PgConnection::execInTurn(const std::string& sql, const std::function<bool(PgParams& params)>& next,
                               const std::function<void(const PgResult& result)>& done) {
   sendHeldWrites();
-  const std::string name = prepare(sql);
+  std::string begin, name, commit;
+  const auto stillPrepared = [this](const std::string& key, const std::string& preparedName) {
+    const auto it = prepared_.find(key);
+    return it != prepared_.end() && it->second == preparedName;
+  };
+  do {  // preparing one may have made room by dropping every prepared statement
+    begin = prepare("BEGIN");
+    name = prepare(sql);
+    commit = prepare("COMMIT");
+  } while (!stillPrepared("BEGIN", begin) || !stillPrepared(sql, name));
   PGconn* conn = handle();
   if (!PQenterPipelineMode(conn)) throw PgError("Cannot start sending statements ahead: " + trimmed(PQerrorMessage(conn)));
   // Each run goes as BEGIN, the statement and COMMIT, all without a synchronisation point: after a failure
@@ -322,10 +331,10 @@ void PgConnection::execInTurn(const std::string& sql, const std::function<bool(P
   // those committed before stay committed.
   const auto send = [&](const PgParams& params) {
     ParamArrays a(params);
-    return PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+    return PQsendQueryPrepared(conn, begin.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
            PQsendQueryPrepared(conn, name.c_str(), a.count(), a.values.data(), a.lengths.data(), a.formats.data(),
                                0) &&
-           PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) && PQsendFlushRequest(conn) &&
+           PQsendQueryPrepared(conn, commit.c_str(), 0, nullptr, nullptr, nullptr, 0) && PQsendFlushRequest(conn) &&
            PQflush(conn) == 0;
   };
   std::optional<PgError> failure;
@@ -350,16 +359,16 @@ void PgConnection::execInTurn(const std::string& sql, const std::function<bool(P
     }
     if (failure || thrown || onTheWay == 0) break;
     --onTheWay;
-    PgResult begin = nextPipelineResult(conn);
+    PgResult begun = nextPipelineResult(conn);
     PgResult result = nextPipelineResult(conn);
-    PgResult commit = nextPipelineResult(conn);
-    for (const PgResult* step : {&begin, &result, &commit}) {
+    PgResult committed = nextPipelineResult(conn);
+    for (const PgResult* step : {&begun, &result, &committed}) {
       if (commandSucceeded(*step)) continue;
       failure = step->get() ? errorFromResult(step->get(), conn) : lostWhilePending(conn);
       break;
     }
     if (failure) break;
-    if (std::string_view(PQcmdStatus(commit.get())) != "COMMIT") {
+    if (std::string_view(PQcmdStatus(committed.get())) != "COMMIT") {
       failure = PgError("The server rolled the transaction back");
       break;
     }
