@@ -38,12 +38,17 @@ class ProgramCopy {
   // Starts the copy the same way and returns its process id at once (-1 when it cannot start).
   pid_t start(const std::vector<std::string>& arguments) const;
 
+  // Variables ("NAME=value") that the runs get beside the environment above (for example a platform in
+  // QT_QPA_PLATFORM).
+  void setExtraEnvironment(std::vector<std::string> variables) { extraEnvironment_ = std::move(variables); }
+
   // Everything written into the copy's log folder.
   std::string logText() const;
 
  private:
   TempDir dir_;
   std::filesystem::path program_;
+  std::vector<std::string> extraEnvironment_;
 };
 
 }  // namespace harvelo::test

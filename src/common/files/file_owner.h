@@ -15,4 +15,8 @@ void keepOwnerAndGroup(int fd, const struct stat& like);
 // file that cannot be read leaves the file as it is.
 void copyOwnerAndMode(const std::filesystem::path& model, const std::filesystem::path& file);
 
+// The permission bits a file created with `requested` gets under the process's umask (what open(2) with
+// O_CREAT would give it), for a file that is written under a temporary name first.
+mode_t modeForNewFile(mode_t requested = 0666);
+
 }  // namespace harvelo
