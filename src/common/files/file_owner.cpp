@@ -21,6 +21,10 @@ void keepOwnerAndGroup(int fd, const struct stat& like) {
 void copyOwnerAndMode(const std::filesystem::path& model, const std::filesystem::path& file) {
   struct stat wanted {};
   if (::stat(model.c_str(), &wanted) != 0) return;
+  giveOwnerAndMode(wanted, file);
+}
+
+void giveOwnerAndMode(const struct stat& wanted, const std::filesystem::path& file) {
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (!fd.valid()) return;
   keepOwnerAndGroup(fd.get(), wanted);

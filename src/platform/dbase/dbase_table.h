@@ -163,6 +163,9 @@ class DbaseTable {
   const FieldDef& fieldDef(const std::string& name, int* index = nullptr) const;
   void readRecord(std::uint32_t recno, std::string& out) const;
   bool readRecordIfPresent(std::uint32_t recno, std::string& out) const;
+  // A record the header counts: false for a number past the count (another writer's append this cursor has
+  // not seen yet); FileCorrupt with both counts when the file ends before it (cut short while it is read).
+  bool readCountedRecord(std::uint32_t recno, std::string& out) const;
   void openFiles(bool useIndex);
   void checkIndex();
   void rebuildIndexFile(const std::vector<IndexDef>& defs, const ProgressCallback& progress);
