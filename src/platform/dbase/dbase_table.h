@@ -113,9 +113,10 @@ class DbaseTable {
   void setBlob(const std::string& field, const std::string& bytes);
   void loadBlob(const std::string& field, const std::filesystem::path& file);
 
-  // Re-reads the header and forgets cached index blocks (sees other processes' changes).
+  // Re-reads the header and forgets cached index blocks (sees other processes' changes); a shared cursor
+  // repairs what a broken change of another writer left (see repairBrokenChange).
   void refresh();
-  // Writes pending index blocks and clears the table's "incomplete" flag.
+  // Writes pending index blocks and clears the in-change mark this cursor set.
   void flush();
   // Flushes, then keeps every other writer out until the lock returned is let go (the lock a reader takes
   // while it reads the files): meanwhile the files at the paths hold the table as it stood between two
