@@ -188,27 +188,23 @@ void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
     if (access == Access::Shared && alone) dbf_.lock(kPresenceLock, 1, false);  // downgrade to shared
     bool inPlace = true;
     try {
-      // While the files are read, no other cursor may be in the middle of a change.
-      RangeLock noWriter;
-      if (access != Access::Exclusive) noWriter = RangeLock(dbf_, kWriteLock, access != Access::ReadOnly, true);
+      // While the files are read, no other cursor may be in the middle of a change; a writer holds the lock
+      // alone, so that it can repair what a broken change left.
+      std::optional<WritersLock> noWriter;
+      if (access != Access::Exclusive) noWriter.emplace(*this, access != Access::ReadOnly);
       openFiles(useIndex);
       inPlace = familyInPlace();
       if (!inPlace) {
         // A member was replaced between the .dbf's lock and its own open: start over.
-      } else if (header_.incompleteTransaction && alone && access != Access::ReadOnly) {
-        // A writer stopped in the middle of a change: records it wrote past the count were never counted, and
-        // its indexes may lack entries.
-        incomplete_ = true;
+      } else if (header_.incompleteTransaction && access != Access::ReadOnly) {
+        // Holding the writers' lock alone (or the table alone), this open knows the mark's writer is no longer
+        // in its change: the change broke off.
         open_ = true;
         repairedOnOpen_ = OpenRepair{recordsBeyondHeader(), header_.recordCount, mdx_ != nullptr};
-        dropUncommittedRecords();
-        if (mdx_)
-          rebuildIndexFile(indexDefs(), {});
-        else if (header_.productionIndex == 0)
-          setIncomplete(false);  // (opened without its index, the table keeps the mark for the index's repair)
+        repairBrokenChange();
       } else if (header_.incompleteTransaction && mdx_) {
         fail(ErrorCode::IndexOutOfDate,
-             path_.string() + " was left in the middle of a change; open it exclusively to repair");
+             path_.string() + " was left in the middle of a change; the next open for writing repairs it");
       } else if (mdx_) {
         checkIndex();
       }
@@ -237,11 +233,11 @@ void DbaseTable::openFiles(bool useIndex) {
   currentEntry_ = {};
   invalidateCounts();
   header_ = readDbfHeader(dbf_);
-  incomplete_ = header_.incompleteTransaction != 0;
+  incomplete_ = false;  // a mark in the file is another cursor's
   page_ = &CodePage::forLanguageDriver(header_.languageDriver);
   memo_.reset();
   mdx_.reset();
-  bool writable = access_ != Access::ReadOnly;
+  const bool writable = access_ != Access::ReadOnly;
   if (header_.hasMemo()) {
     fs::path memo = familyPath(path_, "dbt");
     std::error_code ec;
@@ -254,6 +250,28 @@ void DbaseTable::openFiles(bool useIndex) {
     if (!fs::exists(mdx, ec)) fail(ErrorCode::FileNotFound, "production index " + mdx.string());
     mdx_ = std::make_unique<MdxFile>(mdx, writable, header_, *page_);
   }
+}
+
+DbaseTable::WritersLock::WritersLock(DbaseTable& table, bool alone)
+    : table_(table), lock_(table.dbf_, kWriteLock, alone, true) {
+  ++table_.writersLocks_;
+}
+
+DbaseTable::WritersLock::~WritersLock() { --table_.writersLocks_; }
+
+DbaseTable::ReadingLock::ReadingLock(DbaseTable& table) {
+  if (table.access_ == Access::Exclusive || table.writersLocks_ > 0 || !table.mdx_) return;
+  lock_.emplace(table, false);
+  char mark = 0;
+  if (table.access_ == Access::Shared && table.dbf_.readAt(DbfHeader::kIncompleteOffset, &mark, 1) && mark != 0) {
+    // A change broke off since this cursor last looked: as a writer it repairs the table before it reads the
+    // index, holding the lock alone.
+    lock_.reset();
+    lock_.emplace(table, true);
+    table.refreshLocked();
+    if (table.header_.incompleteTransaction) table.repairBrokenChange();
+  }
+  if (table.mdx_) table.mdx_->followGrowth();
 }
 
 void DbaseTable::checkIndex() {
@@ -321,8 +339,14 @@ DbaseTable::WriteScope::WriteScope(DbaseTable& table, bool appends) : table_(tab
   table.requireWritable();
   if (table.writeDepth_ == 0) {
     if (table.access_ == Access::Shared) {
-      writeLock_ = RangeLock(table.dbf_, kWriteLock, true, true);
+      writeLock_.emplace(table, true);
       table.refreshLocked();
+      // Between its changes a shared cursor holds no mark of its own: a mark found now is a broken change's.
+      table.incomplete_ = false;
+      if (table.header_.incompleteTransaction) table.repairBrokenChange();
+      table.damaged_ = false;
+    } else if (table.damaged_) {
+      table.repairBrokenChange();
     }
     if (appends) table.refuseRecordsBeyondHeader("appending");
     // An append writes its record before its count: the mark tells a crash between the two apart from records
@@ -334,8 +358,9 @@ DbaseTable::WriteScope::WriteScope(DbaseTable& table, bool appends) : table_(tab
 
 DbaseTable::WriteScope::~WriteScope() {
   if (finished_) return;
-  // The change broke off: its indexes may be half-way, so the mark stays for the next exclusive open.
-  table_.damaged_ = table_.mdx_ != nullptr;
+  // The change broke off: its indexes may be half-way and a record may stand past the count, so the mark stays
+  // for the repair by the next writer.
+  table_.damaged_ = true;
   try {
     end();
   } catch (...) {
@@ -368,10 +393,7 @@ void DbaseTable::refuseRecordsBeyondHeader(const std::string& what) const {
   fail(ErrorCode::HeaderCorrupt,
        path_.string() + ": the file holds " + std::to_string(beyond) + " complete record" + (beyond == 1 ? "" : "s") +
            " beyond the " + std::to_string(header_.recordCount) + " its header counts; " + what +
-           " would write over " + (beyond == 1 ? "it" : "them") + " (nothing was written)" +
-           (header_.incompleteTransaction ? "; a change was broken off there: an open that has the table alone "
-                                            "drops what it did not count"
-                                          : ""));
+           " would write over " + (beyond == 1 ? "it" : "them") + " (nothing was written)");
 }
 
 void DbaseTable::dropUncommittedRecords() {
@@ -384,10 +406,31 @@ void DbaseTable::dropUncommittedRecords() {
 
 void DbaseTable::refresh() {
   requireOpen();
+  if (writeDepth_ > 0 || access_ == Access::Exclusive) {
+    refreshLocked();
+    return;
+  }
   // Outside our own writes, wait until no other cursor is in the middle of one.
-  RangeLock noWriter;
-  if (writeDepth_ == 0 && access_ != Access::Exclusive) noWriter = RangeLock(dbf_, kWriteLock, false, true);
+  {
+    WritersLock noWriter(*this, false);
+    refreshLocked();
+    if (!header_.incompleteTransaction || access_ == Access::ReadOnly) return;
+  }
+  // A change broke off: a writer repairs it, holding the lock alone.
+  WritersLock alone(*this, true);
   refreshLocked();
+  if (header_.incompleteTransaction) repairBrokenChange();
+}
+
+void DbaseTable::repairBrokenChange() {
+  dropUncommittedRecords();
+  if (mdx_) {
+    rebuildIndexFile(indexDefs(), {});
+  } else if (header_.productionIndex == 0) {
+    setIncomplete(false);
+  }
+  // (Opened without its production index, the table keeps the mark until the indexes are regenerated.)
+  damaged_ = false;
 }
 
 void DbaseTable::refreshLocked() {
@@ -397,7 +440,14 @@ void DbaseTable::refreshLocked() {
   header_.recordCount = fresh.recordCount;
   header_.productionIndex = fresh.productionIndex;
   header_.incompleteTransaction = fresh.incompleteTransaction;
-  if (mdx_) mdx_->invalidate();
+  if (mdx_ && !mdx_->file().stillAtPath()) {
+    // Another writer rebuilt the index (the repair of a broken change): the new file holds the same tags.
+    mdx_ = std::make_unique<MdxFile>(familyPath(path_, "mdx"), access_ != Access::ReadOnly, header_, *page_);
+    currentEntry_ = {};
+    if (tag_ >= static_cast<int>(mdx_->tags().size())) tag_ = -1;
+  } else if (mdx_) {
+    mdx_->invalidate();
+  }
   if (memo_) memo_->refresh();
   invalidateCounts();
   if (state_ == CursorState::Browse && current_ != 0) {
@@ -584,6 +634,7 @@ bool DbaseTable::inRange(const std::string& key) const {
 bool DbaseTable::findKey(const std::vector<std::string>& key) {
   requireOpen();
   if (tag_ < 0) fail(ErrorCode::NoSuchIndex, "findKey needs a current index: " + path_.filename().string());
+  ReadingLock reading(*this);
   auto [encoded, prefix] = encodeKey(key);
   auto pos = mdx_->lowerBound(tag_, encoded);
   std::string record;
@@ -711,6 +762,7 @@ bool DbaseTable::stepIndex(bool forward) {
 bool DbaseTable::gotoPosition(std::uint32_t position) {
   requireOpen();
   if (state_ != CursorState::Browse) post();
+  ReadingLock reading(*this);
   if (range_ || position >= recordCount() || !deletedRecords_) return false;
   const auto& deleted = *deletedRecords_;
   if (tag_ < 0) {
@@ -741,6 +793,7 @@ bool DbaseTable::gotoPosition(std::uint32_t position) {
 bool DbaseTable::gotoRecord(std::uint32_t recno) {
   requireOpen();
   if (state_ != CursorState::Browse) post();
+  ReadingLock reading(*this);
   std::string record;
   if (!readCountedRecord(recno, record) || !visible(recno, record)) return false;
   std::string key;
@@ -763,6 +816,7 @@ bool DbaseTable::gotoRecord(std::uint32_t recno) {
 void DbaseTable::first() {
   requireOpen();
   if (state_ != CursorState::Browse) post();
+  ReadingLock reading(*this);
   bool found = tag_ >= 0 ? seekIndex(false) : stepPhysical(1, true);
   if (!found) current_ = 0;
   eof_ = bof_ = !found;
@@ -773,6 +827,7 @@ void DbaseTable::first() {
 void DbaseTable::last() {
   requireOpen();
   if (state_ != CursorState::Browse) post();
+  ReadingLock reading(*this);
   bool found = tag_ >= 0 ? seekIndex(true) : stepPhysical(header_.recordCount, false);
   if (!found) current_ = 0;
   eof_ = true;
@@ -792,6 +847,7 @@ void DbaseTable::step(bool forward) {
     passedEnd = true;
     return;
   }
+  ReadingLock reading(*this);
   std::uint32_t saved = current_;
   std::string savedRecord = record_, savedKey = currentKey_;
   bool found = tag_ >= 0 ? stepIndex(forward) : stepPhysical(forward ? current_ + 1 : current_ - 1, forward);
@@ -810,6 +866,7 @@ void DbaseTable::moveBy(int distance) {
 
 std::uint32_t DbaseTable::recordCount() {
   requireOpen();
+  ReadingLock reading(*this);
   if (tag_ >= 0 && range_) {
     std::uint32_t count = 0;
     auto pos = rangeStart();
@@ -1011,6 +1068,7 @@ void DbaseTable::deleteRecord() {
     deletedRecords_->insert(std::lower_bound(deletedRecords_->begin(), deletedRecords_->end(), current_), current_);
   if (current_ <= countedUpTo_)  // a count under way has read this record already
     deletedSoFar_.insert(std::lower_bound(deletedSoFar_.begin(), deletedSoFar_.end(), current_), current_);
+  ReadingLock reading(*this);
   bool found = tag_ >= 0 ? stepIndex(true) : stepPhysical(current_ + 1, true);
   if (!found) {
     current_ = 0;

@@ -123,9 +123,10 @@ class DbaseTable {
   void setBlob(const std::string& field, const std::string& bytes);
   void loadBlob(const std::string& field, const std::filesystem::path& file);
 
-  // Re-reads the header and forgets cached index blocks (sees other processes' changes).
+  // Re-reads the header and forgets cached index blocks (sees other processes' changes); a shared cursor
+  // repairs what a broken change of another writer left (see repairBrokenChange).
   void refresh();
-  // Writes pending index blocks and clears the table's "incomplete" flag.
+  // Writes pending index blocks and clears the in-change mark this cursor set.
   void flush();
   // Flushes, then keeps every other writer out until the lock returned is let go (the lock a reader takes
   // while it reads the files): meanwhile the files at the paths hold the table as it stood between two
@@ -152,6 +153,31 @@ class DbaseTable {
   struct Range {
     std::string low, high;
     int lowPrefix = -1, highPrefix = -1;
+  };
+
+  // The writers' lock taken by this cursor: shared while it reads the files, alone for a change or a repair.
+  // While any is held, no other writer is in the middle of a change.
+  class WritersLock {
+   public:
+    WritersLock(DbaseTable& table, bool alone);
+    ~WritersLock();
+    WritersLock(const WritersLock&) = delete;
+    WritersLock& operator=(const WritersLock&) = delete;
+
+   private:
+    DbaseTable& table_;
+    RangeLock lock_;
+  };
+  // Held while a shared or read-only cursor reads the index: the writers' lock, shared, unless the cursor
+  // holds one already (or has the table alone), so that no block is read half written. Taking it, a shared
+  // cursor repairs what a broken change left (see repairBrokenChange), and every cursor follows the index's
+  // growth (MdxFile::followGrowth).
+  class ReadingLock {
+   public:
+    explicit ReadingLock(DbaseTable& table);
+
+   private:
+    std::optional<WritersLock> lock_;
   };
 
   void refreshLocked();
@@ -185,11 +211,15 @@ class DbaseTable {
    private:
     void end();
     DbaseTable& table_;
-    RangeLock writeLock_;
+    std::optional<WritersLock> writeLock_;
     bool finished_ = false;
   };
 
   void setIncomplete(bool on);
+  // A change that set the in-change mark broke off (its process is gone, or it failed half-way): drops the
+  // records it wrote past the header's count and rebuilds the indexes from the records. Needs the writers'
+  // lock alone or the table alone.
+  void repairBrokenChange();
   // Complete records the file holds past those its header counts (another program, or a crash between a
   // record and its count, left them): appending, packing, regenerating and emptying would write over or
   // drop them, so they are refused with their number (HeaderCorrupt); reading shows what the header counts.
@@ -261,9 +291,10 @@ class DbaseTable {
   std::string original_;
   std::map<int, std::string> pendingMemos_;
   bool recordLocked_ = false;
-  bool incomplete_ = false;
-  bool damaged_ = false;  // a change failed half-way: the indexes need a rebuild
+  bool incomplete_ = false;  // this cursor set the in-change mark (an exclusive one keeps it to the end)
+  bool damaged_ = false;     // a change of this cursor failed half-way: the indexes need a rebuild
   int writeDepth_ = 0;
+  int writersLocks_ = 0;  // WritersLocks this cursor holds
   std::optional<std::uint32_t> visibleCount_;
   // The deleted records (ascending), known when the count came from reading every record.
   std::optional<std::vector<std::uint32_t>> deletedRecords_;

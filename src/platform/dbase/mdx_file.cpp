@@ -236,6 +236,26 @@ int MdxFile::compareRaw(int tag, const char* a, const char* b, int prefix) const
   return compareKeys(tags_[static_cast<std::size_t>(tag)], a, b, prefix);
 }
 
+bool MdxFile::inFile(std::uint32_t page) const {
+  return page >= kHeaderBytes / kUnit && page + kUnitsPerBlock <= pageCount_ &&
+         static_cast<std::uint64_t>(page) * kUnit + kBlockBytes <= fileSize_;
+}
+
+// Blocks are only ever added to the file (new ones at the end, counted in the header after they are written),
+// so the count and the size read again are at least those known before. A block past the end known so far
+// may have been added by another process since (a cursor that reads without the writers' lock).
+void MdxFile::readExtentAgain() {
+  char count[4];
+  if (file_.readAt(32, count, sizeof count)) pageCount_ = std::max(pageCount_, get32(count));
+  fileSize_ = std::max(fileSize_, file_.size());
+}
+
+bool MdxFile::reaches(std::uint32_t page) {
+  if (inFile(page)) return true;
+  readExtentAgain();
+  return inFile(page);
+}
+
 char* MdxFile::block(std::uint32_t page) {
   auto it = cache_.find(page);
   if (it != cache_.end()) {
@@ -243,8 +263,7 @@ char* MdxFile::block(std::uint32_t page) {
     return it->second.data.data();
   }
   const std::string what = file_.path().string();
-  if (page < kHeaderBytes / kUnit || page + kUnitsPerBlock > pageCount_ ||
-      static_cast<std::uint64_t>(page) * kUnit + kBlockBytes > fileSize_)
+  if (!reaches(page))
     fail(ErrorCode::IndexCorrupt, what + ": block " + std::to_string(page) + " lies outside the index file");
   evictIfNeeded();
   Block b;
@@ -707,6 +726,7 @@ const MdxFile::TagShape& MdxFile::shape(int tag) {
     if (levels.size() > kMaxDepth) fail(ErrorCode::IndexCorrupt, what + ": index tree too deep (cycle?)");
     std::vector<std::uint32_t>& level = levels.back();
     visited += level.size();
+    if (visited > pageCount_ / kUnitsPerBlock) readExtentAgain();
     if (visited > pageCount_ / kUnitsPerBlock)
       fail(ErrorCode::IndexCorrupt, what + ": tag " + t.def.name + " names more blocks than the file holds (cycle?)");
     std::sort(level.begin(), level.end());
@@ -725,10 +745,7 @@ const MdxFile::TagShape& MdxFile::shape(int tag) {
         below.insert(below.end(), list.begin(), list.end());
       }
     };
-    auto inFile = [&](std::uint32_t page) {
-      return page >= kHeaderBytes / kUnit && page + kUnitsPerBlock <= pageCount_ &&
-             static_cast<std::uint64_t>(page) * kUnit + kBlockBytes <= fileSize_ && !cache_.count(page);
-    };
+    auto uncachedInFile = [&](std::uint32_t page) { return inFile(page) && !cache_.count(page); };
     for (std::size_t i = 0; i < level.size();) {
       const std::uint32_t start = level[i];
       if (auto cached = cache_.find(start); cached != cache_.end()) {
@@ -736,12 +753,12 @@ const MdxFile::TagShape& MdxFile::shape(int tag) {
         ++i;
         continue;
       }
-      if (!inFile(start))
+      if (!reaches(start))
         fail(ErrorCode::IndexCorrupt, what + ": block " + std::to_string(start) + " lies outside the index file");
       // The blocks that follow one another in the file (a block named twice counts twice).
       std::size_t end = i + 1;
       std::uint32_t last = start;
-      while (end < level.size() && (level[end] == last || level[end] == last + kUnitsPerBlock) && inFile(level[end]) &&
+      while (end < level.size() && (level[end] == last || level[end] == last + kUnitsPerBlock) && uncachedInFile(level[end]) &&
              (level[end] - start) / kUnitsPerBlock < kCensusRunBlocks)
         last = level[end++];
       const std::size_t bytes = static_cast<std::size_t>(last - start + kUnitsPerBlock) * kUnit;
@@ -800,6 +817,11 @@ void MdxFile::flush() {
     file_.writeAt(32, header_.data() + 32, 16);
     headerDirty_ = false;
   }
+}
+
+void MdxFile::followGrowth() {
+  char count[4];
+  if (file_.readAt(32, count, sizeof count) && get32(count) != pageCount_) invalidate();
 }
 
 void MdxFile::invalidate() {

@@ -114,6 +114,10 @@ class MdxFile {
   void flush();
   // Forgets cached blocks (another process may have written the file).
   void invalidate();
+  // Another process may have added blocks since this one read the header: when the header's block count
+  // grew, the cached blocks are dropped (a split moved entries into new blocks that cached branches do not
+  // name). Called holding the writers' lock, so that no block is half written.
+  void followGrowth();
   const PosixFile& file() const { return file_; }
 
  private:
@@ -135,6 +139,11 @@ class MdxFile {
 
   const TagShape& shape(int tag);
   void loadHeader();
+  bool inFile(std::uint32_t page) const;
+  // Reads the block count and the file size again.
+  void readExtentAgain();
+  // True when `page` lies inside the file, if need be once the extent was read again.
+  bool reaches(std::uint32_t page);
   char* block(std::uint32_t page);
   char* checkedBlock(int tag, std::uint32_t page);
   void markDirty(std::uint32_t page);

@@ -1,14 +1,16 @@
 // A process killed in the middle of appends or a pack leaves a table that opens and holds every record
-// it had posted.
+// it had posted; one killed between a record and its index leaves a table that the next writer repairs.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "dbase_test_support.h"
+#include "platform/dbase/dbase_error.h"
 #include "temp_dir.h"
 
 namespace harvelo::dbase {
@@ -119,6 +121,99 @@ TEST(Crash, KilledDuringPackLeavesTheOldOrTheNewTable) {
     t.setRange({"20000"});
     ASSERT_FALSE(t.eof());
     EXPECT_EQ(t.text("INFO"), "memo 20000");
+  }
+}
+
+// A writer killed after it wrote its record (an edit that changes the keys, or an append) and before any of
+// its index blocks leaves the table marked in change. The writer that comes next, while another process keeps
+// the table open, repairs it before anything else: that process's next change, its refresh(), or an open
+// beside it (a read-only open cannot repair and says so). Afterwards every tag agrees with the records, walked
+// by perl, the mark is gone, the process that kept the table open finds the killed writer's record and its
+// own next record lands in the repaired index.
+TEST(Crash, AWriterKilledBetweenItsRecordAndItsIndexIsRepairedByTheNextWriter) {
+  const std::vector<FieldDef> fields{{"NAME", 'C', 16, 0}, {"ORT", 'C', 12, 0}, {"NR", 'N', 8, 0}};
+  const std::vector<IndexDef> tags{{"NAME", "NAME", "", false, false},
+                                   {"ORTNAME", "ORT+NAME", "", false, false},
+                                   {"NR", "NR", "", false, false}};
+  const std::vector<TagFields> keys{{"NAME", {{"NAME", 16}}}, {"ORTNAME", {{"ORT", 12}, {"NAME", 16}}}, {"NR", {{"NR", 0}}}};
+  const std::vector<std::pair<std::string, std::function<void(DbaseTable&)>>> killedChanges = {
+      {"edit", [](DbaseTable& t) {
+         ASSERT_TRUE(t.gotoRecord(1));
+         t.edit();
+         t.setText("NAME", "Zuletzt");
+         t.setText("NR", "777");
+         t.post();
+       }},
+      {"append", [](DbaseTable& t) {
+         t.append();
+         t.setText("NAME", "Zuletzt");
+         t.setText("ORT", "Ort");
+         t.setText("NR", "777");
+         t.post();
+       }}};
+  const std::vector<std::pair<std::string, std::function<void(const std::filesystem::path&, DbaseTable&)>>> nextWriters = {
+      {"its next change", [](const std::filesystem::path&, DbaseTable& holder) {
+         ASSERT_TRUE(holder.gotoRecord(2));
+         holder.edit();
+         holder.setText("ORT", "Anderswo");
+         holder.post();
+       }},
+      {"its refresh", [](const std::filesystem::path&, DbaseTable& holder) { holder.refresh(); }},
+      {"an open beside it", [](const std::filesystem::path& path, DbaseTable&) {
+         DbaseTable reader;
+         try {
+           reader.open(path, Access::ReadOnly);
+           ADD_FAILURE() << "a read-only open took the table marked in change";
+         } catch (const DbaseError& e) {
+           EXPECT_EQ(e.code(), ErrorCode::IndexOutOfDate) << e.what();
+         }
+         DbaseTable writer;
+         writer.open(path, Access::Shared);
+       }}};
+  for (const auto& [killed, change] : killedChanges) {
+    for (const auto& [next, repair] : nextWriters) {
+      SCOPED_TRACE(killed + " killed, repaired by " + next);
+      TempDir dir;
+      const auto path = dir / "telefon.dbf";
+      createTable(path, fields, tags);
+      {
+        DbaseTable t;
+        t.open(path, Access::Exclusive);
+        for (int i = 1; i <= 30; ++i) {
+          t.append();
+          t.setText("NAME", "Name" + std::to_string(i));
+          t.setText("ORT", "Ort" + std::to_string(i % 4));
+          t.setText("NR", std::to_string(i));
+          t.post();
+        }
+      }
+      DbaseTable holder;
+      holder.open(path, Access::Shared);
+      const std::string outcome = killBeforeItsIndexWrite(path, change);
+      if (outcome == "no seccomp filters here") GTEST_SKIP() << "the kernel lets no process filter its own system calls";
+      ASSERT_EQ(outcome, "");
+      ASSERT_EQ(readFile(path)[14], 1) << "the killed writer's mark";
+      repair(path, holder);
+      EXPECT_EQ(readFile(path)[14], 0);
+      holder.append();
+      holder.setText("NAME", "Danach");
+      holder.setText("ORT", "Ort");
+      holder.setText("NR", "888");
+      holder.post();
+      const std::uint32_t records = holder.physicalRecordCount();
+      holder.setIndexName("NAME");
+      holder.setRange({"Zuletzt"});
+      EXPECT_EQ(holder.recordCount(), 1u);
+      EXPECT_EQ(holder.recNo(), killed == "edit" ? 1u : 31u);
+      holder.setIndexName("NR");
+      holder.setRange({"888"});
+      EXPECT_EQ(holder.recNo(), records);
+      holder.close();
+      EXPECT_EQ(records, killed == "edit" ? 31u : 32u);
+      expectTagsMatchRecords(path, keys);
+      DbaseTable t;
+      EXPECT_NO_THROW(t.open(path, Access::Exclusive));  // the census finds every tag complete
+    }
   }
 }
 

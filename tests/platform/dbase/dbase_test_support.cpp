@@ -1,14 +1,26 @@
 #include "dbase_test_support.h"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
+#include <thread>
+
+#include "platform/dbase/number_key.h"
 
 namespace harvelo::dbase::test {
 
@@ -110,12 +122,122 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+namespace {
+
+// The descriptors of this process that have `file` open.
+std::vector<int> descriptorsOf(const std::filesystem::path& file) {
+  std::vector<int> found;
+  struct stat wanted {};
+  if (::stat(file.c_str(), &wanted) != 0) return found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st {};
+    const int fd = std::atoi(it->path().filename().c_str());
+    if (::fstat(fd, &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino) found.push_back(fd);
+  }
+  return found;
+}
+
+// From now on a pwrite64 to `fd` does not happen: the kernel raises SIGSYS in its place, and the handler
+// kills the process.
+bool killAtFirstWriteTo(int fd) {
+  struct sigaction action {};
+  action.sa_handler = [](int) { kill(getpid(), SIGKILL); };
+  if (sigaction(SIGSYS, &action, nullptr) != 0) return false;
+  constexpr std::uint32_t lowHalf = offsetof(struct seccomp_data, args[0]) + (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 4);
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pwrite64, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, lowHalf),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(fd), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program {};
+  program.len = static_cast<unsigned short>(std::size(filter));
+  program.filter = filter;
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+}  // namespace
+
+std::string killBeforeItsIndexWrite(const std::filesystem::path& dbf, const std::function<void(DbaseTable&)>& change) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    try {
+      // The child's own descriptor of the index, not one it inherited from its parent.
+      const std::vector<int> inherited = descriptorsOf(familyPath(dbf, "mdx"));
+      DbaseTable t;
+      t.open(dbf, Access::Shared);
+      int mdx = -1;
+      for (int fd : descriptorsOf(familyPath(dbf, "mdx")))
+        if (std::find(inherited.begin(), inherited.end(), fd) == inherited.end()) mdx = fd;
+      if (mdx < 0) _exit(5);
+      if (!killAtFirstWriteTo(mdx)) _exit(4);
+      change(t);
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return "";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 4) return "no seccomp filters here";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "the change wrote no index block";
+  return "the changing child ended with status " + std::to_string(status);
+}
+
+void expectTagsMatchRecords(const std::filesystem::path& dbf, const std::vector<TagFields>& tags) {
+  std::vector<std::string> names;
+  for (const auto& tag : tags)
+    for (const auto& field : tag.fields)
+      if (std::find(names.begin(), names.end(), field.first) == names.end()) names.push_back(field.first);
+  std::string list;
+  for (const auto& name : names) list += (list.empty() ? "" : ",") + name;
+  std::vector<std::map<std::string, std::string>> records;
+  std::istringstream rows(dbfreadRows(dbf, list));
+  for (std::string line; std::getline(rows, line);) {
+    std::map<std::string, std::string> record;
+    std::istringstream values(line + "|");
+    for (const auto& name : names) std::getline(values, record[name], '|');
+    records.push_back(std::move(record));
+  }
+  for (const auto& tag : tags) {
+    SCOPED_TRACE("tag " + tag.tag);
+    const bool number = tag.fields.size() == 1 && tag.fields.front().second == 0;
+    const auto entries = perlTagEntries(familyPath(dbf, "mdx"), tag.tag, !number);
+    std::vector<std::pair<std::string, int>> expected, found;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      std::string key;
+      for (const auto& [field, width] : tag.fields) {
+        const std::string& value = records[i].at(field);
+        key += number ? value : value + std::string(static_cast<std::size_t>(width) - std::min<std::size_t>(value.size(), static_cast<std::size_t>(width)), ' ');
+      }
+      while (!number && !key.empty() && key.back() == ' ') key.pop_back();
+      expected.emplace_back(key, static_cast<int>(i + 1));
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const auto& [key, recno] = entries[i];
+      found.emplace_back(number ? std::to_string(static_cast<long long>(decodeNumberKey(key.data()))) : key, recno);
+      if (i == 0) continue;
+      const auto& before = entries[i - 1].first;
+      EXPECT_TRUE(number ? compareNumberKeys(before.data(), key.data()) <= 0 : before <= key)
+          << "entry " << i << " stands after a higher key";
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+  }
+}
+
 std::vector<FieldDef> phoneBookFields() {
   return {{"NAME", 'C', 20, 0},  {"VORNAME", 'C', 15, 0}, {"ORT", 'C', 20, 0}, {"PLZ", 'N', 5, 0},
           {"GEBURT", 'D', 8, 0}, {"AKTIV", 'L', 1, 0},    {"INFO", 'M', 10, 0}};
 }
 
-pid_t startAppender(const std::filesystem::path& path, Access access, int fd, std::uint32_t memoCycle) {
+pid_t startAppender(const std::filesystem::path& path, Access access, int fd, std::uint32_t memoCycle,
+                    std::chrono::microseconds pause) {
   const pid_t pid = fork();
   if (pid == 0) {
     try {
@@ -128,6 +250,7 @@ pid_t startAppender(const std::filesystem::path& path, Access access, int fd, st
         t.setText("INFO", std::string(i % memoCycle, 'm'));
         t.post();
         if (write(fd, &i, sizeof i) != sizeof i) _exit(3);
+        if (pause.count() > 0) std::this_thread::sleep_for(pause);
       }
     } catch (...) {
       _exit(2);

@@ -3,8 +3,10 @@
 // module) run as child processes, and a small phone-book table.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,9 +41,26 @@ std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 // Forks a child that opens the table (fields NAME, NR and the memo INFO) with `access` and appends records
-// for ever, NR counting from 1 and INFO `NR % memoCycle` characters long, and writes each posted record
-// number to `fd`. The child ends with status 2 when the table fails and 3 when the pipe does.
-pid_t startAppender(const std::filesystem::path& path, Access access, int fd, std::uint32_t memoCycle);
+// for ever, `pause` after each, NR counting from 1 and INFO `NR % memoCycle` characters long, and writes
+// each posted record number to `fd`. The child ends with status 2 when the table fails and 3 when the pipe
+// does.
+pid_t startAppender(const std::filesystem::path& path, Access access, int fd, std::uint32_t memoCycle,
+                    std::chrono::microseconds pause = {});
+
+// Forks a child that opens the table shared and makes `change` (which posts), and waits for its end. The
+// child is killed (SIGKILL) at its first write to the production index: the change has written its record,
+// and none of its index blocks. "" when it ended so; otherwise what happened instead ("no seccomp filters
+// here" when the kernel does not let the child set up the kill).
+std::string killBeforeItsIndexWrite(const std::filesystem::path& dbf, const std::function<void(DbaseTable&)>& change);
+
+// A tag and the fields its key joins: character fields with their widths, or one number field (width 0).
+struct TagFields {
+  std::string tag;
+  std::vector<std::pair<std::string, int>> fields;
+};
+// Every tag, walked by perl XBase::Index, against the records as dbfread reads them (a table without deleted
+// records): each tag holds each record once, under the key its fields make, in key order.
+void expectTagsMatchRecords(const std::filesystem::path& dbf, const std::vector<TagFields>& tags);
 
 // NAME C20, VORNAME C15, ORT C20, PLZ N5, GEBURT D, AKTIV L, INFO M.
 std::vector<FieldDef> phoneBookFields();

@@ -3,6 +3,7 @@
 // leftovers of interrupted rewrites go, and a header that counts fewer records than the file holds is
 // never written over.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "dbase_test_support.h"
@@ -131,19 +133,39 @@ TEST(SharedTables, AnOpenWaitingWhileAPackOrEmptyCommitsLandsOnTheNewFiles) {
   }
 }
 
+// Another process that appends to the table for as long as this object lives; posts() reads the record
+// numbers it posted.
+class AppendingProcess {
+ public:
+  explicit AppendingProcess(const fs::path& path) {
+    if (pipe(posts_) != 0) throw std::runtime_error("pipe failed");
+    child_ = startAppender(path, Access::Shared, posts_[1], 300);
+    close(posts_[1]);
+  }
+  ~AppendingProcess() {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+    close(posts_[0]);
+  }
+  AppendingProcess(const AppendingProcess&) = delete;
+  AppendingProcess& operator=(const AppendingProcess&) = delete;
+  int posts() const { return posts_[0]; }
+
+ private:
+  int posts_[2] = {-1, -1};
+  pid_t child_ = -1;
+};
+
 TEST(SharedTables, ACopyTakenWhileAnotherProcessAppendsIsATableOfOneMoment) {
   TempDir dir;
   const auto path = dir / "telefon.dbf";
   createTable(path, fields(), tags());
-  int posts[2];
-  ASSERT_EQ(pipe(posts), 0);
-  const pid_t child = startAppender(path, Access::Shared, posts[1], 300);
-  close(posts[1]);
+  AppendingProcess appender(path);
   std::uint32_t posted = 0;
   for (int copy = 1; copy <= 6; ++copy) {
     SCOPED_TRACE("copy " + std::to_string(copy));
     const std::uint32_t wanted = 150u * static_cast<std::uint32_t>(copy);
-    for (std::uint32_t value = 0; posted < wanted && read(posts[0], &value, sizeof value) == sizeof value;)
+    for (std::uint32_t value = 0; posted < wanted && read(appender.posts(), &value, sizeof value) == sizeof value;)
       posted = value;
     const auto target = dir / ("kopie" + std::to_string(copy) + ".dbf");
     copyTable(path, target);
@@ -162,9 +184,41 @@ TEST(SharedTables, ACopyTakenWhileAnotherProcessAppendsIsATableOfOneMoment) {
     t.close();
     EXPECT_EQ(perlTagEntries(familyPath(target, "mdx"), "NR").size(), records);
   }
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  close(posts[0]);
+}
+
+// This process looks up records that another process appended, while that process goes on appending (and
+// splits index blocks): blocks the other process added meanwhile are read, never called corrupt, and every
+// record posted before the reader's last refresh() is found.
+TEST(SharedTables, AReaderBesideAnAppendingProcessFindsThePostedRecordsAndNoCorruptIndex) {
+  TempDir dir;
+  const auto path = dir / "telefon.dbf";
+  createTable(path, fields(), tags());
+  AppendingProcess appender(path);
+  ASSERT_EQ(fcntl(appender.posts(), F_SETFL, O_NONBLOCK), 0);
+  DbaseTable t;
+  t.open(path, Access::Shared);
+  t.setIndexName("NAME");
+  std::uint32_t posted = 0, seen = 0, missed = 0, lookups = 0;
+  std::string failure;
+  for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < std::chrono::seconds(2);) {
+    try {
+      if (lookups++ % 20 == 0) {  // as harvelo does after each append
+        for (std::uint32_t value = 0; read(appender.posts(), &value, sizeof value) == sizeof value;) posted = value;
+        t.refresh();
+        seen = posted;
+      }
+      if (seen == 0) continue;
+      const std::uint32_t nr = 1 + (lookups * 7u) % seen;
+      t.setRange({"N" + std::to_string(nr * 7919 % 100000)});
+      if (t.recordCount() != 1) ++missed;
+    } catch (const DbaseError& e) {
+      failure = e.what();
+      break;
+    }
+  }
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(missed, 0u) << "of " << lookups << " lookups";
+  EXPECT_GT(posted, 1000u);
 }
 
 struct FileState {
@@ -242,16 +296,16 @@ TEST(SharedTables, TheNextExclusiveOpenRemovesWhatInterruptedRewritesLeft) {
 // reindex and empty are refused with the number of records beyond the header, and nothing is written. The
 // table with tags opens without its index (which holds 100 entries), as the table tool offers for a repair.
 // A writer killed between an appended record and its count leaves the table marked in change with one record
-// past the count. That record was never part of the table: an open that has the table alone drops it, and
-// appends go on; while another open holds the table, an append says why it is refused.
-TEST(SharedTables, ARecordWhoseAppendBrokeOffBeforeItsCountIsDroppedByTheNextOpenAlone) {
+// past the count. That record was never part of the table: the next writer drops it, whether it has the table
+// alone or opens it beside another open, and appends go on.
+TEST(SharedTables, ARecordWhoseAppendBrokeOffBeforeItsCountIsDroppedByTheNextWriter) {
   TempDir dir;
   for (bool indexed : {false, true}) {
-    SCOPED_TRACE(indexed ? "with tags" : "without tags");
-    const auto path = dir / (indexed ? "mit.dbf" : "ohne.dbf");
-    createTable(path, fields(), indexed ? tags() : std::vector<IndexDef>{});
-    fill(path, 11);
-    {
+    for (bool beside : {false, true}) {
+      SCOPED_TRACE(std::string(indexed ? "with tags" : "without tags") + (beside ? ", beside another open" : ", alone"));
+      const auto path = dir / ((indexed ? "mit" : "ohne") + std::string(beside ? "_neben" : "") + ".dbf");
+      createTable(path, fields(), indexed ? tags() : std::vector<IndexDef>{});
+      fill(path, 11);
       DbaseTable holder;
       holder.open(path, Access::Shared);
       // Record 11 written, its count not: the header says 10 and the change is marked.
@@ -260,39 +314,27 @@ TEST(SharedTables, ARecordWhoseAppendBrokeOffBeforeItsCountIsDroppedByTheNextOpe
       std::memcpy(bytes.data() + 4, &ten, 4);
       bytes[14] = 1;
       writeFile(path, bytes);
-      DbaseTable second;
-      if (indexed) {
-        EXPECT_THROW(second.open(path, Access::Shared), DbaseError);  // left in the middle of a change
-      } else {
-        second.open(path, Access::Shared);
-        EXPECT_EQ(second.recordCount(), 10u);
-        try {
-          second.append();
-          second.setText("NAME", "X");
-          second.post();
-          ADD_FAILURE() << "append went through";
-        } catch (const DbaseError& e) {
-          EXPECT_NE(std::string(e.what()).find("a change was broken off there"), std::string::npos) << e.what();
-        }
+      if (!beside) holder.close();
+      {
+        DbaseTable t;
+        t.open(path, Access::Shared);
+        EXPECT_EQ(t.recordCount(), 10u);
+        t.append();
+        t.setText("NAME", "NEU");
+        t.setText("NR", "99");
+        t.post();
       }
-    }
-    {
+      holder.close();
       DbaseTable t;
-      t.open(path, Access::Shared);
-      EXPECT_EQ(t.recordCount(), 10u);
-      t.append();
-      t.setText("NAME", "NEU");
-      t.setText("NR", "99");
-      t.post();
+      t.open(path, Access::Shared);  // the tags count every record again
+      EXPECT_EQ(t.recordCount(), 11u);
+      ASSERT_TRUE(t.gotoRecord(11));
+      EXPECT_EQ(t.text("NAME"), "NEU");
+      t.close();
+      EXPECT_EQ(readFile(path)[14], 0) << "the mark stays";
+      const std::string rows = perlRows(path);
+      EXPECT_EQ(rows.substr(rows.rfind("N10|")), "N10|10\nNEU|99\n");
     }
-    DbaseTable t;
-    t.open(path, Access::Shared);  // the tags count every record again
-    EXPECT_EQ(t.recordCount(), 11u);
-    ASSERT_TRUE(t.gotoRecord(11));
-    EXPECT_EQ(t.text("NAME"), "NEU");
-    t.close();
-    EXPECT_EQ(readFile(path)[14], 0) << "the mark stays";
-    EXPECT_EQ(perlRows(path).substr(perlRows(path).rfind("N10|")), "N10|10\nNEU|99\n");
   }
 }
 
