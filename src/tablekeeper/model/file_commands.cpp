@@ -131,6 +131,10 @@ void MainFrameModel::PackBtnClick() {
 
 void MainFrameModel::ReorgClick() {
   if (!table_) return;
+  if (table_->indexes().empty()) {
+    ui_.ShowInformation(texts::kNoIndexToRebuild);
+    return;
+  }
   if (!ui_.ConfirmInformation(texts::kReindexWarning)) return;
   if (window_->state() != tables::EditState::Browse) window_->post();
   const bool repaired = !table_->indexesInUse();

@@ -240,6 +240,17 @@ TEST_F(FileCommandsTest, ReindexRepairsAStaleIndexThatKeptTheTableFromOpening) {
   EXPECT_EQ(model_.IndexItems().size(), 3u);
 }
 
+TEST_F(FileCommandsTest, ReindexOfATableWithoutIndexSaysThereIsNone) {
+  dbase::createTable(dir_ / "ohne.dbf", {{"NAME", 'C', 20, 0}});
+  model_.RereadFiles();
+  model_.FileListBoxesChange("ohne.dbf");
+  ASSERT_NE(model_.Table1(), nullptr);
+  model_.ReorgClick();
+  EXPECT_EQ(ui_.shown, (std::vector<std::string>{texts::kNoIndexToRebuild}));
+  EXPECT_EQ(ui_.progressShows, 0);
+  EXPECT_FALSE(fs::exists(dir_ / "ohne.mdx"));
+}
+
 TEST_F(FileCommandsTest, EmptyKeepsTheStructure) {
   ui_.confirmAnswers = {false};
   model_.LeerenClick();
