@@ -120,6 +120,8 @@ void MainFrameModel::RunTableOperation(const std::function<void(const tables::Pr
   }
   window_->reload(toFirst);
   DataSource1DataChange();
+  // A file written anew belongs to whoever wrote it when the owner or group could not be passed on: say so.
+  for (const std::string& note : table_->ownerNotes()) ui_.ShowInformation(note);
 }
 
 void MainFrameModel::PackBtnClick() {
