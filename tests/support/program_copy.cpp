@@ -41,6 +41,7 @@ pid_t ProgramCopy::start(const std::vector<std::string>& arguments) const {
   }
   environment.push_back("HARVELO_REGISTRY_MACHINE_DIR=" + (dir_ / "machine-registry").string());
   environment.push_back("HARVELO_REGISTRY_USER_DIR=" + (dir_ / "user-registry").string());
+  environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
   std::vector<char*> envp;
   for (std::string& text : environment) envp.push_back(text.data());
   envp.push_back(nullptr);

@@ -41,12 +41,17 @@ class ProgramCopy {
   // arguments) followed by the copy's path and arguments, as "strace -f -e inject=..." wants them.
   void setLauncher(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
 
+  // Variables ("NAME=value") that the runs get beside the environment above (for example a platform in
+  // QT_QPA_PLATFORM).
+  void setExtraEnvironment(std::vector<std::string> variables) { extraEnvironment_ = std::move(variables); }
+
   // Everything written into the copy's log folder.
   std::string logText() const;
 
  private:
   TempDir dir_;
   std::filesystem::path program_;
+  std::vector<std::string> extraEnvironment_;
   std::vector<std::string> launcher_;
 };
 

@@ -5,6 +5,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <exception>
+#include <fstream>
+#include <string>
+
 #include "common/files/unique_fd.h"
 
 namespace harvelo {
@@ -62,6 +66,23 @@ std::vector<std::string> OwnersBefore::notKept() const {
     if (auto note = ownerNotKept(file.string(), before, now)) notes.push_back(std::move(*note));
   }
   return notes;
+}
+
+mode_t modeForNewFile(mode_t requested) {
+  // The umask is read from /proc, which leaves it untouched for other threads; umask(2) can only read it by
+  // setting it.
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) != 0) continue;
+    try {
+      return requested & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8)) & 07777;
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return requested & ~mask & 07777;
 }
 
 }  // namespace harvelo

@@ -38,4 +38,8 @@ class OwnersBefore {
   std::vector<std::pair<std::filesystem::path, struct stat>> before_;
 };
 
+// The permission bits a file created with `requested` gets under the process's umask (what open(2) with
+// O_CREAT would give it), for a file that is written under a temporary name first.
+mode_t modeForNewFile(mode_t requested = 0666);
+
 }  // namespace harvelo

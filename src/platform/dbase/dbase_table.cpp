@@ -1182,14 +1182,13 @@ void DbaseTable::regenerateIndexes(const ProgressCallback& progress) {
   first();
 }
 
-void DbaseTable::reopenAfterReplace(PosixFile next) {
+void DbaseTable::reopenAfterReplace(PosixFile next, const std::string& order) {
   // Opens that waited for the old .dbf find it gone from the path once its lock is let go, and wait for
   // this one on the new file.
   next.movedTo(path_);
   dbf_ = std::move(next);
-  std::string current = indexName();
   openFiles(useIndex_);
-  tag_ = (mdx_ && !current.empty()) ? mdx_->tagIndex(current) : -1;
+  tag_ = (mdx_ && !order.empty()) ? mdx_->tagIndex(order) : -1;
   range_.reset();
   invalidateCounts();
   first();
@@ -1234,12 +1233,13 @@ void DbaseTable::emptyTable(const ProgressCallback& progress) {
     MdxFile::build(replacementPath(mdxPath), path_.stem().string(), defs, empty, *page_, [](const MdxFile::RecordVisitor&) {});
     members.push_back(mdxPath);
   }
+  const std::string order = indexName();
   mdx_.reset();
   memo_.reset();
   const OwnersBefore owners(existingFamily(path_));
   commitReplacement(path_, members, {});
   ownerNotes_ = owners.notKept();
-  reopenAfterReplace(std::move(next));
+  reopenAfterReplace(std::move(next), order);
   if (progress) progress(100, "Table emptied");
 }
 
@@ -1319,12 +1319,13 @@ void DbaseTable::pack(const ProgressCallback& progress) {
     fs::remove(replacementPath(familyPath(path_, "mdx")), ec);
     throw;
   }
+  const std::string order = indexName();
   mdx_.reset();
   memo_.reset();
   const OwnersBefore owners(existingFamily(path_));
   commitReplacement(path_, members, {});
   ownerNotes_ = owners.notKept();
-  reopenAfterReplace(std::move(out));
+  reopenAfterReplace(std::move(out), order);
   if (progress) progress(100, "Table packed");
 }
 

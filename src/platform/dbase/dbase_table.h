@@ -223,8 +223,9 @@ class DbaseTable {
     countedUpTo_ = 0;
     deletedSoFar_.clear();
   }
-  // Takes the new .dbf (locked alone before it was put in place) and opens the new family.
-  void reopenAfterReplace(PosixFile next);
+  // Takes the new .dbf (locked alone before it was put in place), opens the new family and orders it by the
+  // tag `order` (taken before the old index was let go; "" for physical order).
+  void reopenAfterReplace(PosixFile next, const std::string& order);
   PosixFile newTableFile();
 
   bool open_ = false;
