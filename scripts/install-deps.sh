@@ -13,14 +13,14 @@ packages=(
   pxlib-dev libfreexl-dev libzip-dev libexpat1-dev nlohmann-json3-dev
 )
 # What the tests and benchmarks add: test frameworks, the private servers, ODBC drivers, independent readers
-# and writers of the file formats.
+# and writers of the file formats, and strace (it kills the program at a chosen system call).
 if [ "${1:-}" = "--tests" ]; then
   packages+=(
     libgtest-dev libgmock-dev xvfb xauth imagemagick
     postgresql postgresql-client unixodbc odbcinst odbc-postgresql libsqliteodbc
     slapd ldap-utils openssl
     libxlsxwriter-dev libspreadsheet-writeexcel-perl python3-dbfread libdbd-xbase-perl poppler-utils
-    procps psmisc
+    procps psmisc strace
   )
 fi
 

@@ -1,6 +1,8 @@
 #include "common/files/file_owner.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <exception>
@@ -29,6 +31,41 @@ void giveOwnerAndMode(const struct stat& wanted, const std::filesystem::path& fi
   if (!fd.valid()) return;
   keepOwnerAndGroup(fd.get(), wanted);
   (void)::fchmod(fd.get(), wanted.st_mode & 07777);
+}
+
+namespace {
+
+std::string OwnerName(uid_t uid, gid_t gid) {
+  const passwd* user = ::getpwuid(uid);
+  const group* grp = ::getgrgid(gid);
+  return (user != nullptr ? std::string(user->pw_name) : std::to_string(uid)) + ":" +
+         (grp != nullptr ? std::string(grp->gr_name) : std::to_string(gid));
+}
+
+}  // namespace
+
+std::optional<std::string> ownerNotKept(const std::string& what, const struct stat& before, const struct stat& now) {
+  if (now.st_uid == before.st_uid && now.st_gid == before.st_gid) return std::nullopt;
+  return what + " could not keep its owner: it belonged to " + OwnerName(before.st_uid, before.st_gid) +
+         " and now belongs to " + OwnerName(now.st_uid, now.st_gid) +
+         " (only root may give a file to another user or to a group it is not in)";
+}
+
+OwnersBefore::OwnersBefore(const std::vector<std::filesystem::path>& files) {
+  for (const auto& file : files) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0) before_.emplace_back(file, info);
+  }
+}
+
+std::vector<std::string> OwnersBefore::notKept() const {
+  std::vector<std::string> notes;
+  for (const auto& [file, before] : before_) {
+    struct stat now {};
+    if (::stat(file.c_str(), &now) != 0) continue;
+    if (auto note = ownerNotKept(file.string(), before, now)) notes.push_back(std::move(*note));
+  }
+  return notes;
 }
 
 mode_t modeForNewFile(mode_t requested) {

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace harvelo {
 
@@ -17,6 +21,22 @@ void copyOwnerAndMode(const std::filesystem::path& model, const std::filesystem:
 // The same with the owner, group and permission bits of `wanted` (a file's status taken before it was
 // replaced).
 void giveOwnerAndMode(const struct stat& wanted, const std::filesystem::path& file);
+
+// What to tell when a rewritten file could not keep the owner or group it had (`before`; `now` its status
+// since): "<what> could not keep its owner: it belonged to <user>:<group> and now belongs to <user>:<group>
+// (only root may give a file to another user or to a group it is not in)". Nothing when it kept both.
+std::optional<std::string> ownerNotKept(const std::string& what, const struct stat& before, const struct stat& now);
+
+// The owners of files taken before they are rewritten, to tell afterwards which of them could not keep theirs.
+class OwnersBefore {
+ public:
+  explicit OwnersBefore(const std::vector<std::filesystem::path>& files);
+  // The text of ownerNotKept, named by its path, for each file that exists now with another owner or group.
+  std::vector<std::string> notKept() const;
+
+ private:
+  std::vector<std::pair<std::filesystem::path, struct stat>> before_;
+};
 
 // The permission bits a file created with `requested` gets under the process's umask (what open(2) with
 // O_CREAT would give it), for a file that is written under a temporary name first.

@@ -1,7 +1,5 @@
 #include "harveloconfig/model/job_editor.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 
 #include "common/cipher/stored_password.h"
 #include "common/files/atomic_file.h"
+#include "common/files/file_owner.h"
 #include "common/ini/ini_file.h"
 #include "common/ini/ini_file_io.h"
 #include "common/ini/ini_value_rules.h"
@@ -62,22 +61,12 @@ std::optional<std::string> WhyNotOpened(const std::filesystem::path& path) {
   return std::nullopt;
 }
 
-std::string OwnerName(uid_t uid, gid_t gid) {
-  const passwd* user = ::getpwuid(uid);
-  const group* grp = ::getgrgid(gid);
-  return (user != nullptr ? std::string(user->pw_name) : std::to_string(uid)) + ":" +
-         (grp != nullptr ? std::string(grp->gr_name) : std::to_string(gid));
-}
-
 // What to tell when a save could not keep the owner or group the file had before (`before`; nothing when it
 // did not exist).
 std::optional<std::string> OwnerChange(const std::filesystem::path& path, const std::optional<struct stat>& before) {
   struct stat now {};
   if (!before || ::stat(path.c_str(), &now) != 0) return std::nullopt;
-  if (now.st_uid == before->st_uid && now.st_gid == before->st_gid) return std::nullopt;
-  return "The job file " + path.string() + " could not keep its owner: it belonged to " +
-         OwnerName(before->st_uid, before->st_gid) + " and now belongs to " + OwnerName(now.st_uid, now.st_gid) +
-         " (only root may give a file to another user or to a group it is not in)";
+  return ownerNotKept("The job file " + path.string(), *before, now);
 }
 
 std::optional<struct stat> StatusOf(const std::filesystem::path& path) {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 
+#include "common/files/file_owner.h"
 #include "common/text/ascii_case.h"
 #include "platform/dbase/code_page.h"
 #include "platform/dbase/dbase_error.h"
@@ -1233,7 +1234,9 @@ void DbaseTable::regenerateIndexes(const ProgressCallback& progress) {
   if (state_ != CursorState::Browse) post();
   std::vector<IndexDef> defs = storedIndexDefs();
   std::string current = indexName();
+  const OwnersBefore owners(existingFamily(path_));
   rebuildIndexFile(defs, progress);
+  ownerNotes_ = owners.notKept();
   if (!current.empty()) tag_ = mdx_->tagIndex(current);
   range_.reset();
   first();
@@ -1293,7 +1296,9 @@ void DbaseTable::emptyTable(const ProgressCallback& progress) {
   const std::string order = indexName();
   mdx_.reset();
   memo_.reset();
+  const OwnersBefore owners(existingFamily(path_));
   commitReplacement(path_, members, {});
+  ownerNotes_ = owners.notKept();
   reopenAfterReplace(std::move(next), order);
   if (progress) progress(100, "Table emptied");
 }
@@ -1377,7 +1382,9 @@ void DbaseTable::pack(const ProgressCallback& progress) {
   const std::string order = indexName();
   mdx_.reset();
   memo_.reset();
+  const OwnersBefore owners(existingFamily(path_));
   commitReplacement(path_, members, {});
+  ownerNotes_ = owners.notKept();
   reopenAfterReplace(std::move(out), order);
   if (progress) progress(100, "Table packed");
 }

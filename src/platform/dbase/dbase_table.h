@@ -139,6 +139,9 @@ class DbaseTable {
   void regenerateIndexes(const ProgressCallback& progress = {});
   void emptyTable(const ProgressCallback& progress = {});
   void pack(const ProgressCallback& progress = {});
+  // After pack, emptyTable or regenerateIndexes: one text per file of the table that could not keep its owner
+  // or group (a process that is not root cannot give a new file to another user or to a group it is not in).
+  const std::vector<std::string>& ownerNotes() const { return ownerNotes_; }
 
   // Raw record access for copies and batch moves.
   const std::string& recordBytes() const { return record_; }
@@ -301,6 +304,7 @@ class DbaseTable {
   // A count under way: the records up to countedUpTo_ were read, these of them are deleted (ascending).
   std::uint32_t countedUpTo_ = 0;
   std::vector<std::uint32_t> deletedSoFar_;
+  std::vector<std::string> ownerNotes_;
 };
 
 }  // namespace harvelo::dbase

@@ -180,6 +180,7 @@ class DbaseCursor : public Table {
       table_.first();
     });
   }
+  std::vector<std::string> ownerNotes() const override { return table_.ownerNotes(); }
   void flush() override {
     engine([&] { table_.flush(); });
   }

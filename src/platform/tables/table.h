@@ -193,6 +193,9 @@ class Table {
   virtual void regenerateIndexes(const Progress& progress) = 0;
   // Removes every record, keeping the structure and the index definitions.
   virtual void emptyTable(const Progress& progress) = 0;
+  // After pack, regenerateIndexes or emptyTable: one text per file of the table that could not keep its owner
+  // or group (only root may give a new file to another user or to a group it is not in).
+  virtual std::vector<std::string> ownerNotes() const { return {}; }
   // Puts what this cursor wrote on disk (before the files are copied).
   virtual void flush() = 0;
   // Copies the table's files to a new table `target` (TargetExists when it is there) as the table stands

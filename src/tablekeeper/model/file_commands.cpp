@@ -120,6 +120,8 @@ void MainFrameModel::RunTableOperation(const std::function<void(const tables::Pr
   }
   window_->reload(toFirst);
   DataSource1DataChange();
+  // A file written anew belongs to whoever wrote it when the owner or group could not be passed on: say so.
+  for (const std::string& note : table_->ownerNotes()) ui_.ShowInformation(note);
 }
 
 void MainFrameModel::PackBtnClick() {
@@ -131,6 +133,10 @@ void MainFrameModel::PackBtnClick() {
 
 void MainFrameModel::ReorgClick() {
   if (!table_) return;
+  if (table_->indexes().empty()) {
+    ui_.ShowInformation(texts::kNoIndexToRebuild);
+    return;
+  }
   if (!ui_.ConfirmInformation(texts::kReindexWarning)) return;
   if (window_->state() != tables::EditState::Browse) window_->post();
   const bool repaired = !table_->indexesInUse();

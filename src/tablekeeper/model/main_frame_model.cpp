@@ -23,6 +23,7 @@ const char* const kReindexWarning =
     "Gehen Sie bitte sehr sorgfältig mit den Datenbanken um und legen\rSie vor den Aktionen unbedingt "
     "Sicherungskopien der Dateien an.\rDas Reindexieren großer Dateien kann kann mehrere Minuten dauern!\rBitte "
     "haben Sie Geduld und brechen Sie keine Vorgänge ab!";
+const char* const kNoIndexToRebuild = "Die Tabelle hat keinen Index: es gibt keinen Index neu zu erstellen.";
 const char* const kCsvWarning =
     "Sie haben das CSV Fornmat gewählt. Falls in Ihrer Datenbank \rKommas vorkommen, werden Sie verschieden lange "
     "Datensätze erhalten.\rBitte verwenden Sie die Einbett-Option für Anführungszeichen, oder\rwählen Sie das TXT "

@@ -44,6 +44,7 @@ inline constexpr const char* kConfirmEmpty = "Wollen Sie alle Datensätze wirkli
 inline constexpr const char* kConfirmDeleteRecord = "Datensatz löschen?";
 extern const char* const kPackWarning;
 extern const char* const kReindexWarning;
+extern const char* const kNoIndexToRebuild;
 extern const char* const kCsvWarning;
 inline constexpr const char* kAboutCaption = "über tablekeeper für Win95/NT";
 extern const char* const kAboutText;

@@ -78,7 +78,10 @@ std::vector<std::string> Lines(const std::string& text) {
 // The n-th rename of each run kills it (n = 1, 2, ...), up to a run that makes no n-th rename and ends on its
 // own: every place between the import's first and last rename is hit once.
 TEST(KilledImport, NextRunBuildsTheStagingIndexAgainAndSynchronises) {
-  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is missing (scripts/install-deps.sh --tests)";
+  if (!fs::exists("/usr/bin/strace")) {
+    if (runningUnderCi()) FAIL() << "strace is missing (scripts/install-deps.sh --tests)";
+    GTEST_SKIP() << "strace is missing (scripts/install-deps.sh --tests)";
+  }
   constexpr int kKillPoints = 10;
   std::vector<std::unique_ptr<ImportFolder>> folders;
   std::vector<pid_t> runs;

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "dbase_test_support.h"
@@ -253,6 +258,68 @@ TEST_F(FileCommandsTest, ReindexRepairsAStaleIndexThatKeptTheTableFromOpening) {
   model_.FileListBoxesChange("telefon.dbf");
   EXPECT_EQ(ui_.shown.size(), 3u);
   EXPECT_EQ(model_.IndexItems().size(), 3u);
+}
+
+TEST_F(FileCommandsTest, ReindexOfATableWithoutIndexSaysThereIsNone) {
+  dbase::createTable(dir_ / "ohne.dbf", {{"NAME", 'C', 20, 0}});
+  model_.RereadFiles();
+  model_.FileListBoxesChange("ohne.dbf");
+  ASSERT_NE(model_.Table1(), nullptr);
+  model_.ReorgClick();
+  EXPECT_EQ(ui_.shown, (std::vector<std::string>{texts::kNoIndexToRebuild}));
+  EXPECT_EQ(ui_.progressShows, 0);
+  EXPECT_FALSE(fs::exists(dir_ / "ohne.mdx"));
+}
+
+// A user who may write the table but is not in the group of its files packs it: the new files cannot take that
+// group, and the tool says so for each of them.
+TEST_F(FileCommandsTest, PackThatCannotKeepTheFilesGroupSaysSo) {
+  if (geteuid() != 0) GTEST_SKIP() << "taking another user's identity needs root";
+  const uid_t nobody = 65534;
+  const gid_t daemonGroup = 1;
+  model_.FileListBoxesChange("");
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  for (const char* name : {"telefon.dbf", "telefon.dbt", "telefon.mdx"}) {
+    ASSERT_EQ(::chown((dir_ / name).c_str(), nobody, daemonGroup), 0);
+    ASSERT_EQ(::chmod((dir_ / name).c_str(), 0660), 0);
+  }
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) _exit(3);
+    std::string shown;
+    try {
+      ScriptedUi ui;
+      dbase::CallbackRegistry session;
+      MainFrameModel model(ui, session);
+      model.FormCreate(dir_.path());
+      model.FileListBoxesChange("telefon.dbf");
+      model.PackBtnClick();
+      for (const std::string& text : ui.shown) shown += text + "\n";
+    } catch (const std::exception& e) {
+      shown = std::string("failed: ") + e.what();
+    }
+    const bool written = ::write(out[1], shown.data(), shown.size()) == static_cast<ssize_t>(shown.size());
+    _exit(written ? 0 : 4);
+  }
+  ::close(out[1]);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  const std::string nobodysGroup = ::getgrgid(nobody) ? ::getgrgid(nobody)->gr_name : std::to_string(nobody);
+  for (const char* name : {"telefon.dbf", "telefon.dbt", "telefon.mdx"}) {
+    EXPECT_NE(shown.find((dir_ / name).string() + " could not keep its owner: it belonged to nobody:daemon and now "
+                         "belongs to nobody:" + nobodysGroup),
+              std::string::npos)
+        << shown;
+  }
+  EXPECT_EQ(dbase::test::dbfreadRows(dir_ / "telefon.dbf", "NAME"), "Meier\nAbel\nZander\nKurz\nBerg\n");
 }
 
 TEST_F(FileCommandsTest, EmptyKeepsTheStructure) {

@@ -78,6 +78,7 @@ class DelegatingTable : public tables::Table {
   void pack(const tables::Progress& p) override { t_->pack(p); }
   void regenerateIndexes(const tables::Progress& p) override { t_->regenerateIndexes(p); }
   void emptyTable(const tables::Progress& p) override { t_->emptyTable(p); }
+  std::vector<std::string> ownerNotes() const override { return t_->ownerNotes(); }
   void flush() override { t_->flush(); }
   void refresh() override { t_->refresh(); }
 
