@@ -23,6 +23,14 @@ namespace harvelo::dbase {
 class CodePage;
 
 enum class Access { Shared, Exclusive, ReadOnly };
+
+// What an open repaired on a table another writer left in the middle of a change.
+struct OpenRepair {
+  std::uint32_t droppedRecords = 0;  // complete records past the header's count, dropped (never counted)
+  std::uint32_t keptRecords = 0;     // the records the header counts, which the table keeps
+  bool indexesRebuilt = false;
+};
+
 enum class CursorState { Browse, Edit, Insert };
 
 // Progress of long operations: percent (or -1 with a message only) and a message; return false to abort.
@@ -40,6 +48,8 @@ class DbaseTable {
   void open(const std::filesystem::path& dbf, Access access, bool useIndex = true);
   void close();
   bool isOpen() const { return open_; }
+  // Set when the last open repaired the table (see OpenRepair); nothing otherwise.
+  const std::optional<OpenRepair>& repairedOnOpen() const { return repairedOnOpen_; }
   Access access() const { return access_; }
   bool isExclusive() const { return access_ == Access::Exclusive; }
   const std::filesystem::path& path() const { return path_; }
@@ -153,6 +163,9 @@ class DbaseTable {
   const FieldDef& fieldDef(const std::string& name, int* index = nullptr) const;
   void readRecord(std::uint32_t recno, std::string& out) const;
   bool readRecordIfPresent(std::uint32_t recno, std::string& out) const;
+  // A record the header counts: false for a number past the count (another writer's append this cursor has
+  // not seen yet); FileCorrupt with both counts when the file ends before it (cut short while it is read).
+  bool readCountedRecord(std::uint32_t recno, std::string& out) const;
   void openFiles(bool useIndex);
   void checkIndex();
   void rebuildIndexFile(const std::vector<IndexDef>& defs, const ProgressCallback& progress);
@@ -217,11 +230,13 @@ class DbaseTable {
     countedUpTo_ = 0;
     deletedSoFar_.clear();
   }
-  // Takes the new .dbf (locked alone before it was put in place) and opens the new family.
-  void reopenAfterReplace(PosixFile next);
+  // Takes the new .dbf (locked alone before it was put in place), opens the new family and orders it by the
+  // tag `order` (taken before the old index was let go; "" for physical order).
+  void reopenAfterReplace(PosixFile next, const std::string& order);
   PosixFile newTableFile();
 
   bool open_ = false;
+  std::optional<OpenRepair> repairedOnOpen_;
   Access access_ = Access::Shared;
   std::filesystem::path path_;
   PosixFile dbf_;

@@ -2,6 +2,7 @@
 // indexes valid (read back by dbfread and perl XBase), reindex repairing a stale index, empty keeping the
 // structure, with the questions and the progress dialog.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -91,6 +92,20 @@ TEST_F(FileCommandsTest, CopyAsksForATargetWithTheTablesExtension) {
     EXPECT_EQ(errorCode([&] { model_.CopyBtnClick(); }), tables::code::kTargetExists) << name;
   }
   EXPECT_EQ(namesIn(dir_.path()).size(), 6u);
+
+  // A folder the copy may not write into: the message names the target (root may write anywhere but /proc).
+  fs::path closed = dir_ / "zu";
+  fs::create_directory(closed);
+  fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec);
+  if (::geteuid() == 0) closed = "/proc";
+  ui_.fileAnswers = {closed / "kopie.dbf"};
+  try {
+    model_.CopyBtnClick();
+    ADD_FAILURE() << "copied into " << closed;
+  } catch (const tables::TableError& e) {
+    EXPECT_EQ(std::string(e.what()).find((closed / "kopie.dbf").string()), std::string(e.what()).find('/')) << e.what();
+  }
+  fs::permissions(dir_ / "zu", fs::perms::owner_all);
 }
 
 TEST_F(FileCommandsTest, RenameMovesTheFamilyAndOpensItUnderTheNewName) {
@@ -266,11 +281,39 @@ TEST_F(FileCommandsTest, EmptyKeepsTheStructure) {
   EXPECT_EQ(dbase::test::perlTagEntries(dir_ / "telefon.mdx", "NAME").size(), 1u);
 }
 
+// The order chosen in the index list holds after a pack and an empty: the grid, the record numbers and a
+// following export go by it.
+TEST_F(FileCommandsTest, PackAndEmptyKeepTheChosenOrder) {
+  model_.IndexComboChange("NAME");
+  model_.PackBtnClick();
+  EXPECT_EQ(model_.IndexItems()[static_cast<std::size_t>(model_.IndexItemIndex())], "NAME");
+  EXPECT_EQ(model_.Table1()->indexName(), "NAME");
+  EXPECT_EQ(column(), "Abel,Berg,Kurz,Meier,Zander,");
+  ui_.fileAnswers = {dir_ / "export.txt"};
+  model_.ExportbtnClick();
+  const std::string exported = test::readFile(dir_ / "export.txt");
+  EXPECT_EQ(exported.substr(0, exported.find('\t', exported.find('\n'))), "NAME\tVORNAME\tTELEFON\tPLZ\tINFO\r\nAbel");
+  EXPECT_LT(exported.find("\nBerg\t"), exported.find("\nMeier\t"));
+
+  model_.LeerenClick();
+  EXPECT_EQ(model_.Table1()->indexName(), "NAME");
+  model_.Navigate([](RecordWindow& w) {
+    for (const char* name : {"Zeller", "Adam"}) {
+      w.insert();
+      w.setValue(0, name);
+      w.post();
+    }
+  });
+  model_.Navigate([](RecordWindow& w) { w.first(); });
+  EXPECT_EQ(column(), "Adam,Zeller,");
+}
+
 TEST_F(FileCommandsTest, StructureButtonClosesTheTable) {
   model_.StrukturbtnClick();
   EXPECT_EQ(model_.Table1(), nullptr);
   EXPECT_EQ(model_.Caption(), "Datenbanktools");
   EXPECT_EQ(model_.Buttons(), ButtonStates{});
+  EXPECT_EQ(model_.SelectedFile(), "");  // a click on it opens it again
 }
 
 }  // namespace
