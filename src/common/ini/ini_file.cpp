@@ -23,6 +23,7 @@ struct IniFile::Impl {
   std::size_t maxValueLength = IniFile::kMaxValueLength;
 
   mutable std::mutex mutex;
+  MalformedNumberReport malformedNumberReport;  // set before the reads that are to report
   mutable ini_detail::FileRead scratch;  // buffer of the latest read, compared with the cached bytes
   mutable bool cacheValid = false;
   mutable IniFileState state = IniFileState::Missing;
@@ -121,10 +122,19 @@ std::string IniFile::readString(std::string_view section, std::string_view key, 
 }
 
 int IniFile::readInteger(std::string_view section, std::string_view key, int def) const {
-  std::lock_guard lock(impl_->mutex);
-  const auto value = impl_->lookup(section, key);
+  std::optional<std::string> value;
+  {
+    std::lock_guard lock(impl_->mutex);
+    value = impl_->lookup(section, key);
+  }
   if (!value) return def;
-  return ini_detail::parseIniInteger(*value).value_or(def);
+  if (const std::optional<int> number = ini_detail::parseIniInteger(*value)) return *number;
+  if (impl_->malformedNumberReport && !value->empty()) impl_->malformedNumberReport(section, key, *value, def);
+  return def;
+}
+
+void IniFile::setMalformedNumberReport(MalformedNumberReport report) {
+  impl_->malformedNumberReport = std::move(report);
 }
 
 bool IniFile::readBool(std::string_view section, std::string_view key, bool def) const {

@@ -12,6 +12,7 @@
 // file's line-ending style; new files are created with mode 0600, existing files keep their mode.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -72,6 +73,13 @@ class IniFile {
   void deleteKey(std::string_view section, std::string_view key);
   // Removes the section with all its lines (every section of that name); nothing when absent.
   void eraseSection(std::string_view section);
+
+  // Told when readInteger or readBool finds a value that is there and not empty but is no whole number, so
+  // that the read gives its default: the section and key as asked, the value, the default given. Called
+  // after the file's lock is released, so it may read this file again; nothing is told without a report.
+  using MalformedNumberReport =
+      std::function<void(std::string_view section, std::string_view key, const std::string& value, int defaultValue)>;
+  void setMalformedNumberReport(MalformedNumberReport report);
 
   // State of the file at the last read (reads the file now).
   IniFileState state() const;

@@ -5,16 +5,18 @@
 #include <system_error>
 #include <utility>
 
-#include "harvelo/engine/command_line.h"
 #include "common/files/disk.h"
 #include "common/ini/ini_file.h"
+#include "common/ini/ini_value_rules.h"
 #include "common/ini/job_file_keys.h"
 #include "common/registry/registry_store.h"
+#include "harvelo/engine/command_line.h"
+#include "harvelo/engine/field_map_checks.h"
+#include "harvelo/engine/job_file_reader.h"
+#include "harvelo/engine/job_kinds.h"
 #include "harvelo/log/program_log.h"
 #include "harvelo/numbers/tapi_line.h"
 #include "harvelo/numbers/tapi_location.h"
-#include "harvelo/engine/job_file_reader.h"
-#include "harvelo/engine/job_kinds.h"
 #include "platform/telephony/registry_telephony.h"
 
 namespace harvelo::engine {
@@ -118,6 +120,10 @@ void Job::Start(const StartupContext& context) {
   ui_.SetApplicationTitle(FSourceName);
   ui_.SetWindowCaption(MainWindowCaption(FProgramPath, FVersionText, FJobFile));
   FJobIni = std::make_unique<IniFile>(FJobFile);
+  FJobIni->setMalformedNumberReport(
+      [this](std::string_view section, std::string_view key, const std::string& value, int defaultValue) {
+        ReportMalformedNumber(section, key, value, defaultValue);
+      });
   FCountryCodes = numbers::BuildCountryCodes();
   StartLog();
   ReadSourceAndDestination();
@@ -128,6 +134,7 @@ void Job::Start(const StartupContext& context) {
   ApplyImportButton();
 
   if (FLogOpen) log_->writeStartLines(FVersionText, FAutoRun);
+  holdLogLines_ = false;
   for (const auto& [message, category] : pendingLogLines_) LogLine(message, category);
   pendingLogLines_.clear();
 
@@ -136,6 +143,7 @@ void Job::Start(const StartupContext& context) {
   ReadRawTel1Rule(*FJobIni, *this);
   ReadMapKeysOrTemplate();
   ReadCommonKeys(*FJobIni, *this);
+  for (const std::string& problem : FieldMapProblems(*this)) FailStartCheck(problem, log::kErr);
   WriteSummary();
   InitTapi(context);
   ui_.SetTimerEnabled(Timer::Timer3, true);
@@ -269,7 +277,12 @@ void Job::ApplyModeLabels() {
 }
 
 void Job::CheckCombination() {
-  for (const std::string& problem : CombinationProblems(*this)) FailStartCheck(problem);
+  const std::vector<std::string> switchProblems = SwitchValueProblems(*FJobIni);
+  // With a switch that is no number the kinds are not known, and their combination says nothing.
+  for (const std::string& problem : switchProblems) FailStartCheck(problem, log::kErr);
+  if (switchProblems.empty()) {
+    for (const std::string& problem : CombinationProblems(*this)) FailStartCheck(problem);
+  }
   if (HasDirectoryOrGroupwareSource(*this)) {
     FAreaCode = kNoAreaCode;
     ui_.SetChecked(Control::CheckBox1, false);
@@ -299,8 +312,8 @@ void Job::WriteSummary() {
   for (const std::string& line : SummaryLines(*FJobIni, *this)) LogLine(line, "con");
 }
 
-void Job::FailStartCheck(const std::string& message) {
-  ShowOrLog(message);
+void Job::FailStartCheck(const std::string& message, std::string_view category) {
+  ShowOrLogAs(message, category);
   LogLine(kGoodBye, "inf");
   RequestEnd(ExitStatus::CouldNotStart, message);
 }
@@ -312,10 +325,30 @@ void Job::LogLine(const std::string& message, const std::string& category) {
   if (opening_ && category == "err" && nobodyWatches_ && (FAutomode || FAutoRun)) ReportToErrorStream(message);
 }
 
-void Job::ShowOrLog(const std::string& message) {
-  log_->ShowOrLog(message);
+void Job::ShowOrLog(const std::string& message) { ShowOrLogAs(message, log::kInf); }
+
+void Job::ShowOrLogError(const std::string& message) { ShowOrLogAs(message, log::kErr); }
+
+void Job::ShowOrLogAs(const std::string& message, std::string_view category) {
+  log_->ShowOrLog(message, category);
   // Logged instead of shown: when nobody watches, standard error gets it too (cron mails it).
   if (nobodyWatches_ && (FAutomode || FAutoRun)) ReportToErrorStream(message);
+}
+
+void Job::ReportMalformedNumber(std::string_view section, std::string_view key, const std::string& value,
+                                int defaultValue) {
+  if (IsKindSwitch(section, key)) return;  // refused at start-up and at the reload
+  const std::string message = "[" + std::string(section) + "] " + std::string(key) + " \"" + value +
+                              "\" is not a whole number; read as " + std::to_string(defaultValue);
+  {
+    std::lock_guard lock(reportedNumbersMutex_);
+    if (!reportedNumbers_.insert(ini_detail::foldName(message)).second) return;
+  }
+  if (holdLogLines_) {
+    pendingLogLines_.emplace_back(message, "inf");
+  } else {
+    LogLine(message, "inf");
+  }
 }
 
 void Job::SetStatus(const std::string& text) { ui_.SetStatusPanel(1, text); }

@@ -6,8 +6,11 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harvelo/engine/job_state.h"
@@ -79,6 +82,9 @@ class Job : public JobState {
   void LogLine(const std::string& message, const std::string& category);
   // A message box in interactive runs; an "inf" log line in unattended and scheduled runs.
   void ShowOrLog(const std::string& message);
+  // The same for a failure (a source or destination that does not open, a job the opening refuses): the
+  // log line is an "err" line.
+  void ShowOrLogError(const std::string& message);
   // Status text (panel 1).
   void SetStatus(const std::string& text);
 
@@ -149,7 +155,12 @@ class Job : public JobState {
   void CheckCombination();
   void ReadMapKeysOrTemplate();
   void WriteSummary();
-  void FailStartCheck(const std::string& message);
+  void FailStartCheck(const std::string& message, std::string_view category = "inf");
+  void ShowOrLogAs(const std::string& message, std::string_view category);
+  // A whole-number key of the job file written with something else: logged once per key and value ("inf"),
+  // except the kind switches, which refuse the job instead.
+  void ReportMalformedNumber(std::string_view section, std::string_view key, const std::string& value,
+                             int defaultValue);
   // One line on standard error (passwords masked, line breaks joined); the same line twice in a row once.
   void ReportToErrorStream(const std::string& text);
   void RunPhase(const std::function<void(Job&)>& phase, const char* notAvailable);
@@ -162,6 +173,9 @@ class Job : public JobState {
   std::ostream* errorStream_ = nullptr;
   bool nobodyWatches_ = false;  // unattended, or no display: dialogs of every mode go to the error stream
   std::vector<std::pair<std::string, std::string>> pendingLogLines_;  // lines written before the log opened
+  bool holdLogLines_ = true;  // until the start lines are written: new lines wait in pendingLogLines_
+  std::set<std::string> reportedNumbers_;  // the malformed-number lines logged so far
+  std::mutex reportedNumbersMutex_;
   bool endRequested_ = false;
   bool abortRequested_ = false;
   ExitStatus exitStatus_ = ExitStatus::Success;

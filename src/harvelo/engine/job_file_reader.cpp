@@ -1,10 +1,13 @@
 #include "harvelo/engine/job_file_reader.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/files/disk.h"
 #include "common/ini/ini_file.h"
+#include "common/ini/ini_value_rules.h"
 #include "common/ini/job_file_keys.h"
+#include "common/text/ascii_case.h"
 #include "harvelo/engine/job_state.h"
 #include "harvelo/engine/text_rules.h"
 
@@ -36,7 +39,46 @@ std::string TemplatePrefix(const IniFile& ini, const jobfile::StringKey& key) {
   return prefix;
 }
 
+// The switches of IsKindSwitch.
+constexpr std::array<const jobfile::BoolKey*, 17> kKindSwitches{
+    &keys::Defaults::notes,
+    &keys::Defaults::ldap,
+    &keys::Defaults::outlook,
+    &keys::Defaults::tobit,
+    &keys::Defaults::groupwise,
+    &keys::Defaults::source_sql,
+    &keys::Defaults::Source_SQL_CursorLib_Driver,
+    &keys::Defaults::SOURCE_SQL_Query_cached,
+    &keys::Defaults::DESTINATION_TurboDB,
+    &keys::Defaults::DESTINATION_postgres,
+    &keys::Defaults::DESTINATION_SQL,
+    &keys::Defaults::DESTINATION_dbase,
+    &keys::Defaults::DESTINATION_SQL_CursorLib_Driver,
+    &keys::Defaults::DESTINATION_SQL_Query_cached,
+    &keys::WendrixTemplate::aktiv,
+    &keys::Excel::aktiv,
+    &keys::CSV::aktiv,
+};
+
 }  // namespace
+
+bool IsKindSwitch(std::string_view section, std::string_view key) {
+  return std::any_of(kKindSwitches.begin(), kKindSwitches.end(), [&](const jobfile::BoolKey* known) {
+    return text::equalsIgnoringAsciiCase(known->section, section) && text::equalsIgnoringAsciiCase(known->key, key);
+  });
+}
+
+std::vector<std::string> SwitchValueProblems(const IniFile& ini) {
+  std::vector<std::string> problems;
+  for (const jobfile::BoolKey* key : kKindSwitches) {
+    const std::string value = ini.readString(key->section, key->key, "");
+    if (value.empty() || ini_detail::parseIniInteger(value)) continue;
+    problems.push_back("[" + std::string(key->section) + "] " + std::string(key->key) + " \"" + value +
+                       "\" is not a whole number: a switch that chooses the source or the destination must be 1 "
+                       "or 0 (a \";\" after a value does not begin a comment)");
+  }
+  return problems;
+}
 
 KindSwitches ReadKindSwitches(const IniFile& ini) {
   KindSwitches s;

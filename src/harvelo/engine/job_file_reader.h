@@ -3,6 +3,7 @@
 // group of settings; the order in which start-up calls them is the job's start sequence.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harvelo/engine/job_kinds.h"
@@ -16,6 +17,14 @@ namespace harvelo::engine {
 struct JobState;
 
 KindSwitches ReadKindSwitches(const IniFile& ini);
+
+// The switches that choose where a job's records come from and go to: [Defaults] notes, ldap, outlook, tobit,
+// groupwise, the SOURCE_* and DESTINATION_* yes/no keys, [WendrixTemplate] aktiv, [Excel] aktiv and
+// [CSV] aktiv. Names compare without regard to case.
+bool IsKindSwitch(std::string_view section, std::string_view key);
+// One message per switch that is written with a value that is no whole number (which would read as 0 and send
+// the job elsewhere), naming the key and the value. An empty value is no problem: it reads as 0.
+std::vector<std::string> SwitchValueProblems(const IniFile& ini);
 
 // Table or ODBC source settings (Table1, Database1, Hdbc1, Query1, source view). Call only for a job whose
 // switches say table or ODBC (IsTableOrOdbcJob), after DeriveSourceKind.

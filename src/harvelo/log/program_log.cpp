@@ -86,8 +86,10 @@ void ProgramLog::LogLine(std::string_view message, std::string_view category) {
   try {
     const std::string text = masked(message);
     toMemo(text);
+    // [Defaults] log is read before the lock: a value that is no number is reported, and the report logs.
+    const bool fileLines = fileLinesOn();
     std::lock_guard lock(fileMutex_);
-    if (file_ && fileLinesOn()) file_->appendLine(logLineText(now_(), formats_, category, text));
+    if (file_ && fileLines) file_->appendLine(logLineText(now_(), formats_, category, text));
   } catch (const std::exception& e) {
     try {
       toMemo("Error in hlog");
@@ -103,9 +105,9 @@ void ProgramLog::LogLine(std::string_view message, std::string_view category) {
   }
 }
 
-void ProgramLog::ShowOrLog(std::string_view message) {
+void ProgramLog::ShowOrLog(std::string_view message, std::string_view category) {
   if ((messagesLogged_ && messagesLogged_()) || !messageBox_) {
-    LogLine(message, kInf);
+    LogLine(message, category);
     return;
   }
   messageBox_(masked(message));

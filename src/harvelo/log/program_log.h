@@ -63,7 +63,8 @@ class ProgramLog {
   void writeStartLines(std::string_view versionText, bool autoRun);
 
   void LogLine(std::string_view message, std::string_view category);
-  void ShowOrLog(std::string_view message);
+  // Shows the message, or logs it with `category` while messages are logged instead of shown.
+  void ShowOrLog(std::string_view message, std::string_view category = kInf);
 
   // A text that must never appear in the log, the log view or a message (a password): it is replaced by
   // kSecretMask wherever it occurs. Empty and short texts (below kMinSecretLength) are ignored.

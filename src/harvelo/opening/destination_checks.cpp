@@ -1,13 +1,14 @@
 #include "harvelo/opening/destination_checks.h"
 
 #include "harvelo/destinations/destination_factory.h"
+#include "harvelo/engine/field_map_checks.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/engine/job_kinds.h"
 
 namespace harvelo::opening {
 
 std::vector<std::string> DestinationProblems(engine::Job& job, bool deleteOption) {
-  std::vector<std::string> problems;
+  std::vector<std::string> problems = engine::FieldMapProblems(job);
   if (!job.FSourceNotes && engine::HasDirectoryOrGroupwareSource(job)) return problems;
   destinations::DestinationOf(job).CheckFitsTheRun(job, deleteOption, problems);
   return problems;
@@ -21,7 +22,7 @@ bool RefuseDestinationWithProblems(engine::Job& job) {
     problems.push_back(std::string("The destination cannot be checked: ") + e.what());
   }
   if (problems.empty()) return true;
-  for (const std::string& problem : problems) job.ShowOrLog(problem);
+  for (const std::string& problem : problems) job.ShowOrLogError(problem);
   destinations::DestinationOf(job).CloseRefused(job);
   return false;
 }

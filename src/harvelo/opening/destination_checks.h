@@ -4,7 +4,8 @@
 // refused instead of run. Each destination kind has its own checks (Destination::CheckFitsTheRun: the index
 // of a file table, the field widths of a dBase table, the row identifier of a PostgreSQL table; ODBC has
 // none). Only table, ODBC and Notes sources are checked: the directory and groupware sources bring their
-// own rules. Each problem names the job-file keys involved.
+// own rules. The field map's rules (engine/field_map_checks.h) are checked with them. Each problem names the
+// job-file keys involved.
 #include <string>
 #include <vector>
 
@@ -14,11 +15,12 @@ class Job;
 
 namespace harvelo::opening {
 
-// The problems of the open destination (empty: none). `deleteOption`: whether the run marks and deletes.
+// The problems of the field map and of the open destination (empty: none). `deleteOption`: whether the run
+// marks and deletes.
 std::vector<std::string> DestinationProblems(engine::Job& job, bool deleteOption);
 
-// The opening's side: reports every problem through ShowOrLog and closes the destination's data set, so
-// that Start stays disabled. Returns whether the destination passed.
+// The opening's side: reports every problem as a failure (ShowOrLogError) and closes the destination's data
+// set, so that Start stays disabled. Returns whether the destination passed.
 bool RefuseDestinationWithProblems(engine::Job& job);
 
 }  // namespace harvelo::opening

@@ -133,6 +133,13 @@ void Reload(engine::Job& job, const SourceOpeners& openers) {
   DisconnectConnections(job);
   SetStart(job, false);
 
+  // A switch that is no number: the kinds read are not the ones meant, and nothing is opened.
+  const std::vector<std::string> switchProblems = engine::SwitchValueProblems(*job.FJobIni);
+  for (const std::string& problem : switchProblems) job.ShowOrLogError(problem);
+  if (!switchProblems.empty()) {
+    ui.DataSetsChanged();
+    return;
+  }
   bool endProgram = false;
   if (!CheckCombination(job, endProgram)) {
     ui.DataSetsChanged();

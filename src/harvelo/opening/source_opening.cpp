@@ -117,8 +117,12 @@ void InitialiseNotesSession(engine::Job& job, const SourceOpeners& openers) {
     if (openers.notesInitialiseWait.count() > 0) std::this_thread::sleep_for(openers.notesInitialiseWait);
     job.Data.FNotesSession = std::move(session);
     job.LogLine("Lotus.NotesSession initialized success", "dom");
-  } catch (...) {
+  } catch (const std::exception& e) {
     // A session that could not be created or initialised is not kept: the next opening tries again.
+    job.Data.FNotesSession.reset();
+    job.LogLine("Could not initialize Lotus.NotesSession", "dom");
+    job.LogLine(e.what(), "err");  // why: no store configured (HARVELO_NOTES_STORE), a store unreadable, ...
+  } catch (...) {
     job.Data.FNotesSession.reset();
     job.LogLine("Could not initialize Lotus.NotesSession", "dom");
   }

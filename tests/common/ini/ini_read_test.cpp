@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/ini/ini_file.h"
 #include "ini_test_files.h"
@@ -90,6 +92,25 @@ TEST(IniReads, SectionAndKeyNamesIgnoreCaseAndMissingSectionGivesDefault) {
   EXPECT_FALSE(ini.sectionExists("Quelle"));
   EXPECT_EQ(ini.readInteger("Quelle", "Anzahl", 4), 4);
   EXPECT_FALSE(ini.valueExists("Defaults", "log"));
+}
+
+// Whole-number reads that give their default because the value is no number are told; missing and empty
+// values and numbers are not. The report may read the file again.
+TEST(IniReads, ValuesThatAreNoNumberAreReported) {
+  TempDir dir;
+  writeBytes(dir / "job.ini", "[S]\nword=yes\ncomment=1 ; on\nempty=\nhex=0x10\n");
+  IniFile ini(dir / "job.ini");
+  std::vector<std::string> told;
+  ini.setMalformedNumberReport([&](std::string_view section, std::string_view key, const std::string& value, int def) {
+    told.push_back(std::string(section) + "/" + std::string(key) + "=" + value + " -> " + std::to_string(def) + " " +
+                   ini.readString("S", "hex", ""));
+  });
+  EXPECT_TRUE(ini.readBool("S", "word", true));
+  EXPECT_EQ(ini.readInteger("s", "COMMENT", 0), 0);
+  EXPECT_EQ(ini.readInteger("S", "empty", 3), 3);
+  EXPECT_EQ(ini.readInteger("S", "missing", 3), 3);
+  EXPECT_EQ(ini.readInteger("S", "hex", 3), 16);
+  EXPECT_EQ(told, (std::vector<std::string>{"S/word=yes -> 1 0x10", "s/COMMENT=1 ; on -> 0 0x10"}));
 }
 
 TEST(IniReads, OnlyTheFirstSectionOfANameCounts) {

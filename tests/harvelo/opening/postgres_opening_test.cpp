@@ -187,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedName{"IndexName", "name; drop table x", "[Ziel] IndexName: Invalid index field list"},
                       RefusedName{"IndexName", "name desc", "[Ziel] IndexName: Invalid index field list"},
                       RefusedName{"IndexName", "", "[Ziel] IndexName is empty: name the column or columns"},
+                      RefusedName{"TableName", "", "[Ziel] TableName is empty: name the table"},
                       RefusedName{"DESTINATION_postgres_port", "99999999999",
                                   "[Defaults] DESTINATION_postgres_port \"99999999999\" is not a whole number from 1 "
                                   "to 65535"},

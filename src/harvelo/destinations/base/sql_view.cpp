@@ -17,9 +17,14 @@ using jobfile::read;
 
 namespace {
 
-// The name as the job file gives it; a name that breaks the identifier rules records the first refusal.
-std::string CheckedTableName(const std::string& value, const char* key, std::string& refusal) {
-  if (value.empty() || !refusal.empty()) return value;
+// The name as the job file gives it; an empty name, or one that breaks the identifier rules, records the first
+// refusal (an empty name would make the statement "select * from  order by ...", which the server rejects).
+std::string CheckedTableName(const std::string& value, const char* key, const char* example, std::string& refusal) {
+  if (!refusal.empty()) return value;
+  if (value.empty()) {
+    refusal = std::string(key) + " is empty: name the table (for example " + example + ")";
+    return value;
+  }
   try {
     db::requireTableName(value);
   } catch (const db::InvalidIdentifierError& e) {
@@ -60,7 +65,7 @@ void OpenViewOn(engine::Job& job, Query& query, const ViewStatement& view) {
     query.open();
     if (opening::SourceUsable(job)) opening::SetStart(job, true);
   } catch (const std::exception& e) {
-    job.ShowOrLog(std::string(e.what()) + "\r" + "Can not open destination " + view.tableName);
+    job.ShowOrLogError(std::string(e.what()) + "\r" + "Can not open destination " + view.shownTable);
     job.ShowOrLog(view.sql);
   }
   job.Ui().DataSetsChanged();
@@ -81,11 +86,14 @@ deletephase::SqlMarkerStatements MarkerStatementsOf(const engine::Job& job, dele
 
 ViewStatement BuildViewStatement(const engine::Job& job, bool templateTable) {
   ViewStatement view;
-  view.tableName = CheckedTableName(DestinationTableName(job), "[Ziel] TableName", view.refusal);
+  view.tableName =
+      CheckedTableName(DestinationTableName(job), "[Ziel] TableName", "TableName=telefonbuch", view.refusal);
+  view.shownTable = view.tableName;
   if (templateTable) {
-    const std::string table = CheckedTableName(read(*job.FJobIni, keys::WendrixTemplate::dest_TableName),
-                                               "[WendrixTemplate] dest_TableName", view.refusal);
-    view.sql = "select * from " + table + " order by ini_name";
+    view.shownTable =
+        CheckedTableName(read(*job.FJobIni, keys::WendrixTemplate::dest_TableName), "[WendrixTemplate] dest_TableName",
+                         "dest_TableName=wendrixtemplate", view.refusal);
+    view.sql = "select * from " + view.shownTable + " order by ini_name";
   } else {
     view.sql = "select * from " + view.tableName + " order by " +
                CheckedOrder(read(*job.FJobIni, keys::Ziel::indexName), view.refusal);
@@ -95,7 +103,7 @@ ViewStatement BuildViewStatement(const engine::Job& job, bool templateTable) {
 
 void RefuseView(engine::Job& job, const ViewStatement& view) {
   opening::SetStart(job, false);
-  job.ShowOrLog(view.refusal);
+  job.ShowOrLogError(view.refusal);
 }
 
 void OpenView(engine::Job& job, db::PgQuery& query, const ViewStatement& view) { OpenViewOn(job, query, view); }

@@ -6,8 +6,9 @@
 // The view is "select * from <[Ziel] TableName> order by <[Ziel] IndexName>" (a Wendrix template job on
 // PostgreSQL: "select * from <[WendrixTemplate] dest_TableName> order by ini_name"). The fields of the
 // index field list are joined with ", "; an empty IndexName is refused, like a name that breaks the
-// identifier rules, before any statement, with a message naming its key. A view that cannot be opened is
-// reported through ShowOrLog: the error, CR, "Can not open destination <table>", then the statement.
+// identifier rules, and so is an empty table name, before any statement, with a message naming its key. A
+// view that cannot be opened is reported as a failure (ShowOrLogError): the error, CR, "Can not open
+// destination <table>" (the table the view shows), then the statement (ShowOrLog).
 #include <string>
 
 #include "harvelo/delete_phase/marker_rules.h"
@@ -32,7 +33,9 @@ deletephase::SqlMarkerStatements MarkerStatementsOf(const engine::Job& job, dele
 // The view statement, checked against the identifier rules; `templateTable`: the Wendrix template's table.
 struct ViewStatement {
   std::string sql;
-  std::string tableName;  // [Ziel] TableName, named in the failure messages
+  std::string tableName;  // [Ziel] TableName
+  std::string shownTable;  // the table the view shows, named in the failure messages: tableName, or the
+                           // template's table ([WendrixTemplate] dest_TableName)
   std::string refusal;  // not empty: a name was refused, and nothing may be run
 };
 ViewStatement BuildViewStatement(const engine::Job& job, bool templateTable);

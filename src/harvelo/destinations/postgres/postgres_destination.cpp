@@ -20,16 +20,17 @@ namespace {
 
 std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
 
-// Makes sure the destination table exists (created when the probe says it does not).
+// Makes sure the destination table exists (created when the probe says it does not); a failure is reported
+// as one, the opening goes on and says why the view does not open.
 void EnsureDestinationTable(engine::Job& job, db::PgConnection& connection, const std::string& table) {
   phonebook::PhoneBookTables tables(
       connection, [&job](const std::string& text, const std::string& category) { job.LogLine(text, category); });
   if (job.FSourceOutlook) {
-    if (!tables.EnsureOutlookTable(table, connection)) job.ShowOrLog("Error init Outlook destination " + table);
+    if (!tables.EnsureOutlookTable(table, connection)) job.ShowOrLogError("Error init Outlook destination " + table);
   } else if (job.FSourceLdap) {
-    if (!tables.EnsureLdapTable(table)) job.ShowOrLog("Error init LDAP destination " + table);
+    if (!tables.EnsureLdapTable(table)) job.ShowOrLogError("Error init LDAP destination " + table);
   } else if (!tables.EnsurePhoneBookTable(table)) {
-    job.ShowOrLog("Error init postgreSQL destination " + table);
+    job.ShowOrLogError("Error init postgreSQL destination " + table);
   }
 }
 

@@ -109,5 +109,31 @@ TEST_F(LdapTemplateTest, APassThatFailsLeavesTheTemplateRow) {
   EXPECT_EQ(database.scalar("select ini_values from wxtemplates"), "old text");
 }
 
+// The template's table is named when it is missing from the job file or from the database, not the ldap table.
+TEST_F(LdapTemplateTest, AMissingTemplateTableIsNamed) {
+  struct Case {
+    const char* table;  // [WendrixTemplate] dest_TableName; "" leaves it out
+    const char* message;  // beginning of a message the opening shows or logs
+  };
+  for (const Case& c : {Case{"", "[WendrixTemplate] dest_TableName is empty: name the table"},
+                        Case{"wxtemplates", "Can not open destination wxtemplates"}}) {
+    SCOPED_TRACE(c.table);
+    LdapTestDirectory directory;
+    PgTestDatabase database;
+    JobText text;
+    LdapSource(text, directory);
+    PostgresDestination(text, database, "", "ini_name");
+    TemplateSettings(text, database);
+    if (*c.table == '\0') text.set("WendrixTemplate", "dest_TableName", "");
+    LdapJob job(text);
+    job.Open();
+    EXPECT_FALSE(job.ui().IsEnabled(engine::Control::BitBtn2));
+    bool named = false;
+    for (const std::string& message : job.ui().messages) named = named || message.find(c.message) != std::string::npos;
+    EXPECT_TRUE(named) << job.allLines();
+    EXPECT_EQ(job.allLines().find("Can not open destination ldap"), std::string::npos) << job.allLines();
+  }
+}
+
 }  // namespace
 }  // namespace harvelo::test

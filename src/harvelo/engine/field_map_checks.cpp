@@ -1,0 +1,56 @@
+#include "harvelo/engine/field_map_checks.h"
+
+#include <algorithm>
+
+#include "common/text/ascii_case.h"
+#include "harvelo/engine/job_state.h"
+
+namespace harvelo::engine {
+
+namespace {
+
+bool SameField(const std::string& a, const std::string& b) { return !a.empty() && text::equalsIgnoringAsciiCase(a, b); }
+
+std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
+
+// Whether mapping n writes exactly the record key into the key field: a table or ODBC source whose key is the
+// one field q<n> names, converted the same way and without the source name in front.
+bool MapsTheRecordKey(const JobState& job, int n) {
+  if (job.FSourceNotes) return false;  // the key of a Notes record is its server, database, view and document
+  const bool oneKeyField = job.FSourceKeyField2.empty() && job.FSourceKeyField3.empty() && job.FSourceKeyField4.empty();
+  return oneKeyField && SameField(job.FSourceFields[n], job.FSourceKeyField) &&
+         job.FConvertDigits[n] == job.FKeyDigitsOnly && !job.FAddAkz[n] && !job.FSourceNameInKey;
+}
+
+}  // namespace
+
+std::vector<std::string> FieldMapProblems(const JobState& job) {
+  std::vector<std::string> problems;
+  if (!job.FSourceNotes && HasDirectoryOrGroupwareSource(job)) return problems;
+  const std::string sourceSection = job.FSourceNotes ? "[QuelleNotes]" : "[Quelle]";
+  const int count = std::min(job.FFieldCount, kMaxFieldMappings);
+  for (int n = 1; n <= count; ++n) {
+    if (job.FSourceFields[n].empty()) continue;  // the record loop skips a mapping without a source field
+    const std::string& field = job.FDestFields[n];
+    const std::string mapping = "[Ziel] z" + std::to_string(n) + " " + Quoted(field) + " (from " + sourceSection +
+                                " q" + std::to_string(n) + " " + Quoted(job.FSourceFields[n]) + ")";
+    if (SameField(field, job.FMarkerField)) {
+      problems.push_back(mapping +
+                         " is the marker field [Ziel] Merkerfeld: the delete phase would delete the "
+                         "records the run wrote. Map the source field onto another field");
+    } else if (SameField(field, job.FSourceNameField)) {
+      problems.push_back(mapping +
+                         " is the source-name field [Ziel] Quellenfeld: the records would lose the job's "
+                         "source name, and every run would append them again and delete the old ones. "
+                         "Map the source field onto another field");
+    } else if (SameField(field, job.FDestKeyField) && !MapsTheRecordKey(job, n)) {
+      problems.push_back(mapping +
+                         " is the destination key field [Ziel] Schluessel but does not give the record "
+                         "key built from [Quelle] Schluessel: every run would append the records again "
+                         "and delete the old ones. Map the source field onto another field");
+    }
+  }
+  return problems;
+}
+
+}  // namespace harvelo::engine

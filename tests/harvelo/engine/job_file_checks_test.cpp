@@ -1,0 +1,99 @@
+// Job files that start-up refuses before anything is opened (switches that are no number, field maps that
+// would destroy the phone book), and whole numbers written as something else, which are read as their
+// default and said once in the log.
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/ini/job_file_keys.h"
+#include "job_fixture.h"
+
+namespace harvelo::engine {
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct RefusalCase {
+  const char* name;
+  std::string jobText;
+  const char* refusal;  // on standard error and as an "err" line; "" when the job is not refused
+};
+
+// A table source into PostgreSQL with the delete phase's fields and a key; each case adds its [Ziel] keys
+// and, before the map, its [Quelle] keys (the first occurrence of a key counts).
+std::string TableJob(const std::string& ziel, const std::string& quelle = "") {
+  return "[Defaults]\nLoesche_nicht_vorhandene=1\n[Quelle]\nTableName=people.dbf\nSchluessel=ID\nAnzahl=2\n" + quelle +
+         "q1=NAME\nq2=FIRMA\n[Ziel]\nTableName=phone\nIndexName=uid\nSchluessel=id\n"
+         "Merkerfeld=merker\nQuellenfeld=sourcefield\nz1=name\n" +
+         ziel;
+}
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class StartRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(StartRefusals, NameTheKeyAndEndWithStatus2) {
+  const RefusalCase& c = GetParam();
+  test::StartedJob started(c.jobText, test::WithParameters({"/AUTO"}));
+  const std::string log = started.maskedLog();
+  if (*c.refusal == '\0') {
+    EXPECT_FALSE(started.job().EndRequested()) << started.errors() << log;
+    EXPECT_FALSE(Has(log, "(err)")) << log;
+    return;
+  }
+  EXPECT_TRUE(started.job().EndRequested());
+  EXPECT_EQ(started.job().GetExitStatus(), ExitStatus::CouldNotStart);
+  EXPECT_TRUE(Has(started.errors(), c.refusal)) << started.errors();
+  EXPECT_TRUE(Has(log, std::string("(err): ") + c.refusal)) << log;
+}
+
+const RefusalCase kRefusals[] = {
+    // Switches: a ";" after a value is no comment, and the value would read as 0.
+    {"SwitchWithComment", "[Defaults]\nDESTINATION_TurboDB=1 ; or DESTINATION_postgres=1\n",
+     "[Defaults] DESTINATION_TurboDB \"1 ; or DESTINATION_postgres=1\" is not a whole number"},
+    {"SourceSwitchWord", "[DEFAULTS]\nldap=yes\n", "[Defaults] ldap \"yes\" is not a whole number"},
+    {"ImportSwitch", "[Excel]\naktiv=ja\n", "[Excel] aktiv \"ja\" is not a whole number"},
+    {"EmptySwitchIsOff", "[Defaults]\nnotes=\nDESTINATION_postgres=0x1\n", ""},
+    // Field maps.
+    {"MarkerField", TableJob("z2=MERKER\n"),
+     "[Ziel] z2 \"MERKER\" (from [Quelle] q2 \"FIRMA\") is the marker field [Ziel] Merkerfeld"},
+    {"SourceNameField", TableJob("z2=sourcefield\n"),
+     "[Ziel] z2 \"sourcefield\" (from [Quelle] q2 \"FIRMA\") is the source-name field [Ziel] Quellenfeld"},
+    {"KeyFieldFromAnotherField", TableJob("z2=id\n"),
+     "[Ziel] z2 \"id\" (from [Quelle] q2 \"FIRMA\") is the destination key field [Ziel] Schluessel"},
+    {"KeyFieldFromTheKeyWithTheSourceName", TableJob("z2=ID\n", "q2=id\nQuellenname_in_Schluessel=1\n"),
+     "[Ziel] z2 \"ID\" (from [Quelle] q2 \"id\") is the destination key field"},
+    {"KeyFieldFromTheKey", TableJob("z2=ID\n", "q2=id\n"), ""},
+    {"MappingWithoutSourceField", TableJob("z2=merker\n", "q2=\n"), ""},
+    {"NotesKeyField",
+     "[Defaults]\nnotes=1\n[Quelle]\nAnzahl=1\n[QuelleNotes]\nq1=lastname\n[Ziel]\nSchluessel=id\nz1=id\n",
+     "[Ziel] z1 \"id\" (from [QuelleNotes] q1 \"lastname\") is the destination key field"},
+    {"LdapHasNoMap", "[Defaults]\nldap=1\n[Quelle]\nAnzahl=1\nq1=cn\n[Ziel]\nMerkerfeld=merker\nz1=merker\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(JobFiles, StartRefusals, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A whole number written as something else reads as its default and is said once, however often it is read.
+TEST(MalformedNumbers, AreLoggedOnceWithTheValueRead) {
+  test::StartedJob started("[Defaults]\nlog=yes\nFrage_bei_Mehreren=ja\nlocation_index=2 ; the office\n");
+  started.job().LogLine("one", "inf");
+  started.job().LogLine("two", "inf");
+  (void)jobfile::read(*started.job().FJobIni, jobfile::keys::Defaults::location_index);
+  (void)jobfile::read(*started.job().FJobIni, jobfile::keys::Defaults::location_index);
+  const std::string log = started.maskedLog();
+  for (const char* line : {"(inf): [Defaults] log \"yes\" is not a whole number; read as 1\n",
+                           "(inf): [Defaults] Frage_bei_Mehreren \"ja\" is not a whole number; read as 1\n",
+                           "(inf): [Defaults] location_index \"2 ; the office\" is not a whole number; read as 1\n"}) {
+    EXPECT_EQ(log.find(line), log.rfind(line)) << line << log;
+    EXPECT_TRUE(Has(log, line)) << line << log;
+  }
+  EXPECT_TRUE(started.job().FAskOnDuplicates);
+  EXPECT_FALSE(started.job().EndRequested());
+  // Logged after the start lines, which open every start's part of the log file.
+  EXPECT_EQ(log.rfind("**********************startup", 0), 0u) << log;
+}
+
+}  // namespace
+}  // namespace harvelo::engine
