@@ -6,10 +6,15 @@
 #   b) the same data again: every record found and written again, nothing else changes
 #   c) 10% changed, 5% removed from the source, 5% new (the removed records deleted)
 # For each job it prints harvelo's time (without the fixed waits of an unattended run: 1.5 s before the
-# opening and 5 s before the program closes), psql's time (COPY into a temporary table, UPDATE ... FROM,
-# INSERT ... WHERE NOT EXISTS with the same KPX numbers, DELETE, marker reset), their ratio and harvelo's peak
-# memory. The jobs a) to c) are made three times in turn (BENCH_ROUNDS), each time a) from a table that harvelo
-# creates anew (and an emptied table on the psql side): the medians are compared, and the ratio of each round
+# opening and 5 s before the program closes) and its peak memory, against two anchors in databases of their
+# own, each in one transaction:
+#   - psql with the KPX numbers in SQL: COPY of the source rows into a temporary table, UPDATE ... FROM and
+#     INSERT ... WHERE NOT EXISTS computing the same KPX numbers with regexp_replace, DELETE, marker reset;
+#   - plain set-based SQL: COPY of the same rows as harvelo stored them (its table after the run, exported
+#     untimed: the KPX numbers as values), one UPDATE ... FROM, one INSERT ... WHERE NOT EXISTS, one DELETE of
+#     the unmarked rows, one UPDATE resetting the markers.
+# The jobs a) to c) are made BENCH_ROUNDS times in turn (default 5), each time a) from a table that harvelo
+# creates anew (and emptied tables on the anchors' side): the medians are compared, and the ratio of each round
 # is printed after them, with the median of those ratios in brackets.
 #   scripts/bench/sync_postgres.sh [records] [build folder]
 set -euo pipefail
@@ -21,8 +26,11 @@ trap bench_cleanup EXIT
 db=bench_sync_$$
 bench_create_database "$db"
 # The psql side gets the table harvelo created (columns, indexes, owner and grants), copied by pg_dump.
-copy_table_to_psql_database() {
-  pg_dump -s -t phone "$db" | psql -q -d "${db}_psql" -v ON_ERROR_STOP=1 >/dev/null
+copy_table_to_anchor_databases() {
+  local anchor
+  for anchor in psql plain; do
+    pg_dump -s -t phone "$db" | psql -q -d "${db}_$anchor" -v ON_ERROR_STOP=1 >/dev/null
+  done
 }
 
 # --- source: an SQLite file reached through a DSN of its own
@@ -94,11 +102,20 @@ run_harvelo() {  # the job file is written anew from its template before each ru
   bench_run_harvelo "$work/job.ini"
 }
 
-psql_set_based() {  # prints seconds
+# Runs the statements on standard input, then the delete and the marker reset, in one transaction in the
+# database $1; prints the seconds.
+timed_set_based() {
   local start end
   start=$(date +%s.%N)
-  psql -q -d "${db}_psql" -v ON_ERROR_STOP=1 >/dev/null <<SQL
-begin;
+  { echo "begin;"; cat; echo "delete from phone where merker not like 'nicht_l%';"
+    echo "update phone set merker = '' where merker = 'nicht_l';"; echo "commit;"; } |
+    psql -q -d "$1" -v ON_ERROR_STOP=1 >/dev/null
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+
+psql_set_based() {  # prints seconds
+  timed_set_based "${db}_psql" <<SQL
 create temporary table src (id text, name text, vorname text, firma text, buero text, mobil text, email text);
 \copy src from '$work/contacts.csv' csv
 -- the KPX numbers as harvelo computes them for AKZ 0 and Vorwahl 30
@@ -112,38 +129,70 @@ insert into phone (id, name, vorname, firma, buero, buero_nr, mobil, mobil_nr, e
   select s.id, s.name, s.vorname, s.firma, s.buero, pg_temp.kpx(s.buero), s.mobil, pg_temp.kpx(s.mobil), s.email,
     s.id, 'nicht_l' from src s
   where not exists (select 1 from phone p where p.id = s.id);
-delete from phone where merker not like 'nicht_l%';
-update phone set merker = '' where merker = 'nicht_l';
-commit;
 SQL
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
+}
+
+# The columns harvelo writes for these jobs, as it stored them.
+stored_columns="id, name, vorname, firma, buero, buero_nr, mobil, mobil_nr, altern_nr, privat_nr, email, refcode"
+export_stored_rows() {
+  psql -q -d "$db" -c "\copy (select $stored_columns from phone order by uid) to '$work/stored.csv' csv" >/dev/null
+}
+
+plain_set_based() {  # prints seconds
+  timed_set_based "${db}_plain" <<SQL
+create temporary table src (id text, name text, vorname text, firma text, buero text, buero_nr text, mobil text,
+  mobil_nr text, altern_nr text, privat_nr text, email text, refcode text);
+\copy src from '$work/stored.csv' csv
+update phone p set name = s.name, vorname = s.vorname, firma = s.firma, buero = s.buero, buero_nr = s.buero_nr,
+  mobil = s.mobil, mobil_nr = s.mobil_nr, altern_nr = s.altern_nr, privat_nr = s.privat_nr, email = s.email,
+  refcode = s.refcode, merker = 'nicht_l' from src s where p.id = s.id;
+insert into phone (id, name, vorname, firma, buero, buero_nr, mobil, mobil_nr, altern_nr, privat_nr, email, refcode,
+    merker)
+  select s.id, s.name, s.vorname, s.firma, s.buero, s.buero_nr, s.mobil, s.mobil_nr, s.altern_nr, s.privat_nr,
+    s.email, s.refcode, 'nicht_l' from src s
+  where not exists (select 1 from phone p where p.id = s.id);
+SQL
 }
 
 bench_create_database "${db}_psql"
-rounds=${BENCH_ROUNDS:-3}
+bench_create_database "${db}_plain"
+rounds=${BENCH_ROUNDS:-5}
 for ((round = 1; round <= rounds; ++round)); do
   for job in a b c; do
     make_source "$job"
     if [ "$job" = a ]; then
       psql -q -d "$db" -c "drop table if exists phone" >/dev/null
-      [ "$round" -gt 1 ] && psql -q -d "${db}_psql" -c "truncate phone" >/dev/null
+      if [ "$round" -gt 1 ]; then
+        for anchor in psql plain; do psql -q -d "${db}_$anchor" -c "truncate phone" >/dev/null; done
+      fi
     fi
     read -r h mem < <(run_harvelo)
-    [ "$job" = a ] && [ "$round" = 1 ] && copy_table_to_psql_database
+    [ "$job" = a ] && [ "$round" = 1 ] && copy_table_to_anchor_databases
+    export_stored_rows
     bench_record "$job" "$h" "$(psql_set_based)" "$mem"
+    bench_record "plain_$job" "$h" "$(plain_set_based)" "$mem"
   done
 done
-printf "%-44s %10s %10s %7s %9s  %s\n" "job ($records contacts, delete phase on)" "harvelo s" "psql s" "ratio" \
-  "peak MB" "ratio per round"
-for job in a b c; do
-  bench_result "$job"
-  case $job in
-    a) label="a) empty destination, all appended" ;;
-    b) label="b) same data again, no changes" ;;
-    c) label="c) 10% changed, 5% removed, 5% new" ;;
-  esac
-  printf "%-44s %10.2f %10.2f %7.2f %9s  %s\n" "$label" "$bench_h" "$bench_p" "$bench_ratio" "$bench_peak" \
-    "$bench_ratios"
-done
-echo "rows: harvelo $(psql -At -d "$db" -c 'select count(*) from phone'), psql $(psql -At -d "${db}_psql" -c 'select count(*) from phone')"
+print_results() {  # $1: title of the anchor's column, $2: prefix of the keys
+  printf "%-44s %10s %10s %7s %9s  %s\n" "job ($records contacts, delete phase on)" "harvelo s" "$1" "ratio" \
+    "peak MB" "ratio per round (median)"
+  for job in a b c; do
+    bench_result "$2$job"
+    case $job in
+      a) label="a) empty destination, all appended" ;;
+      b) label="b) same data again, no changes" ;;
+      c) label="c) 10% changed, 5% removed, 5% new" ;;
+    esac
+    printf "%-44s %10.2f %10.2f %7.2f %9s  %s\n" "$label" "$bench_h" "$bench_p" "$bench_ratio" "$bench_peak" \
+      "$bench_ratios"
+  done
+}
+print_results "psql s" ""
+echo "against plain set-based SQL (the rows as harvelo stored them, no KPX numbers in SQL):"
+print_results "plain s" plain_
+rows_digest() {  # $1: database
+  psql -At -d "$1" -c "select md5(string_agg(concat_ws('|', $stored_columns, merker), ',' order by id)) from phone"
+}
+same=no
+[ "$(rows_digest "$db")" = "$(rows_digest "${db}_plain")" ] && same=yes
+echo "rows: harvelo $(psql -At -d "$db" -c 'select count(*) from phone'), psql $(psql -At -d "${db}_psql" -c 'select count(*) from phone'), plain $(psql -At -d "${db}_plain" -c 'select count(*) from phone') (the same as harvelo's: $same)"

@@ -1,5 +1,6 @@
 // HarveloConfig: the job editor. Opens, creates, checks and saves the job files of the synchronisation
-// program, one at a time.
+// program, one at a time. Where its window cannot be seen (no display) it ends at once with exit status 2 and
+// says why on standard error.
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
@@ -24,7 +25,10 @@ std::filesystem::path ProgramFolder(const char* argv0) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  harvelo::widgets::UseOffscreenPlatformWithoutDisplay();
+  if (const auto reason = harvelo::widgets::WhyNoWindowCanBeShown(argc, argv)) {
+    std::cerr << "HarveloConfig: a display is needed to show the job editor's window, but " << *reason << '\n';
+    return 2;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("HarveloConfig"));
   try {

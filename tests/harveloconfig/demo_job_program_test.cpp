@@ -1,11 +1,14 @@
 // The demo job as an administrator meets it: written by hand (examples/demo/demo.ini, five mapped fields),
-// run by harvelo, opened in the editor and saved without an edit, and run again: the phone book is the same.
+// run by harvelo, opened in the editor and saved without an edit (or saved under another name), and run
+// again: the phone book is the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/ini/ini_file.h"
 #include "harveloconfig/model/job_editor.h"
@@ -28,6 +31,28 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// The rows without their last field, the source name (which names the job file: harvelo + its base name).
+std::string WithoutSourceNames(const std::string& rows) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start <= rows.size()) {
+    std::size_t end = rows.find('\n', start);
+    if (end == std::string::npos) end = rows.size();
+    const std::string row = rows.substr(start, end - start);
+    kept += row.substr(0, row.rfind('|')) + "\n";
+    start = end + 1;
+  }
+  return kept;
+}
+
+// A job editor with settings of its own.
+struct DemoEditor {
+  test::TempDir settings;
+  test::ScriptedDialogs dialogs;
+  JobEditor editor{dialogs, EditorSettings(RegistryStore(RegistryRoot::CurrentUser, settings / "registry")),
+                   settings.path()};
+};
+
 // The demo's files in the folder of a copy of harvelo: the table with its index, the job, and a new phone
 // book made as docs/turbodb.md says.
 class DemoJob : public ::testing::Test {
@@ -36,27 +61,36 @@ class DemoJob : public ::testing::Test {
     for (const char* file : {"people.dbf", "people.mdx"}) {
       fs::copy_file(test::sourceDir() / "examples/demo" / file, harvelo_ / file);
     }
-    test::writeFile(job(), Replaced(test::readFile(test::sourceDir() / "examples/demo/demo.ini"), "{demo folder}",
-                                    harvelo_.folder().string()));
+    WriteJob({});
+  }
+
+  // The demo job with each pair's first text replaced by its second.
+  void WriteJob(const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::string text = Replaced(test::readFile(test::sourceDir() / "examples/demo/demo.ini"), "{demo folder}",
+                                harvelo_.folder().string());
+    for (const auto& [from, to] : changes) text = Replaced(text, from, to);
+    test::writeFile(job(), text);
   }
 
   fs::path job() const { return harvelo_ / "demo.ini"; }
   fs::path phoneBook() const { return harvelo_ / "phonebook.tdb"; }
 
-  // Runs the job on a new phone book; the phone book's rows.
-  std::string Run() {
+  // Runs the job file on a new phone book; the phone book's rows.
+  std::string Run(const fs::path& jobFile) {
     fs::remove(phoneBook());
     test::sqliteExec(phoneBook(), test::readFile(test::sourceDir() / "docs/turbodb-phonebook.sql"));
-    const auto finished = harvelo_.run({"/AUTO", "/INI:" + job().string()}, std::chrono::seconds(60));
+    const auto finished = harvelo_.run({"/AUTO", "/INI:" + jobFile.string()}, std::chrono::seconds(60));
     EXPECT_TRUE(finished.has_value()) << harvelo_.logText();
     if (finished) {
       EXPECT_EQ(finished->exitStatus, 0) << finished->errorOutput << harvelo_.logText();
     }
     return test::sqliteScalar(phoneBook(),
-                              "select group_concat(row, char(10)) from (select id || '|' || name || '|' || vorname || "
-                              "'|' || firma || '|' || buero || '|' || buero_nr || '|' || ifnull(mobil, '') || '|' || "
-                              "ifnull(mobil_nr, '') || '|' || sourcefield as row from phonebook order by id)");
+                              "select group_concat(row, char(10)) from (select id || '|' || ifnull(name, '') || '|' || "
+                              "ifnull(vorname, '') || '|' || ifnull(firma, '') || '|' || ifnull(buero, '') || '|' || "
+                              "ifnull(buero_nr, '') || '|' || ifnull(mobil, '') || '|' || ifnull(mobil_nr, '') || '|' "
+                              "|| ifnull(info1, '') || '|' || sourcefield as row from phonebook order by id)");
   }
+  std::string Run() { return Run(job()); }
 
   test::ProgramCopy harvelo_{HARVELO_PROGRAM_PATH};
 };
@@ -66,10 +100,9 @@ TEST_F(DemoJob, OpenedAndSavedUntouchedRunsAsItDid) {
   EXPECT_NE(before.find("1004|Wei\xc3\x9f|Dieter|Harvelo Demo GmbH|030 1234-400|"), std::string::npos) << before;
   EXPECT_EQ(std::count(before.begin(), before.end(), '\n'), 5) << before;
 
-  test::TempDir settings;
-  test::ScriptedDialogs dialogs;
-  JobEditor editor(dialogs, EditorSettings(RegistryStore(RegistryRoot::CurrentUser, settings / "registry")),
-                   settings.path());
+  DemoEditor demo;
+  JobEditor& editor = demo.editor;
+  test::ScriptedDialogs& dialogs = demo.dialogs;
   ASSERT_TRUE(editor.LoadJobFile(job()));
   EXPECT_EQ(editor.IsJobModified(), Modification::Unchanged);  // no close question on the untouched job
   ASSERT_TRUE(editor.SaveJobFile(true)) << (dialogs.messages.empty() ? "" : dialogs.messages.back());
@@ -78,6 +111,59 @@ TEST_F(DemoJob, OpenedAndSavedUntouchedRunsAsItDid) {
 
   EXPECT_EQ(Run(), before);
   EXPECT_EQ(harvelo_.logText().find("(err)"), std::string::npos) << harvelo_.logText();
+}
+
+// An untouched job keeps what it maps: a count below the rows it fills (BUERO and MOBIL kept for later), and
+// a mapping beyond the editor's 31 rows (harvelo reads 39).
+TEST_F(DemoJob, UntouchedJobSavedMapsTheSameFields) {
+  const std::vector<std::pair<std::string, std::string>> jobs[] = {
+      {{"Anzahl=5", "Anzahl=3"}},
+      {{"Anzahl=5", "Anzahl=32"}, {"q5=MOBIL", "q5=MOBIL\nq32=FIRMA"}, {"z5=mobil", "z5=mobil\nz32=info1"}},
+  };
+  for (const auto& changes : jobs) {
+    WriteJob(changes);
+    const std::string before = Run();
+    EXPECT_EQ(std::count(before.begin(), before.end(), '\n'), 5) << before;
+    DemoEditor demo;
+    JobEditor& editor = demo.editor;
+    test::ScriptedDialogs& dialogs = demo.dialogs;
+    ASSERT_TRUE(editor.LoadJobFile(job()));
+    ASSERT_TRUE(editor.SaveJobFile(true)) << (dialogs.messages.empty() ? "" : dialogs.messages.back());
+    EXPECT_EQ(Run(), before) << changes.front().second;
+  }
+}
+
+// "save as" gives a file that harvelo runs exactly as the original: a new file, an existing job replaced, a
+// picture named like a job file replaced. The original holds keys the editor never writes (a digits-only
+// conversion, a daily start time, the row identifier column) and a section of another tool.
+TEST_F(DemoJob, SavedAsCopiesRunAsTheOriginal) {
+  WriteJob({{"[Defaults]", "[Defaults]\nAuto=06:30"},
+            {"Anzahl=5", "Anzahl=5\nconvert4=1"},
+            {"Quellenfeld=sourcefield", "Quellenfeld=sourcefield\nID=uid"},
+            {"z5=mobil", "z5=mobil\n; read by another tool\n[Custom]\nexport=1"}});
+  const std::string original = Run();
+  EXPECT_NE(original.find("1004|Wei\xc3\x9f|Dieter|Harvelo Demo GmbH|301234400|"), std::string::npos) << original;
+
+  std::string png = "\x89PNG\r\n\x1a\n";
+  png += std::string("\0\0\0\rIHDR\0\0\0\x10", 12);
+  const std::pair<const char*, std::string> targets[] = {
+      {"copy.ini", ""},
+      {"B.ini", "[Defaults]\nDESTINATION_TurboDB=1\nAuto=23:00\n[Quelle]\nconvert1=1\n[Other]\nkept=1\n"},
+      {"copy_pic.ini", png}};
+  for (const auto& [name, before] : targets) {
+    const fs::path copy = harvelo_ / name;
+    if (!before.empty()) test::writeFile(copy, before);
+    DemoEditor demo;
+    JobEditor& editor = demo.editor;
+    test::ScriptedDialogs& dialogs = demo.dialogs;
+    ASSERT_TRUE(editor.LoadJobFile(job()));
+    ASSERT_TRUE(editor.SaveJobFileAs(copy)) << (dialogs.errors.empty() ? "" : dialogs.errors.back());
+    const IniFile saved(copy);
+    EXPECT_EQ(saved.readString("Defaults", "Auto", ""), "06:30") << name;
+    EXPECT_EQ(saved.readString("Custom", "export", ""), "1") << name;
+    EXPECT_FALSE(saved.sectionExists("Other")) << name;
+    EXPECT_EQ(WithoutSourceNames(Run(copy)), WithoutSourceNames(original)) << name;
+  }
 }
 
 // The demo table's production index is one that other programs read too: perl's XBase walks its tag ID.

@@ -128,6 +128,75 @@ TEST(SaveAs, SwitchesToTheNewFileAfterItIsWritten) {
   EXPECT_EQ(IniFile(f.path("job.ini")).readString("Defaults", "Vorwahl", "missing"), "missing");
 }
 
+// The text without the lines of password keys (each encryption draws a new seed).
+std::string WithoutPasswords(const std::string& text) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::size_t equals = text.find('=', start);
+    std::string key = equals < end ? text.substr(start, equals - start) : std::string();
+    for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (key.find("pw") == std::string::npos && key.find("pass") == std::string::npos) {
+      kept += text.substr(start, end - start);
+    }
+    start = end;
+  }
+  return kept;
+}
+
+// A job with what the editor does not show: keys the program reads that the editor never writes, an unknown
+// key, an unknown section, comments.
+const char* kJobWithHiddenKeys =
+    "; night job, maintained by IT\n[Defaults]\nAuto=06:30\nDESTINATION_DBPW=pw\n[Quelle]\n"
+    "DataBaseName=/data\nTableName=in.dbf\nIndexName=ID\nSchluessel=ID\nconvert4=1\nHinweis=bitte lassen\n"
+    "[Ziel]\nDataBaseName=morvane\nTableName=phone5\nindexName=id\nSchluessel=id\nMerkerfeld=m\nID=uid\n"
+    "; the export below is read by another tool\n[Custom]\nexport=1\n";
+
+// "save as" writes what "save" would write into the open file, into the new name: every key, section and
+// comment the editor does not show comes along, whatever the new name held before (a job, a picture), and
+// only that. The file keeps its mode where it existed.
+TEST(SaveAs, CopyHoldsExactlyWhatSaveWouldWrite) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  png += std::string("\0\0\0\rIHDR\0\0\0\x10", 12);
+  const struct {
+    const char* name;
+    std::string before;  // empty: a new file
+  } targets[] = {
+      {"copy.ini", ""},
+      {"B.ini", "[Defaults]\nAuto=23:00\n[Quelle]\nconvert1=1\n[Other]\nkept=no\n"},
+      {"copy_pic.ini", png},
+  };
+  for (const auto& target : targets) {
+    EditorFixture f;
+    const auto original = f.loadText("job.ini", kJobWithHiddenKeys);
+    const auto copy = f.path(target.name);
+    if (!target.before.empty()) {
+      test::WriteFile(copy, target.before);
+      ::chmod(copy.c_str(), 0640);
+    }
+    ASSERT_TRUE(f.editor().SaveJobFileAs(copy)) << target.name;
+    ASSERT_TRUE(f.editor().LoadJobFile(original));
+    ASSERT_TRUE(f.editor().SaveJobFile(true));  // "save" of the original, the same form
+    std::string copied = WithoutPasswords(test::ReadFile(copy));
+    const std::string dummy = "[Dummy]\nDummy=\n\n";  // the section "save as" adds, before the keys it appends
+    ASSERT_NE(copied.find(dummy), std::string::npos) << target.name;
+    copied.erase(copied.find(dummy), dummy.size());
+    EXPECT_EQ(copied, WithoutPasswords(test::ReadFile(original))) << target.name;
+    IniFile ini(copy);
+    EXPECT_EQ(ini.readString("Defaults", "Auto", ""), "06:30");
+    EXPECT_EQ(ini.readString("Quelle", "convert4", ""), "1");
+    EXPECT_EQ(ini.readString("Quelle", "convert1", "<missing>"), "<missing>");
+    EXPECT_EQ(ini.readString("Ziel", "ID", ""), "uid");
+    EXPECT_FALSE(ini.sectionExists("Other"));
+    struct stat info {};
+    ASSERT_EQ(::stat(copy.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, target.before.empty() ? 0600u : 0640u) << target.name;
+    EXPECT_TRUE(f.editor().LoadJobFile(copy)) << "the editor opens what it saved";
+  }
+}
+
 // A failed check stops "save as" before anything is created or switched.
 TEST(SaveAs, FailedCheckCreatesNothing) {
   EditorFixture f;
@@ -248,16 +317,155 @@ TEST(Close, ChangedFormSavedOnYes) {
   EXPECT_EQ(IniFile(file).readString("Defaults", "Vorwahl", ""), "0711");
 }
 
-// When the scratch copy cannot be written the editor cannot tell: it asks instead of closing silently.
+// When the job file cannot be read the editor cannot tell: it asks instead of closing silently.
 TEST(Close, CheckThatCannotRunAsks) {
   EditorFixture f;
-  f.loadText("job.ini", kValidTableJob);
+  const auto file = f.loadText("job.ini", kValidTableJob);
   f.editor().SaveJobFile(true);
-  std::filesystem::create_directory(f.path("job.ini~"));  // the scratch path is taken by a folder
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);  // the job's path is taken by a folder
   EXPECT_EQ(f.editor().IsJobModified(), Modification::Unknown);
   f.dialogs().answers.push_back(false);
   EXPECT_TRUE(f.editor().Button3Click());
   EXPECT_EQ(f.dialogs().questions, std::vector<std::string>{"Save before exit?"});
+}
+
+// The scratch copy "<job>~" is the editor's own (it begins with the editor's comment): a file of that name
+// that the user made (the backup name of Emacs and cp --backup) is left alone at open and close, and the check
+// compares all the same. A folder of that name is left alone too.
+TEST(Close, BackupOfTheUserNamedLikeTheScratchCopySurvives) {
+  for (const bool folder : {false, true}) {
+    EditorFixture f;
+    const auto file = f.loadText("demo.ini", kValidTableJob);
+    const auto backup = ScratchFileOf(file);
+    if (folder) {
+      std::filesystem::create_directory(backup);
+    } else {
+      test::WriteFile(backup, "[Defaults]\nVorwahl=030\n");
+    }
+    ASSERT_TRUE(f.editor().LoadJobFile(file));
+    EXPECT_TRUE(f.editor().Button3Click());
+    EXPECT_TRUE(f.dialogs().questions.empty());
+    f.controls().SetText("Edit2", "0711");
+    EXPECT_EQ(f.editor().IsJobModified(), Modification::Changed);
+    if (folder) {
+      EXPECT_TRUE(std::filesystem::is_directory(backup));
+    } else {
+      EXPECT_EQ(test::ReadFile(backup), "[Defaults]\nVorwahl=030\n");
+    }
+  }
+  // Its own scratch copy the editor writes afresh at every check.
+  EditorFixture f;
+  const auto file = f.loadText("demo.ini", kValidTableJob);
+  f.controls().SetText("Edit2", "0711");
+  EXPECT_EQ(f.editor().IsJobModified(), Modification::Changed);
+  EXPECT_EQ(test::ReadFile(ScratchFileOf(file)).rfind("; HarveloConfig's scratch copy of demo.ini: ", 0), 0u);
+  EXPECT_EQ(IniFile(ScratchFileOf(file)).readString("Defaults", "Vorwahl", ""), "0711");
+  f.controls().SetText("Edit2", "089");
+  f.editor().IsJobModified();
+  EXPECT_EQ(IniFile(ScratchFileOf(file)).readString("Defaults", "Vorwahl", ""), "089");
+}
+
+// A file that existed, opened and closed untouched, raises no question, even when it held no job yet (empty,
+// or comments only): the form then shows the editor's defaults, which are no edit of the user's.
+TEST(Close, EmptyOrCommentsOnlyFileClosesWithoutQuestion) {
+  for (const char* text : {"", "; nothing here yet\n", "\n\n"}) {
+    EditorFixture f;
+    const auto file = f.loadText("job.ini", text);
+    EXPECT_TRUE(f.editor().Button3Click()) << text;
+    EXPECT_TRUE(f.dialogs().questions.empty()) << text;
+    EXPECT_EQ(test::ReadFile(file), text);
+    f.controls().SetText("Edit2", "0711");
+    EXPECT_EQ(f.editor().IsJobModified(), Modification::Changed) << text;
+  }
+}
+
+// A number box whose text is no number saves the key's default, so the file may not show it: a changed text
+// counts as a change all the same.
+TEST(Close, TypedTextInANumberBoxCountsAsAChange) {
+  EditorFixture f;
+  f.loadText("job.ini", std::string(kValidTableJob) + "[LDS]\nport=389\n");
+  EXPECT_EQ(f.editor().IsJobModified(), Modification::Unchanged);
+  f.controls().SetText("Edit248", "abc");  // [LDS] port: saved as its default 389
+  EXPECT_EQ(f.editor().IsJobModified(), Modification::Changed);
+  f.controls().SetText("Edit248", "389");
+  EXPECT_EQ(f.editor().IsJobModified(), Modification::Unchanged);
+}
+
+// "open" and "new" ask about unsaved edits as "Close" does, after the file is chosen: No opens the chosen file
+// and drops the edits, Yes saves first (a save that fails keeps the editor on its file with the edits).
+TEST(Open, AsksAboutUnsavedEditsFirst) {
+  for (const char* button : {"Button1", "Button6"}) {
+    EditorFixture f;
+    const auto first = f.loadText("first.ini", kValidTableJob);
+    const auto second = f.path("second.ini");
+    test::WriteFile(second, "[Defaults]\nVorwahl=089\n");
+    const std::string question = "Save changes to " + first.string() + " before opening " + second.string() + "?";
+
+    f.dialogs().fileChoices.push_back(second);  // unchanged: no question
+    f.editor().Click(button);
+    EXPECT_TRUE(f.dialogs().questions.empty());
+    ASSERT_EQ(f.editor().JobFile(), second);
+    ASSERT_TRUE(f.editor().LoadJobFile(first));
+
+    f.controls().SetText("Edit2", "0711");
+    f.editor().Click(button);  // the dialog cancelled: nothing asked, nothing changed
+    EXPECT_TRUE(f.dialogs().questions.empty());
+    EXPECT_EQ(f.controls().Text("Edit2"), "0711");
+
+    f.dialogs().fileChoices.push_back(second);
+    f.dialogs().answers.push_back(true);
+    f.editor().Click(button);  // Yes: saved, then opened
+    EXPECT_EQ(f.dialogs().questions, std::vector<std::string>{question}) << button;
+    EXPECT_EQ(IniFile(first).readString("Defaults", "Vorwahl", ""), "0711");
+    EXPECT_EQ(f.editor().JobFile(), second);
+    EXPECT_EQ(f.controls().Text("Edit2"), "089");
+
+    ASSERT_TRUE(f.editor().LoadJobFile(first));
+    f.controls().SetText("Edit2", "040");
+    f.dialogs().clear();
+    f.dialogs().fileChoices.push_back(second);
+    f.editor().Click(button);  // No: opened, the edit dropped
+    EXPECT_EQ(f.dialogs().questions, std::vector<std::string>{question});
+    EXPECT_EQ(f.editor().JobFile(), second);
+    EXPECT_EQ(IniFile(first).readString("Defaults", "Vorwahl", ""), "0711");
+
+    ASSERT_TRUE(f.editor().LoadJobFile(first));
+    f.controls().SetText("Edit138", "");  // fails its check
+    f.dialogs().clear();
+    f.dialogs().fileChoices.push_back(second);
+    f.dialogs().answers.push_back(true);
+    f.editor().Click(button);  // Yes, and the save fails: the editor stays on its file with the edits
+    EXPECT_EQ(f.dialogs().messages, std::vector<std::string>{"Source configuration not complete (database name)"});
+    EXPECT_EQ(f.editor().JobFile(), first);
+    EXPECT_EQ(f.controls().Text("Edit138"), "");
+  }
+}
+
+// The file dialogs start in the open job's folder (the program folder while none is open).
+TEST(FileCommands, DialogsStartInTheJobsFolder) {
+  EditorFixture f;
+  f.editor().Click("Button1");
+  std::filesystem::create_directory(f.path("jobs"));
+  f.loadText("jobs/night.ini", kValidTableJob);
+  f.editor().Click("Button1");
+  f.editor().Click("Button5");
+  const std::vector<std::filesystem::path> expected{std::filesystem::path(f.editor().ProgramFolder()), f.path("jobs"),
+                                                    f.path("jobs")};
+  EXPECT_EQ(f.dialogs().dialogFolders, expected);
+}
+
+// A read-only job is not opened, and the message says why in the words of an open, not of a failed save.
+TEST(Open, ReadOnlyJobIsRefusedWithAnOpeningMessage) {
+  EditorFixture f;
+  const auto file = f.path("locked.ini");
+  test::WriteFile(file, kValidTableJob);
+  ::chmod(file.c_str(), 0444);
+  EXPECT_FALSE(f.editor().LoadJobFile(file));
+  ASSERT_EQ(f.dialogs().errors.size(), 1u);
+  EXPECT_EQ(f.dialogs().errors[0], file.string() +
+                                       " is not opened, as the editor could not save it: the file is read-only. "
+                                       "Open a copy of it, or give it (and its folder) write permission.");
 }
 
 TEST(SearchLists, RemoveAsksAndKeepsTheOutlookIdsInStep) {

@@ -346,6 +346,53 @@ TEST(JobFileSave, FieldCountIsTheHighestFilledField) {
   EXPECT_EQ(Read(file, "QuelleNotes", "Anzahl"), "0");
 }
 
+// The program maps the rows up to [Quelle] Anzahl. A map saved untouched keeps the file's count: a file may
+// count fewer rows than it fills (rows kept for later) or rows beyond the form's 31 (up to the program's 39,
+// kept as the keys the editor does not show are kept). An edited map is counted again, rows beyond the form's
+// still counted.
+TEST(JobFileSave, UntouchedMapKeepsTheFilesFieldCount) {
+  const std::string job =
+      "[Defaults]\nDESTINATION_TurboDB=1\n[Quelle]\nDataBaseName=/srv/in\nTableName=people.dbf\nIndexName=ID\n"
+      "Schluessel=ID\nq1=NAME\nq2=VORNAME\nq3=FIRMA\nq4=BUERO\nq5=MOBIL\n[Ziel]\nDataBaseName=/srv\n"
+      "TableName=phonebook\nindexName=id\nSchluessel=id\nMerkerfeld=merker\nz1=name\nz2=vorname\nz3=firma\n"
+      "z4=buero\nz5=mobil\n";
+  const struct {
+    const char* count;
+    const char* more;  // further keys of [Quelle] and [Ziel]
+    const char* edited;
+  } cases[] = {{"3", "", "5"}, {"32", "q32=FIRMA", "32"}, {"0", "", "5"}};
+  for (const auto& testCase : cases) {
+    std::string text = job;
+    text.replace(text.find("q1="), 0, std::string("Anzahl=") + testCase.count + "\n" + testCase.more + "\n");
+    if (*testCase.more != '\0') text += "z32=info1\n";
+    for (const bool edit : {false, true}) {
+      EditorFixture f;
+      const auto file = f.loadText("job.ini", text);
+      if (edit) f.controls().SetText(SourceFieldEdit(1), "NACHNAME");
+      f.save();
+      EXPECT_EQ(Read(file, "Quelle", "Anzahl"), edit ? testCase.edited : testCase.count) << text << edit;
+      if (*testCase.more != '\0') {
+        EXPECT_EQ(Read(file, "Quelle", "q32"), "FIRMA");
+        EXPECT_EQ(Read(file, "Ziel", "z32"), "info1");
+      }
+    }
+  }
+}
+
+// Values are kept whole, however long (the runner's readers cut at 2,047 characters; HarveloLDS and the next
+// version of a reader may not).
+TEST(JobFileSave, LongValuesAreKeptWhole) {
+  EditorFixture f;
+  const std::string path(3000, 'p');
+  const auto file = f.loadText("job.ini", "[LDS]\npath=OU=" + path + "\nunknown=" + path + "\n");
+  EXPECT_EQ(f.controls().Text("Edit251"), "OU=" + path);
+  FillDbaseToPostgres(f.controls());
+  f.save();
+  const std::string saved = f.fileText("job.ini");
+  EXPECT_NE(saved.find("\npath=OU=" + path + "\n"), std::string::npos);
+  EXPECT_NE(saved.find("\nunknown=" + path + "\n"), std::string::npos);
+}
+
 TEST(JobFileLists, FolderListsRenumberAndDropStaleKeys) {
   EditorFixture f;
   std::string text = "[Defaults]\noutlook=1\n[Ziel]\nDataBaseName=morvane\nTableName=outlook_shared\n"
@@ -572,13 +619,16 @@ TEST(JobFileSave, SaveSaysWhenItCannotKeepTheOwner) {
 }
 
 // A save stopped at its rename leaves the old file and a temporary copy of the job beside it (passwords
-// encrypted); the next start (opening the job) or save removes the copy.
+// encrypted); the next start (opening the job) or save removes the copy. Files of the user's whose names
+// merely look alike (a hidden backup ".job.ini.backup": a dot, the name, a dot, six characters) stay.
 TEST(JobFileSave, CopiesLeftByAStoppedSaveAreRemovedAtOpenAndSave) {
   EditorFixture f;
   const auto file = f.path("job.ini");
   test::WriteFile(file, "[Defaults]\nVorwahl=0711\n");
-  const auto copy = f.path(".job.ini.Q7xk2P");
+  const auto copy = f.path(".job.ini.harvelo-save-Q7xk2P.tmp");
   test::WriteFile(copy, "[Defaults]\nVorwahl=0711\nDBPW=0A1B2C\n");
+  const char* users[] = {".job.ini.backup", ".job.ini.Q7xk2P"};
+  for (const char* name : users) test::WriteFile(f.path(name), "[Defaults]\nVorwahl=030\n");
   ASSERT_TRUE(f.editor().LoadJobFile(file));
   EXPECT_FALSE(std::filesystem::exists(copy));
   EXPECT_EQ(f.fileText("job.ini"), "[Defaults]\nVorwahl=0711\n");
@@ -586,6 +636,7 @@ TEST(JobFileSave, CopiesLeftByAStoppedSaveAreRemovedAtOpenAndSave) {
   FillDbaseToPostgres(f.controls());
   f.save();
   EXPECT_FALSE(std::filesystem::exists(copy));
+  for (const char* name : users) EXPECT_EQ(f.fileText(name), "[Defaults]\nVorwahl=030\n") << name;
 }
 
 TEST(JobFileSave, NewFilesAreCreatedForTheOwnerOnly) {

@@ -159,9 +159,16 @@ class PickerWindowsTest : public QObject {
     QCOMPARE(ini.readString("Tobit", "folder1", ""), std::string("ANNA-ADDR"));
   }
 
-  // Add other contact folders: a book of the user picked; the foreign book only shown; the geometry kept.
+  // Add other contact folders: a book of the user picked; the foreign book only shown; the geometry kept (a
+  // picker opened and closed again without a move keeps its place, also under a window manager's frame: run
+  // under one with QT_QPA_PLATFORM=xcb).
   void groupwiseBookIntoTheJobFile() {
     Editor editor(*this, "groupwise.ini", "groupwise");
+    const harvelo::RegistryStore user(harvelo::RegistryRoot::CurrentUser);
+    const auto stored = [&](const char* name) {
+      return user.readString("software\\Norvel\\HarveloConfig\\Window", std::string("gw_conf_") + name);
+    };
+    std::optional<std::string> firstLeft, firstTop;
     int opened = 0;
     show_ = [&](PickerWindow& window) {
       ++opened;
@@ -169,6 +176,8 @@ class PickerWindowsTest : public QObject {
       window.show();
       QTRY_VERIFY(window.FirstTickDone());
       if (opened == 2) {  // opens as it was closed
+        firstLeft = stored("left");
+        firstTop = stored("top");
         QCOMPARE(window.size(), QSize(520, 560));
         QCOMPARE(picker.ListBox1()->count(), 1);  // the same account, not logged in again
         window.reject();
@@ -196,8 +205,9 @@ class PickerWindowsTest : public QObject {
     harvelo::IniFile ini(editor.file);
     QCOMPARE(ini.readString("Groupwise", "folder_count", ""), std::string("1"));
     QCOMPARE(ini.readString("Groupwise", "folder0", ""), std::string("Frequent Contacts"));
-    const harvelo::RegistryStore user(harvelo::RegistryRoot::CurrentUser);
-    QCOMPARE(user.readString("software\\Norvel\\HarveloConfig\\Window", "gw_conf_height"), std::optional<std::string>("560"));
+    QCOMPARE(stored("height"), std::optional<std::string>("560"));
+    QCOMPARE(stored("left"), firstLeft);
+    QCOMPARE(stored("top"), firstTop);
   }
 
   // Stop during the opening of a folder of thousands: the reading ends, the node counts as read.

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "common/ini/ini_file.h"
 #include "editor_fixture.h"
 #include "harveloconfig/model/save_checks.h"
 
@@ -32,27 +33,48 @@ TEST(SaveChecks, EachCheckWithItsPageAndMessage) {
       {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox14", false); }, "TabSheet2", "No source selected"},
       {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox20", true); }, "TabSheet5",
        "Wendrix Names configuration not complete (wxnames, name field1 or phone field)"},
-      {kValidLdapJob, [](ControlSet& c) { c.SetChecked("CheckBox70", true); c.SetText("Edit225", ""); }, "TabSheet5",
+      {kValidLdapJob,
+       [](ControlSet& c) {
+         c.SetChecked("CheckBox70", true);
+         c.SetText("Edit225", "");
+       },
+       "TabSheet5",
        "Wendrix Template configuration not complete (databasename, tablename, templatename, line field or phone "
        "field)"},
       {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox69", true); }, "TabSheet2",
        "No Outlook Folders configured"},
-      {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox82", true); c.SetChecked("CheckBox161", false); },
+      {kValidTableJob,
+       [](ControlSet& c) {
+         c.SetChecked("CheckBox82", true);
+         c.SetChecked("CheckBox161", false);
+       },
        "TabSheet2", "No Tobit Folders configured"},
-      {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox83", true); c.SetChecked("CheckBox174", false); },
+      {kValidTableJob,
+       [](ControlSet& c) {
+         c.SetChecked("CheckBox83", true);
+         c.SetChecked("CheckBox174", false);
+       },
        "TabSheet2", "No Groupwise Folders configured"},
-      {kValidTableJob, [](ControlSet& c) { c.SetText("Edit9", ""); }, "TabSheet3",
-       "postgres destination configuration not complete (dbuser, dbpassword, host or port)"},
+      {kValidTableJob, [](ControlSet& c) { c.SetText("Edit8", ""); }, "TabSheet3",
+       "postgres destination configuration not complete (host)"},
       {kValidLdapJob, [](ControlSet& c) { c.SetText("Edit23", ""); }, "TabSheet2",
        "ldap source configuration not complete (searchbase or searchstring)"},
-      {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox12", true); c.SetText("Edit19", ""); }, "TabSheet2",
-       "Notes source configuration not complete (database or view)"},
+      {kValidTableJob,
+       [](ControlSet& c) {
+         c.SetChecked("CheckBox12", true);
+         c.SetText("Edit19", "");
+       },
+       "TabSheet2", "Notes source configuration not complete (database or view)"},
       {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox17", true); }, "TabSheet2",
        "CSV source configuration not complete (path"},
       {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox16", true); }, "TabSheet2",
        "Excel source configuration not complete (path, worksheet, start, continue)"},
-      {kValidTableJob, [](ControlSet& c) { c.SetChecked("CheckBox11", true); c.SetText("Edit137", ""); }, "TabSheet4",
-       "Source configuration not complete (path to sql file)"},
+      {kValidTableJob,
+       [](ControlSet& c) {
+         c.SetChecked("CheckBox11", true);
+         c.SetText("Edit137", "");
+       },
+       "TabSheet4", "Source configuration not complete (path to sql file)"},
       {kValidTableJob, [](ControlSet& c) { c.SetText("Edit138", ""); }, "TabSheet4",
        "Source configuration not complete (database name)"},
       {kValidTableJob, [](ControlSet& c) { c.SetText("Edit139", ""); }, "TabSheet4",
@@ -92,11 +114,32 @@ TEST(SaveChecks, FirstFailingCheckWins) {
   f.loadText("job.ini", kValidTableJob);
   auto& c = f.controls();
   c.SetText("Edit180", "");
-  c.SetText("Edit9", "");
-  EXPECT_EQ(FirstFailingCheck(c)->message,
-            "postgres destination configuration not complete (dbuser, dbpassword, host or port)");
+  c.SetText("Edit234", "");
+  EXPECT_EQ(FirstFailingCheck(c)->message, "postgres destination configuration not complete (dbpassword)");
   c.SetChecked("CheckBox7", false);
   EXPECT_EQ(FirstFailingCheck(c)->message, "No destination selected");
+}
+
+// The PostgreSQL login names the one field at fault; an empty port is no fault: it saves the port the
+// program reads for an empty one.
+TEST(SaveChecks, PostgresLoginNamesTheFieldAndAnEmptyPortSavesTheDefault) {
+  const std::pair<const char*, const char*> fields[] = {
+      {"Edit233", "dbuser"}, {"Edit234", "dbpassword"}, {"Edit8", "host"}};
+  for (const auto& [edit, name] : fields) {
+    EditorFixture f;
+    f.loadText("job.ini", kValidTableJob);
+    f.controls().SetText(edit, "");
+    const auto failure = FirstFailingCheck(f.controls());
+    ASSERT_TRUE(failure) << edit;
+    EXPECT_EQ(failure->message, std::string("postgres destination configuration not complete (") + name + ")");
+    EXPECT_EQ(failure->control, edit);
+  }
+  EditorFixture f;
+  const auto file =
+      f.loadText("job.ini", "[Defaults]\nDESTINATION_postgres_port=6543\n" + std::string(kValidTableJob).substr(11));
+  f.controls().SetText("Edit9", "");
+  f.save();
+  EXPECT_EQ(IniFile(file).readString("Defaults", "DESTINATION_postgres_port", ""), "5432");
 }
 
 // Hidden fields are not checked: a Tobit source into TurboDB shows only database and table name.
@@ -127,6 +170,34 @@ TEST(SaveChecks, GroupNoLongerChosenIsNotChecked) {
     EXPECT_FALSE(failure) << failure->message;
     EXPECT_TRUE(f.editor().SaveJobFile(true));
   }
+}
+
+// An Outlook source fills a table of the Outlook structure: a save into another table (the phone book the job
+// had before its source was switched) asks first; No saves nothing and shows the table name.
+TEST(SaveChecks, OutlookSourceAsksBeforeSavingIntoAnotherTable) {
+  EditorFixture f;
+  const auto file = f.loadText("job.ini", kValidTableJob);
+  auto& c = f.controls();
+  c.SetChecked("CheckBox69", true);
+  c.SetItems("ListBox6", {"Mailbox->Contacts"});
+  c.SetItems("ListBox7", {"E0"});
+  c.SetItems("ListBox8", {"S0"});
+  const std::string before = f.fileText("job.ini");
+  EXPECT_FALSE(f.editor().SaveJobFile(false));
+  ASSERT_EQ(f.dialogs().questions.size(), 1u);
+  EXPECT_EQ(f.dialogs().questions[0],
+            "The Outlook source fills a table of the Outlook structure (outlook_shared). The destination table "
+            "\"phone5\" must be one, or not exist yet (harvelo then creates it): a phone-book table cannot take "
+            "Outlook contacts.\rSave with the destination table \"phone5\"?");
+  EXPECT_EQ(f.editor().CurrentPage(), "TabSheet4");
+  EXPECT_EQ(f.fileText("job.ini"), before);
+  f.dialogs().answers.push_back(true);
+  EXPECT_TRUE(f.editor().SaveJobFile(false));
+  c.SetText("Edit177", "Outlook_Shared");
+  f.dialogs().clear();
+  EXPECT_TRUE(f.editor().SaveJobFile(false));
+  EXPECT_TRUE(f.dialogs().questions.empty());
+  EXPECT_EQ(IniFile(file).readString("Defaults", "outlook", ""), "1");
 }
 
 TEST(SaveChecks, SuccessfulSaveIsReported) {

@@ -29,13 +29,18 @@ class ScriptedDialogs : public editor::EditorDialogs, public ScriptedAnswers {
   std::vector<std::string> messages;
   std::vector<std::string> errors;
   std::deque<std::optional<std::filesystem::path>> fileChoices;  // an empty queue cancels
+  std::vector<std::filesystem::path> dialogFolders;  // where each file dialog started
 
   bool AskYesNo(const std::string& text) override { return ask(text); }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void ShowError(const std::string& text) override { errors.push_back(text); }
-  std::optional<std::filesystem::path> ChooseJobFileToOpen(const std::filesystem::path&) override { return next(); }
-  std::optional<std::filesystem::path> ChooseJobFileToSave(const std::filesystem::path&,
+  std::optional<std::filesystem::path> ChooseJobFileToOpen(const std::filesystem::path& folder) override {
+    dialogFolders.push_back(folder);
+    return next();
+  }
+  std::optional<std::filesystem::path> ChooseJobFileToSave(const std::filesystem::path& folder,
                                                            const std::filesystem::path&) override {
+    dialogFolders.push_back(folder);
     return next();
   }
 

@@ -79,14 +79,19 @@ class EncrypterFormTest : public QObject {
     QVERIFY(form.Button1()->isEnabled());
   }
 
-  // Without a display the program ends at once with status 2 and says why (Qt's offscreen platform would
-  // wait for ever with a window nobody can see).
+  // Without a display the program ends at once with status 2 and says why: Qt's offscreen platform would wait
+  // for ever with a window nobody can see, and a platform chosen in QT_QPA_PLATFORM that cannot reach its
+  // display would end it with abort().
   void withoutADisplayItEndsAndSaysWhy() {
-    const harvelo::test::ProgramCopy copy(harvelo::test::binDir() / "harvelo_password_encrypter");
-    const auto finished = copy.run({}, std::chrono::seconds(2));
-    QVERIFY2(finished.has_value(), "harvelo_password_encrypter did not end within 2 s");
-    QCOMPARE(finished->exitStatus, 2);
-    QVERIFY2(finished->errorOutput.find("a display is needed") != std::string::npos, finished->errorOutput.c_str());
+    for (const char* platform : {"", "xcb", "wayland;xcb", "offscreen"}) {
+      harvelo::test::ProgramCopy copy(harvelo::test::binDir() / "harvelo_password_encrypter");
+      if (*platform != '\0') copy.setExtraEnvironment({std::string("QT_QPA_PLATFORM=") + platform});
+      const auto finished = copy.run({}, std::chrono::seconds(2));
+      QVERIFY2(finished.has_value(), platform);
+      QCOMPARE(finished->exitStatus, 2);
+      QVERIFY2(finished->errorOutput.find("a display is needed") != std::string::npos, finished->errorOutput.c_str());
+      QVERIFY2(finished->errorOutput.find("Reinstalling") == std::string::npos, finished->errorOutput.c_str());
+    }
   }
 
   // One password per run: afterwards the password box and the button stay disabled, whatever is edited.

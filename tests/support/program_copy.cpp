@@ -41,12 +41,15 @@ pid_t ProgramCopy::start(const std::vector<std::string>& arguments) const {
   }
   environment.push_back("HARVELO_REGISTRY_MACHINE_DIR=" + (dir_ / "machine-registry").string());
   environment.push_back("HARVELO_REGISTRY_USER_DIR=" + (dir_ / "user-registry").string());
+  environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
   std::vector<char*> envp;
   for (std::string& text : environment) envp.push_back(text.data());
   envp.push_back(nullptr);
 
   const std::string programText = program_.string();
-  std::vector<char*> argv{const_cast<char*>(programText.c_str())};
+  std::vector<char*> argv;
+  for (const std::string& a : launcher_) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(const_cast<char*>(programText.c_str()));
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
@@ -55,7 +58,9 @@ pid_t ProgramCopy::start(const std::vector<std::string>& arguments) const {
   posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, dir_.path().c_str());
   pid_t child = -1;
-  const int spawned = posix_spawn(&child, programText.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned = launcher_.empty()
+                          ? posix_spawn(&child, programText.c_str(), &actions, nullptr, argv.data(), envp.data())
+                          : posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return spawned == 0 ? child : -1;
 }

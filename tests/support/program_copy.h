@@ -37,6 +37,13 @@ class ProgramCopy {
                                    std::chrono::milliseconds deadline) const;
   // Starts the copy the same way and returns its process id at once (-1 when it cannot start).
   pid_t start(const std::vector<std::string>& arguments) const;
+  // Runs the copy under another program from now on: `launcher` (a program found on PATH and its
+  // arguments) followed by the copy's path and arguments, as "strace -f -e inject=..." wants them.
+  void setLauncher(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
+
+  // Variables ("NAME=value") that the runs get beside the environment above (for example a platform in
+  // QT_QPA_PLATFORM).
+  void setExtraEnvironment(std::vector<std::string> variables) { extraEnvironment_ = std::move(variables); }
 
   // Everything written into the copy's log folder.
   std::string logText() const;
@@ -44,6 +51,8 @@ class ProgramCopy {
  private:
   TempDir dir_;
   std::filesystem::path program_;
+  std::vector<std::string> extraEnvironment_;
+  std::vector<std::string> launcher_;
 };
 
 }  // namespace harvelo::test

@@ -48,11 +48,22 @@ std::filesystem::path followLinks(const std::filesystem::path& path) {
   return target;
 }
 
-// Whether a name is one of the temporary files of `target`: "." + its name + "." + six characters.
+// The temporary file of a write of `targetName`: "." + the name + ".harvelo-save-" + six random letters or
+// digits + ".tmp", a name nobody gives a file of his own (a backup such as ".demo.ini.backup" is left alone).
+constexpr std::string_view kTemporaryInfix = ".harvelo-save-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kRandomLetters = 6;
+
+std::string temporaryPrefix(const std::string& targetName) { return "." + targetName + std::string(kTemporaryInfix); }
+
 bool isTemporaryName(const std::string& name, const std::string& targetName) {
-  const std::string prefix = "." + targetName + ".";
-  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
-  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+  const std::string prefix = temporaryPrefix(targetName);
+  if (name.size() != prefix.size() + kRandomLetters + kTemporarySuffix.size() ||
+      name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(prefix.size() + kRandomLetters, kTemporarySuffix.size(), kTemporarySuffix) != 0) {
+    return false;
+  }
+  for (std::size_t i = prefix.size(); i < prefix.size() + kRandomLetters; ++i) {
     const char ch = name[i];
     if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))) return false;
   }
@@ -96,8 +107,10 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
   }
 
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string tempPath = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  UniqueFd fd(::mkostemp(tempPath.data(), O_CLOEXEC));
+  std::string tempPath = (folder / (temporaryPrefix(target.filename().string()) + std::string(kRandomLetters, 'X') +
+                                    std::string(kTemporarySuffix)))
+                             .string();
+  UniqueFd fd(::mkostemps(tempPath.data(), static_cast<int>(kTemporarySuffix.size()), O_CLOEXEC));
   if (!fd.valid()) fail(target, "cannot create a temporary file beside it", errno);
   TempFileGuard guard(tempPath);
   // Held until the rename (through a second descriptor, as the first is closed before it) so that

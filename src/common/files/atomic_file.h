@@ -7,17 +7,18 @@
 namespace harvelo {
 
 // Replaces `path` with `content` atomically: the bytes go to a hidden temporary file in the same folder
-// (".<name>.XXXXXX"), which is flushed to disk and then renamed over the target, so readers see either the old
-// or the new file, never a part. The folder must exist. An existing target keeps its permissions, and its
-// owner and group where this process may set them (else the group alone where it may; the caller can compare
-// the owner afterwards); a new one gets `newFileMode`. A symbolic link is followed and the file it points to
-// replaced; a target that exists but is not a regular file is refused. Throws FileError naming the file when
-// anything fails; the target is then left as it was. Temporary files that earlier writes left behind are
-// removed first (removeStaleTemporaryFiles).
+// (".<name>.harvelo-save-XXXXXX.tmp", six random letters or digits in place of the X), which is flushed to disk and
+// then renamed over the target, so readers see either the old or the new file, never a part. The folder must exist. An
+// existing target keeps its permissions, and its owner and group where this process may set them (else the group alone
+// where it may; the caller can compare the owner afterwards); a new one gets `newFileMode`. A symbolic link is followed
+// and the file it points to replaced; a target that exists but is not a regular file is refused. Throws FileError
+// naming the file when anything fails; the target is then left as it was. Temporary files that earlier writes left
+// behind are removed first (removeStaleTemporaryFiles).
 void writeFileAtomically(const std::filesystem::path& path, std::string_view content, mode_t newFileMode = 0644);
 
 // Removes the temporary files beside `path` that writes of it left behind when they were stopped before their
-// rename (a killed process); a temporary file that a running write still holds (its lock) is left alone.
+// rename (a killed process): files of exactly the temporary name above that no running write holds (its
+// lock). Every other file is left alone, whatever its name.
 // Never throws; files that cannot be removed stay.
 void removeStaleTemporaryFiles(const std::filesystem::path& path);
 

@@ -14,5 +14,12 @@ void keepOwnerAndGroup(int fd, const struct stat& like);
 // Gives `file` the owner and group (as keepOwnerAndGroup) and the permission bits of `model`. A model or a
 // file that cannot be read leaves the file as it is.
 void copyOwnerAndMode(const std::filesystem::path& model, const std::filesystem::path& file);
+// The same with the owner, group and permission bits of `wanted` (a file's status taken before it was
+// replaced).
+void giveOwnerAndMode(const struct stat& wanted, const std::filesystem::path& file);
+
+// The permission bits a file created with `requested` gets under the process's umask (what open(2) with
+// O_CREAT would give it), for a file that is written under a temporary name first.
+mode_t modeForNewFile(mode_t requested = 0666);
 
 }  // namespace harvelo

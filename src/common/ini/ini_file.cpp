@@ -20,6 +20,7 @@ using ini_detail::SourceEncoding;
 struct IniFile::Impl {
   std::filesystem::path path;
   IniLineEnding newFileLineEnding = IniLineEnding::Crlf;
+  std::size_t maxValueLength = IniFile::kMaxValueLength;
 
   mutable std::mutex mutex;
   mutable ini_detail::FileRead scratch;  // buffer of the latest read, compared with the cached bytes
@@ -32,6 +33,7 @@ struct IniFile::Impl {
   mutable IniIndex index;
 
   std::optional<IniDocument> batch;
+  bool batchReplaces = false;  // the batch began from a text, not from the file (no byte-order mark kept)
   mutable bool batchIndexStale = false;
   mutable IniIndex batchIndex;
 
@@ -45,7 +47,7 @@ struct IniFile::Impl {
     auto decoded = ini_detail::decodeIniText(bytes);
     encoding = decoded.encoding;
     text = std::move(decoded.utf8);
-    index = IniDocument::parse(text, newFileLineEnding).buildIndex(kMaxValueLength);
+    index = IniDocument::parse(text, newFileLineEnding).buildIndex(maxValueLength);
     cacheValid = true;
   }
 
@@ -53,7 +55,7 @@ struct IniFile::Impl {
   const IniIndex& view() const {
     if (batch) {
       if (batchIndexStale) {
-        batchIndex = batch->buildIndex(kMaxValueLength);
+        batchIndex = batch->buildIndex(maxValueLength);
         batchIndexStale = false;
       }
       return batchIndex;
@@ -81,7 +83,7 @@ struct IniFile::Impl {
 
   void store(const IniDocument& document) {
     std::string content;
-    if (encoding == SourceEncoding::Utf8WithBom) content = "\xEF\xBB\xBF";
+    if (encoding == SourceEncoding::Utf8WithBom && !(batch && batchReplaces)) content = "\xEF\xBB\xBF";
     content += document.text();
     try {
       writeFileAtomically(path, content, 0600);
@@ -196,10 +198,35 @@ void IniFile::setNewFileLineEnding(IniLineEnding ending) {
   impl_->cacheValid = false;
 }
 
+void IniFile::setMaxValueLength(std::size_t length) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->maxValueLength = length;
+  impl_->cacheValid = false;
+  impl_->batchIndexStale = true;
+}
+
+std::string IniFile::text() const {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->batch) return impl_->batch->text();
+  impl_->refresh();
+  if (impl_->state == IniFileState::Unreadable) {
+    throw IniWriteError("cannot read INI file " + impl_->path.string() + ": " + impl_->error);
+  }
+  return impl_->state == IniFileState::Missing ? std::string() : impl_->text;
+}
+
+void IniFile::beginBatchFromText(std::string_view text) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->batch = IniDocument::parse(text, impl_->newFileLineEnding);
+  impl_->batchReplaces = true;
+  impl_->batchIndexStale = true;
+}
+
 void IniFile::beginBatch() {
   std::lock_guard lock(impl_->mutex);
   if (impl_->batch) return;
   impl_->batch = impl_->loadDocument();
+  impl_->batchReplaces = false;
   impl_->batchIndexStale = true;
 }
 

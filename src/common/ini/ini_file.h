@@ -38,8 +38,11 @@ enum class IniFileState {
 
 class IniFile {
  public:
-  // Longest value returned by the reads, in characters; longer values are cut.
+  // Longest value returned by the reads, in characters; longer values are cut (unless
+  // setMaxValueLength says otherwise).
   static constexpr std::size_t kMaxValueLength = 2047;
+  // For setMaxValueLength: values are returned whole, however long.
+  static constexpr std::size_t kWholeValues = static_cast<std::size_t>(-1);
 
   explicit IniFile(std::filesystem::path path);
   ~IniFile();
@@ -79,12 +82,23 @@ class IniFile {
 
   // Line ending used when the file is created or empty (default CRLF, the Windows form).
   void setNewFileLineEnding(IniLineEnding ending);
+  // Longest value the reads of this object return (default kMaxValueLength, the Windows readers' limit). A
+  // program that writes the values it read back into a file uses kWholeValues, so that it never cuts one.
+  void setMaxValueLength(std::size_t length);
+
+  // The file's text as the reads see it now (UTF-8; a pending batch included; empty when the file is
+  // missing). Throws IniWriteError when the file exists but cannot be read.
+  std::string text() const;
 
   // Writes between beginBatch() and commitBatch() are kept in memory (the reads of this object see them) and
   // reach the file in one atomic replace at commitBatch(); discardBatch() drops them. Use a batch to write
   // many keys at once (one file replace instead of one per key). beginBatch() reads the file now and throws
   // IniWriteError when it exists but cannot be read.
   void beginBatch();
+  // Starts a batch as beginBatch() does, but from `text` (UTF-8 INI text, kept line for line, its line ending
+  // too) in place of the file: the file is not read, and commitBatch() replaces whatever it holds (also a
+  // file that is no INI file).
+  void beginBatchFromText(std::string_view text);
   void commitBatch();
   void discardBatch();
   bool inBatch() const;

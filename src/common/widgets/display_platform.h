@@ -1,5 +1,8 @@
 #pragma once
-// Programs started without a display (cron, systemd, ssh) use Qt's offscreen platform by themselves.
+// Programs started without a display (cron, systemd, ssh) use Qt's offscreen platform by themselves; programs
+// that are nothing but their window find out before Qt starts whether that window can be seen at all.
+#include <optional>
+#include <string>
 
 namespace harvelo::widgets {
 
@@ -10,5 +13,14 @@ bool EnvironmentHasDisplay();
 // selects the offscreen platform and silences its notes about window-manager features it lacks. Returns
 // EnvironmentHasDisplay().
 bool UseOffscreenPlatformWithoutDisplay();
+
+// Call before the QApplication is made, with main's arguments. Why a window made now could not be seen,
+// completing the sentence "a display is needed ..., but ", or nothing when it can:
+// - neither DISPLAY nor WAYLAND_DISPLAY is set and QT_QPA_PLATFORM chooses no platform;
+// - QT_QPA_PLATFORM chooses a platform that shows no window (offscreen, minimal);
+// - the platform Qt would use cannot start (a display that cannot be reached, "xcb" without DISPLAY, ...).
+//   Qt ends a program whose platform cannot start with abort(); the platform is therefore started once in a
+//   child process first, which ends (or is ended after kPlatformStartLimit) without touching this one.
+std::optional<std::string> WhyNoWindowCanBeShown(int argc, char* argv[]);
 
 }  // namespace harvelo::widgets

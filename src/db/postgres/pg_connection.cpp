@@ -310,6 +310,113 @@ void PgConnection::failAllDeferred(const PgError& error) {
   for (auto& unit : pending) unit.done(none, &error);
 }
 
+namespace {
+
+// The next result of a pipeline, read to the end of its statement's answer; empty when the connection
+// has nothing more to give (lost).
+PgResult nextPipelineResult(PGconn* conn) {
+  PgResult result(PQgetResult(conn));
+  if (result.get()) {
+    while (PGresult* more = PQgetResult(conn)) PQclear(more);
+  }
+  return result;
+}
+
+bool commandSucceeded(const PgResult& result) {
+  const auto status = result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+}  // namespace
+
+void PgConnection::execInTurn(const std::string& sql, const std::function<bool(PgParams& params)>& next,
+                              const std::function<void(const PgResult& result)>& done) {
+  sendHeldWrites();
+  std::string begin, name, commit;
+  const auto stillPrepared = [this](const std::string& key, const std::string& preparedName) {
+    const auto it = prepared_.find(key);
+    return it != prepared_.end() && it->second == preparedName;
+  };
+  do {  // preparing one may have made room by dropping every prepared statement
+    begin = prepare("BEGIN");
+    name = prepare(sql);
+    commit = prepare("COMMIT");
+  } while (!stillPrepared("BEGIN", begin) || !stillPrepared(sql, name));
+  PGconn* conn = handle();
+  if (!PQenterPipelineMode(conn)) throw PgError("Cannot start sending statements ahead: " + trimmed(PQerrorMessage(conn)));
+  // Each run goes as BEGIN, the statement and COMMIT, all without a synchronisation point: after a failure
+  // the server skips everything up to the one sent at the end, also the runs still on their way, while
+  // those committed before stay committed.
+  const auto send = [&](const PgParams& params) {
+    ParamArrays a(params);
+    return PQsendQueryPrepared(conn, begin.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
+           PQsendQueryPrepared(conn, name.c_str(), a.count(), a.values.data(), a.lengths.data(), a.formats.data(),
+                               0) &&
+           PQsendQueryPrepared(conn, commit.c_str(), 0, nullptr, nullptr, nullptr, 0) && PQsendFlushRequest(conn) &&
+           PQflush(conn) == 0;
+  };
+  std::optional<PgError> failure;
+  std::exception_ptr thrown;
+  std::size_t onTheWay = 0;
+  bool more = true;
+  PgParams params;
+  while (!failure && !thrown) {
+    try {
+      while (more && onTheWay < kRunsAhead) {
+        params.clear();
+        more = next(params);
+        if (!more) break;
+        if (!send(params)) {
+          failure = lostWhilePending(conn);
+          break;
+        }
+        ++onTheWay;
+      }
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    if (failure || thrown || onTheWay == 0) break;
+    --onTheWay;
+    PgResult begun = nextPipelineResult(conn);
+    PgResult result = nextPipelineResult(conn);
+    PgResult committed = nextPipelineResult(conn);
+    for (const PgResult* step : {&begun, &result, &committed}) {
+      if (commandSucceeded(*step)) continue;
+      failure = step->get() ? errorFromResult(step->get(), conn) : lostWhilePending(conn);
+      break;
+    }
+    if (failure) break;
+    if (std::string_view(PQcmdStatus(committed.get())) != "COMMIT") {
+      failure = PgError("The server rolled the transaction back");
+      break;
+    }
+    try {
+      done(result);
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+  }
+  // The synchronisation point; the answers up to it are read and dropped (skipped after a failure).
+  bool intact = PQpipelineSync(conn) == 1;
+  while (intact) {
+    PgResult rest(PQgetResult(conn));
+    if (!rest.get()) {
+      intact = PQstatus(conn) == CONNECTION_OK;
+      continue;
+    }
+    if (PQresultStatus(rest.get()) == PGRES_PIPELINE_SYNC) break;
+  }
+  if (!intact || !PQexitPipelineMode(conn)) {
+    const PgError lost = lostWhilePending(conn);
+    disconnect();  // the next use connects again
+    throw failure ? *failure : lost;
+  }
+  // A run that failed inside its transaction left it open and failed.
+  if (PQtransactionStatus(conn) != PQTRANS_IDLE) PgResult(PQexec(conn, "ROLLBACK"));
+  if (failure) throw *failure;
+  if (thrown) std::rethrow_exception(thrown);
+}
+
 void PgConnection::collectDeferred() {
   while (!deferred_.empty()) collectOneDeferred();
   if (conn_ && PQpipelineStatus(conn_.get()) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_.get());

@@ -87,6 +87,17 @@ class PgConnection {
   // that failed (none of them then took effect; `results` holds those before it).
   using DeferredUnitDone = std::function<void(std::vector<PgResult>& results, const PgError* error)>;
   void queryDeferredUnit(const std::vector<PgStatement>& statements, DeferredUnitDone done);
+  // A statement (kept prepared) run once per set of parameters that `next` fills (it returns false when
+  // none is left), each run a transaction of its own, with the effects of running them one after the other
+  // and stopping at the first failure: a run starts once those before it were committed, and after a
+  // failure none of the rest takes effect. The runs are sent ahead all the same (at most kRunsAhead on their
+  // way), so that the server goes from one to the next without waiting for the client. `done` gets the
+  // result of each committed run, in order, as it arrives; it must not use this connection. The first
+  // failure is thrown after the results before it were handed to `done`. An exception from `next` or
+  // `done` ends the sending and is thrown once the runs already on their way have run.
+  static constexpr std::size_t kRunsAhead = 16;
+  void execInTurn(const std::string& sql, const std::function<bool(PgParams& params)>& next,
+                  const std::function<void(const PgResult& result)>& done);
   // Has held-back writes sent (see setHeldWrites), then collects the results of all deferred statements.
   void flushDeferred();
   // Collects the results of the oldest deferred statements and units until at most `units` are pending.

@@ -146,7 +146,13 @@ ImportOutcome ImportCsv(ImportContext& context) {
               throw std::runtime_error("Column " + std::to_string(column) + " is not among the " +
                                        std::to_string(fields.size()) + " fields of the line");
             }
-            return TrimText(fields[static_cast<std::size_t>(column) - 1]);
+            std::string value = TrimText(fields[static_cast<std::size_t>(column) - 1]);
+            if (value.find('\0') != std::string::npos) {
+              throw std::runtime_error(LineProblem(settings.path, reader->LinesRead(),
+                                                   "column " + std::to_string(column) +
+                                                       " holds a NUL character, which a phone book cannot store"));
+            }
+            return value;
           }, phoneRule);
         });
       }

@@ -32,6 +32,10 @@ void RestoreStaging(ImportContext& context) {
     context.Status("Creating Indexes...");
     staging.RecreateIndexes(context.rememberedIndexes(), [&] { context.Pump(); });
     activeIndex = jobfile::read(*job.FJobIni, keys::Quelle::IndexName);
+    // The program's own table: an index it lost (an import killed between dropping and rebuilding the
+    // indexes) is built again, or every later run would fail to open its source.
+    if (staging.BuildIndexWhenMissing(activeIndex))
+      context.Info("The staging table " + job.Table1.Path() + " had no index " + activeIndex + "; it was built again");
     staging.SetActiveIndex(activeIndex);
     activeIndexSet = true;
     context.Status("Getting data ready");

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "common/files/file_owner.h"
 #include "db/dataset/field_list.h"
+#include "db/dataset/sql_identifiers.h"
+#include "platform/dbase/dbase_error.h"
+#include "platform/dbase/table_files.h"
 
 namespace harvelo::import {
 
@@ -33,6 +37,8 @@ void StagingTable::OpenExclusive() {
 void StagingTable::EmptyAndDropIndexes(const std::vector<dbase::IndexDef>& indexes,
                                        const std::function<void()>& pump) {
   OpenExclusive();
+  struct stat before {};
+  if (table_.hasIndexFile() && ::stat(dbase::familyPath(path_, "mdx").c_str(), &before) == 0) indexFileBefore_ = before;
   table_.emptyTable();
   for (const dbase::IndexDef& index : indexes) {
     if (HasIndex(table_.indexDefs(), index.name)) table_.deleteIndex(index.name);
@@ -60,8 +66,50 @@ void StagingTable::RecreateIndexes(const std::vector<dbase::IndexDef>& indexes, 
     if (!HasIndex(table_.indexDefs(), index.name)) table_.addIndex(index);
     pump();
   }
+  KeepIndexFileOwner();
 }
 
-void StagingTable::SetActiveIndex(const std::string& tag) { table_.setIndexName(tag); }
+bool StagingTable::HasIndexFor(const std::string& indexName) {
+  try {
+    table_.setIndexName(indexName);
+    return true;
+  } catch (const dbase::DbaseError& e) {
+    if (e.code() != dbase::ErrorCode::NoSuchIndex) throw;
+  }
+  try {
+    table_.setIndexFieldNames(indexName);
+    return true;
+  } catch (const dbase::DbaseError& e) {
+    if (e.code() != dbase::ErrorCode::NoSuchIndex) throw;
+  }
+  return false;
+}
+
+bool StagingTable::BuildIndexWhenMissing(const std::string& indexName) {
+  if (indexName.empty()) return false;
+  OpenExclusive();
+  if (HasIndexFor(indexName)) return false;
+  dbase::IndexDef def;
+  for (const std::string& field : db::parseIndexFieldList(indexName, "[Quelle] IndexName")) {
+    if (def.name.empty()) def.name = db::asciiUpper(field);
+    if (!def.expression.empty()) def.expression += '+';
+    def.expression += db::asciiUpper(field);
+  }
+  table_.addIndex(def);
+  KeepIndexFileOwner();
+  return true;
+}
+
+void StagingTable::KeepIndexFileOwner() {
+  if (indexFileBefore_ && table_.hasIndexFile()) giveOwnerAndMode(*indexFileBefore_, dbase::familyPath(path_, "mdx"));
+}
+
+void StagingTable::SetActiveIndex(const std::string& indexName) {
+  if (indexName.empty()) {
+    table_.setIndexName("");
+  } else if (!HasIndexFor(indexName)) {
+    table_.setIndexName(indexName);  // fails naming the index
+  }
+}
 
 }  // namespace harvelo::import

@@ -1,10 +1,14 @@
 #pragma once
 // The staging table of the Excel and CSV import: the job's dBase source table, emptied and refilled by each
 // import. Its indexes are dropped while the records are written and created again afterwards, so that the
-// records go in without index upkeep.
+// records go in without index upkeep. The production index file keeps its own owner, group and permission
+// bits through the drop (the engine gives a new index file those of the .dbf).
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,14 +40,24 @@ class StagingTable {
   // Opens the table exclusively (when it is not open) and creates each of the indexes that it lacks, in
   // order, calling `pump` after each.
   void RecreateIndexes(const std::vector<dbase::IndexDef>& indexes, const std::function<void()>& pump);
-  // Makes the index of that tag name the active one ("" for physical order); fails when there is none.
-  void SetActiveIndex(const std::string& tag);
+  // The index the job reads the table in ([Quelle] IndexName: a tag name, or a field list "NAME;VORNAME"),
+  // built when the table has neither a tag of that name nor one on those fields (an import killed between
+  // dropping and rebuilding the indexes left it without): a tag named after the first field, its key the
+  // fields joined ("NAME+VORNAME"). True when it built one; nothing for an empty name.
+  bool BuildIndexWhenMissing(const std::string& indexName);
+  // Makes the index of that tag name (or on that field list) the active one ("" for physical order); fails
+  // when there is none.
+  void SetActiveIndex(const std::string& indexName);
 
  private:
   void OpenExclusive();
+  bool HasIndexFor(const std::string& indexName);
 
   std::filesystem::path path_;
   dbase::DbaseTable table_;
+  // Owner, group and permission bits of the production index file before its tags were dropped.
+  std::optional<struct stat> indexFileBefore_;
+  void KeepIndexFileOwner();
 };
 
 }  // namespace harvelo::import

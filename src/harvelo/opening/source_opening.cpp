@@ -16,6 +16,7 @@
 #include "harvelo/opening/live_components.h"
 #include "harvelo/opening/logins.h"
 #include "harvelo/opening/opening.h"
+#include "harvelo/opening/staging_source.h"
 #include "platform/dbase/table_files.h"
 #include "platform/notes/notes_objects.h"
 #include "platform/notes/notes_session_factory.h"
@@ -78,6 +79,10 @@ void OpenTableSource(engine::Job& job) {
     std::string message = "Could not open source " + job.Table1.Path() + "\r" + e.what();
     // The last try takes the name as a field list, which may fail on a field as well as on the index.
     const bool indexMissing = e.code() == dbase::ErrorCode::NoSuchIndex || e.code() == dbase::ErrorCode::NoSuchField;
+    if (indexMissing && OpenStagingTableWithoutItsIndex(job, table, indexName)) {
+      Table1AfterOpen(job);
+      return;
+    }
     if (indexMissing && !indexName.empty()) message += "\r" + IndexLookedFor(table, indexName);
     job.ShowOrLog(message);
     return;

@@ -1,5 +1,6 @@
 #include "harvelo/run/table_record_loop.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "harvelo/destinations/destination_factory.h"
@@ -47,6 +48,23 @@ std::optional<std::string> RecordKey(engine::Job& job, RunValues& values, const 
   return key;
 }
 
+// Moves the source cursor (`move`): false when the source cannot be read on (a file cut short while it is read,
+// a record that cannot be read, a failed fetch). The run then ends with errors and without its delete phase,
+// which would delete the records of every source record not read.
+bool ReadOn(engine::Job& job, RunValues& values, const std::function<void()>& move) {
+  try {
+    move();
+    return true;
+  } catch (const std::exception& e) {
+    job.LogLine("The source could not be read to its end (" + std::to_string(values.progressCount) +
+                    " records read): " + e.what(),
+                "err");
+    job.FHadErrors = true;
+    values.BlockDeletePhase(kNotReadToItsEnd);
+    return false;
+  }
+}
+
 }  // namespace
 
 void SyncTableRecords(engine::Job& job, RunValues& values) {
@@ -61,7 +79,8 @@ void SyncTableRecords(engine::Job& job, RunValues& values) {
     return source.text(field);
   };
 
-  for (source.first(); !source.eof(); source.next()) {
+  for (bool readable = ReadOn(job, values, [&] { source.first(); }); readable && !source.eof();
+       readable = ReadOn(job, values, [&] { source.next(); })) {
     if (!BeginSourceRecord(job, values)) break;
     if (job.FNameList.FNamesMode) {
       namelist::ReadNameListValues(job.FNameList, source);

@@ -12,7 +12,8 @@ namespace harvelo::run {
 
 // Walks the source. A record whose key cannot be read or is empty is counted as failed, logged ("err")
 // and skipped; it blocks the delete phase, because its destination record cannot be marked. A run closed
-// half-way (AbortRequested) stops the walk and blocks the delete phase as well.
+// half-way (AbortRequested) stops the walk and blocks the delete phase as well; so does a source that cannot
+// be read to its end (logged, and the run ends with errors).
 void SyncTableRecords(engine::Job& job, RunValues& values);
 
 }  // namespace harvelo::run

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <limits>
 #include <stdexcept>
 
 #include "common/widgets/password_character.h"
@@ -127,7 +128,8 @@ QWidget* ControlWidgets::create(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::Edit: {
       auto* edit = new QLineEdit(parent);
       if (spec.password) widgets::SetPasswordCharacter(edit);
-      if (spec.maxLength > 0) edit->setMaxLength(spec.maxLength);
+      // Without a limit of its own a box takes any value a job file holds (Qt's default cuts at 32,767).
+      edit->setMaxLength(spec.maxLength > 0 ? spec.maxLength : std::numeric_limits<int>::max());
       edit->setReadOnly(spec.readOnly);
       widget = edit;
       break;
@@ -170,6 +172,7 @@ QWidget* ControlWidgets::create(const ControlSpec& spec, QWidget* parent) {
     }
   }
   widget->setObjectName(Text(spec.name));
+  if (!spec.hint.empty()) widget->setToolTip(Text(spec.hint));
   if (!caption.isEmpty() && (spec.kind == ControlKind::Edit || spec.kind == ControlKind::ListBox ||
                              spec.kind == ControlKind::Memo)) {
     auto* label = new QLabel(caption, parent);

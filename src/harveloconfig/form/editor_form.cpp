@@ -300,7 +300,7 @@ void TForm1::ShowError(const std::string& text) {
 }
 
 std::optional<std::filesystem::path> TForm1::ChooseJobFileToOpen(const std::filesystem::path& folder) {
-  QFileDialog dialog(this, QStringLiteral("harvelo.ini"), Text(folder.string()),
+  QFileDialog dialog(this, QStringLiteral("Open harvelo.ini"), Text(folder.string()),
                      QStringLiteral("harvelo Ini files (*.ini)"));
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -312,7 +312,7 @@ std::optional<std::filesystem::path> TForm1::ChooseJobFileToOpen(const std::file
 
 std::optional<std::filesystem::path> TForm1::ChooseJobFileToSave(const std::filesystem::path& folder,
                                                                  const std::filesystem::path& fileName) {
-  QFileDialog dialog(this, QStringLiteral("harvelo.ini"), Text(folder.string()),
+  QFileDialog dialog(this, QStringLiteral("Save harvelo.ini as"), Text(folder.string()),
                      QStringLiteral("harvelo ini files (*.ini)"));
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setAcceptMode(QFileDialog::AcceptSave);

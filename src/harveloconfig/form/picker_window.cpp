@@ -159,15 +159,18 @@ void PickerWindow::showEvent(QShowEvent* event) {
     placed_ = true;
     PickerGeometry geometry;
     guarded([&] { geometry = ReadPickerGeometry(settings_, prefix_); });
-    move(geometry.left, geometry.top);
-    resize(geometry.width, geometry.height);
+    // The window's own area, without the frame a window manager draws around it: read back at the close as
+    // it was set, so the picker opens where it was closed (placed by its frame, it moved by the frame's
+    // border at every opening).
+    setGeometry(geometry.left, geometry.top, geometry.width, geometry.height);
   }
   QDialog::showEvent(event);
 }
 
 void PickerWindow::done(int result) {
   guarded([this] {
-    WritePickerGeometry(settings_, prefix_, PickerGeometry{y(), x(), width(), height()});
+    const QRect area = geometry();
+    WritePickerGeometry(settings_, prefix_, PickerGeometry{area.y(), area.x(), area.width(), area.height()});
   });
   timer_->stop();
   QDialog::done(result);

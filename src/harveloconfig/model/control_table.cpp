@@ -106,6 +106,10 @@ const std::vector<std::string> kTobitCaptions{
     "Office", "Mobile",    "Alternative", "Private",   "Telefax",  "Email",    "Email2", "Keyword",
     "Market Segment", "Info1", "Info2", "Info3", "Info4"};
 
+// The two captions of the AKZ<n> boxes ("add ext. dial code" on the source map, "add ext. line code" on the
+// Notes map) mean the same.
+constexpr const char* kAkzHint = "Puts the outside line code (General settings) in front of this field's number";
+
 // Value 1 of the two cursor-library keys makes the ODBC connection use the driver's cursors.
 constexpr const char* kDriverCursorsCaption = "Use the driver's own cursors (not the ODBC cursor library)";
 
@@ -385,7 +389,9 @@ void AddDestinationPage(TableBuilder& t) {
   t.edit("Edit233", "GroupBox17", "User", Bind(U, d::DESTINATION_DBUSER));
   t.password("Edit234", "GroupBox17", "Password", Bind(U, d::DESTINATION_DBPW));
   t.edit("Edit8", "GroupBox17", "Host", Bind(L, d::DESTINATION_postgres_host));
-  t.edit("Edit9", "GroupBox17", "Port", Bind(L, d::DESTINATION_postgres_port.section, d::DESTINATION_postgres_port.key, Conversion::Text))
+  t.edit("Edit9", "GroupBox17", "Port",
+         Bind(L, d::DESTINATION_postgres_port.section, d::DESTINATION_postgres_port.key, Conversion::Text,
+              SaveRule::DefaultWhenEmpty))
       .number = NumberKind::Port;
 }
 
@@ -411,7 +417,8 @@ void AddSourceTableGroup(TableBuilder& t) {
                          BindMember(Block::QuelleFields, q::kSection, q::q.prefix, n, Conversion::Text));
     if (n == 1) field.cellsPerLine = 4;
     t.box(SourceAkzBox(n), "GroupBox11", "add ext. dial code",
-          BindMember(Block::QuelleAkz, q::kSection, q::AKZ.prefix, n, Conversion::Box));
+          BindMember(Block::QuelleAkz, q::kSection, q::AKZ.prefix, n, Conversion::Box))
+        .hint = kAkzHint;
   }
   t.defaultsButton("Button7", "GroupBox11");
 }
@@ -460,8 +467,10 @@ void AddMappingGroups(TableBuilder& t) {
            BindMember(Block::NotesFields, n::kSection, n::q.prefix, i, Conversion::Text));
     if (i >= 17 && i <= 20) {
       t.box("CheckBox" + std::to_string(32 + i - 17), "GroupBox14", "add ext. line code",
-            BindMember(Block::NotesAkz, n::kSection, n::AKZ.prefix, i, Conversion::Box))
-          .besidePrevious = true;  // the map keeps four fields a line
+            BindMember(Block::NotesAkz, n::kSection, n::AKZ.prefix, i, Conversion::Box));
+      auto& akz = t.rows.back();
+      akz.besidePrevious = true;  // the map keeps four fields a line
+      akz.hint = kAkzHint;
     }
   }
   t.edit("Edit245", "GroupBox14", "Photo attachment", Bind(Block::NotesPhoto, n::photo)).cellsPerLine = 2;

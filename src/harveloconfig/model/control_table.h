@@ -32,7 +32,8 @@ enum class Conversion {
 enum class SaveRule {
   Always,
   UnlessLdapUserPlaceholder,  // not written while the box holds the placeholder text
-  EmptyForDirectorySource,    // written empty for a Notes, LDAP or Outlook source
+  EmptyForDirectorySource,  // written empty for a Notes, LDAP or Outlook source
+  DefaultWhenEmpty,  // an empty box writes what the program reads for an empty value (fileDefault)
 };
 
 // Groups of keys that load and save as one step (the orders are in job_file_plan.h).
@@ -124,6 +125,7 @@ struct ControlSpec {
   bool neverShown = false;  // hidden at design and by no rule: takes no place in the layout
   NumberKind number = NumberKind::None;  // edits that hold a number
   bool besidePrevious = false;  // a check box in the cell of the control before it, after that control
+  std::string hint;  // shown when the pointer rests on the control (empty: none)
   std::vector<KeyBinding> bindings;  // the job-file keys it holds (grids: one per cell)
 };
 

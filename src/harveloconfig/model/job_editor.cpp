@@ -7,12 +7,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include "common/cipher/stored_password.h"
 #include "common/files/atomic_file.h"
 #include "common/ini/ini_file.h"
 #include "common/ini/ini_file_io.h"
+#include "common/ini/ini_value_rules.h"
 #include "common/ini/job_file_keys.h"
 #include "harveloconfig/model/control_table.h"
 #include "harveloconfig/model/defaults_buttons.h"
@@ -27,33 +29,37 @@ namespace {
 
 namespace k = jobfile::keys;
 
-// A job file marked read-only (no write permission for anyone) or not writable by this user is refused
-// before anything is written: replacing it through a rename would otherwise succeed. A save writes a new file
-// beside the job file and renames it, so its folder must be writable too. Nothing is written to find out.
+// Why the job file cannot be saved, or nothing: marked read-only (no write permission for anyone; replacing
+// it through a rename would otherwise succeed), not writable by this user, or in a folder where the save
+// cannot write the new file it renames over the job file. Nothing is written to find out.
 std::optional<std::string> WhyNotWritable(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;  // a new file
-  if ((info.st_mode & 0222) == 0) return "cannot write " + path.string() + ": the file is read-only";
-  if (::access(path.c_str(), W_OK) != 0) return "cannot write " + path.string() + ": " + std::strerror(errno);
+  if ((info.st_mode & 0222) == 0) return "the file is read-only";
+  if (::access(path.c_str(), W_OK) != 0) return std::string(std::strerror(errno));
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    return "cannot write " + path.string() + ": its folder " + folder.string() + " is not writable (" +
-           std::strerror(errno) + ")";
+    return "its folder " + folder.string() + " is not writable (" + std::strerror(errno) + ")";
   }
   return std::nullopt;
 }
 
 void EnsureWritable(const std::filesystem::path& path) {
-  if (auto reason = WhyNotWritable(path)) throw IniWriteError(*reason);
+  if (auto reason = WhyNotWritable(path)) throw IniWriteError("cannot write " + path.string() + ": " + *reason);
 }
 
-// Why an existing file is not opened as the job file: it cannot be read, is no job file, or cannot be saved.
+// Why an existing file is not opened as the job file: it cannot be read, is no job file, or could not be saved
+// (a job the editor could only show would lose every edit).
 std::optional<std::string> WhyNotOpened(const std::filesystem::path& path) {
   ini_detail::FileRead read;
   ini_detail::readWholeFile(path, read);
   if (read.state != IniFileState::Readable) return "cannot read " + path.string() + ": " + read.error;
   if (auto reason = WhyNotAJobFile(read.bytes)) return path.string() + " is not a job file: " + *reason;
-  return WhyNotWritable(path);
+  if (auto reason = WhyNotWritable(path)) {
+    return path.string() + " is not opened, as the editor could not save it: " + *reason +
+           ". Open a copy of it, or give it (and its folder) write permission.";
+  }
+  return std::nullopt;
 }
 
 std::string OwnerName(uid_t uid, gid_t gid) {
@@ -78,6 +84,47 @@ std::optional<struct stat> StatusOf(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   return info;
+}
+
+// The editor's view of a job file: values are read whole (the runner's readers cut them at 2,047 characters,
+// but a save must not).
+std::unique_ptr<IniFile> JobIni(const std::filesystem::path& path) {
+  auto ini = std::make_unique<IniFile>(path);
+  ini->setMaxValueLength(IniFile::kWholeValues);
+  return ini;
+}
+
+// The texts of the boxes whose number a save converts: a text that is no number saves the key's default, so
+// the key alone cannot show that it was typed.
+std::map<std::string, std::string> NumberBoxTexts(const ControlSet& c) {
+  std::map<std::string, std::string> texts;
+  for (const auto& spec : EditorControls()) {
+    for (const auto& binding : spec.bindings) {
+      if (binding.conversion == Conversion::Int || binding.conversion == Conversion::TextSavedAsInt) {
+        texts[spec.name] = c.Text(spec.name);
+      }
+    }
+  }
+  return texts;
+}
+
+// Leaves the scratch copy (a batch on its path) beside the job file with the job file's permissions, unless a
+// file the editor did not make holds that name: that file is left alone. Never throws.
+void KeepScratchCopy(IniFile& scratch, const std::filesystem::path& jobFile) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(scratch.path(), error);
+  if (std::filesystem::exists(status) && !IsScratchCopy(scratch.path())) {
+    scratch.discardBatch();
+    return;
+  }
+  try {
+    scratch.commitBatch();
+  } catch (const std::exception&) {
+    scratch.discardBatch();
+    return;
+  }
+  struct stat job {};
+  if (::stat(jobFile.c_str(), &job) == 0) ::chmod(scratch.path().c_str(), job.st_mode & 07777);
 }
 
 std::string WithTrailingSlash(const std::filesystem::path& folder) {
@@ -125,7 +172,7 @@ bool JobEditor::LoadJobFile(const std::filesystem::path& name) {
   std::error_code error;
   const bool exists = std::filesystem::exists(name, error);
   if (!exists && !dialogs_.AskYesNo(name.string() + " does not exist. Create a new one?")) return false;
-  auto ini = std::make_unique<IniFile>(name);
+  auto ini = JobIni(name);
   if (exists) {
     // Opening reads the file and nothing more: it is written on a save only.
     if (auto reason = WhyNotOpened(name)) {
@@ -152,21 +199,34 @@ bool JobEditor::LoadJobFile(const std::filesystem::path& name) {
     throw;
   }
   jobIni_->discardBatch();
-  RememberLoadedForm();
+  RememberLoadedForm(exists);
   return true;
 }
 
-void JobEditor::RememberLoadedForm() {
+void JobEditor::RememberLoadedForm(bool existed) {
   loadedForm_.reset();
-  auto untouched = std::make_unique<IniFile>(jobFile_);
+  loadedMaps_.reset();
+  numberTexts_ = NumberBoxTexts(controls_);
+  if (!existed) return;  // made now: the form holds the editor's defaults, a job still to be saved
   try {
+    if (HoldsAJob(*jobIni_)) loadedMaps_ = std::make_unique<LoadedFieldMaps>(RememberFieldMaps(*jobIni_, controls_));
+    auto untouched = JobIni(jobFile_);
     untouched->beginBatch();  // never committed: the save stays in memory
-    if (!HoldsAJob(*untouched)) return;
-    SaveForm(*untouched, controls_, {crypt4_, crypt4_2});
+    SaveForm(*untouched, controls_, {crypt4_, crypt4_2}, loadedMaps_.get());
+    loadedForm_ = std::move(untouched);
   } catch (const std::exception&) {
-    return;  // the close check then compares with the file alone
+    // the close check then compares with the file alone
   }
-  loadedForm_ = std::move(untouched);
+}
+
+void JobEditor::RememberSavedForm() {
+  loadedForm_.reset();
+  numberTexts_ = NumberBoxTexts(controls_);
+  try {
+    if (HoldsAJob(*jobIni_)) loadedMaps_ = std::make_unique<LoadedFieldMaps>(RememberFieldMaps(*jobIni_, controls_));
+  } catch (const std::exception&) {
+    loadedMaps_.reset();
+  }
 }
 
 void JobEditor::SwitchTo(std::unique_ptr<IniFile> ini, const std::filesystem::path& name) {
@@ -176,17 +236,37 @@ void JobEditor::SwitchTo(std::unique_ptr<IniFile> ini, const std::filesystem::pa
   settings_.SetLastJobFile(jobFile_);
 }
 
-void JobEditor::WriteForm(IniFile& ini, bool withDummy) {
+void JobEditor::WriteForm(IniFile& ini, const std::string* baseText) {
   EnsureWritable(ini.path());
-  ini.beginBatch();
+  if (baseText != nullptr) {
+    ini.beginBatchFromText(*baseText);
+  } else {
+    ini.beginBatch();
+  }
   try {
-    if (withDummy) ini.writeString(k::Dummy::kSection, k::Dummy::Dummy.key, "");
-    SaveForm(ini, controls_, {crypt4_, crypt4_2});
+    if (baseText != nullptr) ini.writeString(k::Dummy::kSection, k::Dummy::Dummy.key, "");
+    SaveForm(ini, controls_, {crypt4_, crypt4_2}, loadedMaps_.get());
     ini.commitBatch();
   } catch (...) {
     ini.discardBatch();
     throw;
   }
+}
+
+bool JobEditor::ConfirmOutlookTable() {
+  if (!controls_.Checked("CheckBox69")) return true;
+  const std::string table = controls_.Text("Edit177");
+  if (ini_detail::foldName(table) == ini_detail::foldName(k::Ziel::TableName_outlook.programDefault)) return true;
+  const std::string question =
+      "The Outlook source fills a table of the Outlook structure (" +
+      std::string(k::Ziel::TableName_outlook.programDefault) + "). The destination table \"" + table +
+      "\" must be one, or not exist yet (harvelo then creates it): a phone-book table cannot take Outlook "
+      "contacts.\rSave with the destination table \"" +
+      table + "\"?";
+  if (dialogs_.AskYesNo(question)) return true;
+  ShowPage(std::string(kPageMapping));
+  controls_.SetFocus("Edit177");
+  return false;
 }
 
 void JobEditor::ReportCheck(const CheckFailure& failure) {
@@ -201,14 +281,15 @@ bool JobEditor::SaveJobFile(bool silent) {
     ReportCheck(*failure);
     return false;
   }
+  if (!silent && !ConfirmOutlookTable()) return false;
   const auto before = StatusOf(jobFile_);
   try {
-    WriteForm(*jobIni_, false);
+    WriteForm(*jobIni_, nullptr);
   } catch (const std::exception& e) {
     dialogs_.ShowError(e.what());
     return false;
   }
-  loadedForm_.reset();
+  RememberSavedForm();
   if (!silent) dialogs_.ShowMessage("Configuration saved as " + jobFile_.string());
   if (auto note = OwnerChange(jobFile_, before)) dialogs_.ShowMessage(*note);
   return true;
@@ -219,16 +300,20 @@ bool JobEditor::SaveJobFileAs(const std::filesystem::path& name) {
     ReportCheck(*failure);
     return false;
   }
-  auto ini = std::make_unique<IniFile>(name);
+  if (!ConfirmOutlookTable()) return false;
+  auto ini = JobIni(name);
   const auto before = StatusOf(name);
   try {
-    WriteForm(*ini, true);
+    // The job as "save" would leave it: the open file's text with the form written into it, so that the keys,
+    // sections and comments the editor does not show come along. Whatever `name` held is replaced.
+    const std::string base = jobIni_ ? jobIni_->text() : std::string();
+    WriteForm(*ini, &base);
   } catch (const std::exception& e) {
     dialogs_.ShowError(e.what());
     return false;
   }
   SwitchTo(std::move(ini), name);
-  loadedForm_.reset();
+  RememberSavedForm();
   dialogs_.ShowMessage("Configuration saved as " + jobFile_.string());
   if (auto note = OwnerChange(jobFile_, before)) dialogs_.ShowMessage(*note);
   return true;
@@ -236,29 +321,33 @@ bool JobEditor::SaveJobFileAs(const std::filesystem::path& name) {
 
 Modification JobEditor::IsJobModified() {
   if (!jobIni_) return Modification::Unchanged;
-  const std::filesystem::path scratchPath = ScratchFileOf(jobFile_);
   try {
-    // Written afresh: keys an earlier check wrote must not count now.
-    ::unlink(scratchPath.c_str());
-    IniFile scratch(scratchPath);
-    WriteForm(scratch, false);  // [Dummy] means nothing; the job file holds it only when the editor made it
-    struct stat job {};
-    if (::stat(jobFile_.c_str(), &job) == 0) ::chmod(scratchPath.c_str(), job.st_mode & 07777);
-    const IniFile current(jobFile_);
-    if (scratch.state() != IniFileState::Readable || current.state() != IniFileState::Readable) {
-      return Modification::Unknown;
-    }
-    return ScratchDiffersFromJob(scratch, current, loadedForm_.get()) ? Modification::Changed
-                                                                      : Modification::Unchanged;
+    const auto current = JobIni(jobFile_);
+    if (current->state() != IniFileState::Readable) return Modification::Unknown;
+    // The form as a save writes it, into a fresh scratch copy (keys an earlier check wrote must not count).
+    auto scratch = JobIni(ScratchFileOf(jobFile_));
+    scratch->beginBatchFromText(ScratchCopyHeader(jobFile_));
+    SaveForm(*scratch, controls_, {crypt4_, crypt4_2}, loadedMaps_.get());
+    const bool changed =
+        NumberBoxTexts(controls_) != numberTexts_ || ScratchDiffersFromJob(*scratch, *current, loadedForm_.get());
+    KeepScratchCopy(*scratch, jobFile_);
+    return changed ? Modification::Changed : Modification::Unchanged;
   } catch (const std::exception&) {
     return Modification::Unknown;
   }
 }
 
-bool JobEditor::Button3Click() {
+bool JobEditor::MayLeaveTheForm(const std::string& question) {
   if (IsJobModified() == Modification::Unchanged) return true;
-  if (!dialogs_.AskYesNo("Save before exit?")) return true;
+  if (!dialogs_.AskYesNo(question)) return true;
   return SaveJobFile(false);
+}
+
+bool JobEditor::Button3Click() { return MayLeaveTheForm("Save before exit?"); }
+
+std::filesystem::path JobEditor::DialogFolder() const {
+  if (!jobFile_.empty() && jobFile_.has_parent_path()) return jobFile_.parent_path();
+  return programFolder_;
 }
 
 void JobEditor::RemoveSelected(SearchList list) {
@@ -270,7 +359,10 @@ void JobEditor::RemoveSelected(SearchList list) {
 
 void JobEditor::Click(const std::string& button) {
   if (button == "Button1" || button == "Button6") {
-    if (auto name = dialogs_.ChooseJobFileToOpen(programFolder_)) LoadJobFile(*name);
+    const auto name = dialogs_.ChooseJobFileToOpen(DialogFolder());
+    if (name && MayLeaveTheForm("Save changes to " + jobFile_.string() + " before opening " + name->string() + "?")) {
+      LoadJobFile(*name);
+    }
   } else if (button == "Button2") {
     if (jobIni_) {
       SaveJobFile(false);
@@ -278,7 +370,7 @@ void JobEditor::Click(const std::string& button) {
       Click("Button5");
     }
   } else if (button == "Button5") {
-    if (auto name = dialogs_.ChooseJobFileToSave(programFolder_, jobFile_)) SaveJobFileAs(*name);
+    if (auto name = dialogs_.ChooseJobFileToSave(DialogFolder(), jobFile_)) SaveJobFileAs(*name);
   } else if (button == "Button20") {
     RemoveSelected(SearchList::OutlookFolders(controls_));
   } else if (button == "Button16") {

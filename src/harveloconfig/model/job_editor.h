@@ -6,10 +6,13 @@
 // EditorDialogs.
 //
 // A save writes the whole file at once (a temporary file beside it, then a rename): the file never holds a
-// part of a save, and keys and sections the editor does not know keep their place and text. The file keeps
-// its mode, and its owner and group where the saver may set them (the save says so when it could not); a
-// temporary file that a stopped save left beside the job file is removed at the next open or save.
+// part of a save, and keys and sections the editor does not know keep their place and text; "save as" gives
+// the new file the same text ("save" of the open file, written elsewhere), replacing whatever that file held.
+// The file keeps its mode, and its owner and group where the saver may set them (the save says so when it
+// could not); a temporary file that a stopped save left beside the job file is removed at the next open or
+// save. Values are read and written whole, however long.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,6 +20,7 @@
 #include "harveloconfig/model/control_set.h"
 #include "harveloconfig/model/editor_dialogs.h"
 #include "harveloconfig/model/editor_settings.h"
+#include "harveloconfig/model/job_file_form.h"
 #include "harveloconfig/model/save_checks.h"
 #include "harveloconfig/model/search_list.h"
 
@@ -64,15 +68,19 @@ class JobEditor {
   // saved is refused with a message naming it. False when nothing was opened: the previous file, the form and
   // the settings stay as they were.
   bool LoadJobFile(const std::filesystem::path& name);
-  // Checks the form and writes it into the open job file; unless silent, reports the save. False when a
-  // check failed (its page is shown with its message) or the file could not be written (the error is shown;
-  // the file is unchanged).
+  // Checks the form and writes it into the open job file; unless silent, reports the save (and asks about an
+  // Outlook source whose destination table is not the Outlook table). False when a check failed (its page is
+  // shown with its message), the question was answered No, or the file could not be written (the error is
+  // shown; the file is unchanged).
   bool SaveJobFile(bool silent);
-  // Checks the form, writes it into `name` and makes that the open job file. A failed check or write leaves
-  // the editor on the file it had.
+  // Checks the form, writes the job into `name` as "save" would write it into the open file (the keys,
+  // sections and comments the editor does not show included), replacing whatever `name` held, and makes that
+  // the open job file. A failed check or write leaves the editor on the file it had.
   bool SaveJobFileAs(const std::filesystem::path& name);
   // Whether the form holds something the job file does not: an edit since the load (or the last save) that
-  // the file does not hold. A file loaded and closed untouched raises no question.
+  // the file does not hold, or a number box whose text was changed. A file that existed, loaded and closed
+  // untouched, raises no question (an empty one too); a file made by the load does. The form is also left in
+  // the scratch copy beside the job file (ScratchFileOf), unless a file the editor did not make has that name.
   Modification IsJobModified();
 
   // "Close": true when the form may close. Asks "Save before exit?" when the form was changed (or the check
@@ -88,10 +96,21 @@ class JobEditor {
  private:
   // Makes `ini` (on `name`) the open job file: the path box and the last-file setting follow.
   void SwitchTo(std::unique_ptr<IniFile> ini, const std::filesystem::path& name);
-  void WriteForm(IniFile& ini, bool withDummy);
+  // Writes the form into `ini` in one replace: into the file's own text, or (with `baseText`, for "save as")
+  // into that text with [Dummy], whatever the file held.
+  void WriteForm(IniFile& ini, const std::string* baseText);
   void RemoveSelected(SearchList list);
   void ReportCheck(const CheckFailure& failure);
-  void RememberLoadedForm();
+  // The form as a save of it right after the load would leave the file (`existed`: the file was there before).
+  void RememberLoadedForm(bool existed);
+  // After a save: the file holds the form.
+  void RememberSavedForm();
+  // True when the form may be left: unchanged, or the question answered No, or Yes and the save succeeded.
+  bool MayLeaveTheForm(const std::string& question);
+  // An Outlook source writes the Outlook structure: asks before a save into another table name.
+  bool ConfirmOutlookTable();
+  // Where the file dialogs start: the open job's folder, else the program folder.
+  std::filesystem::path DialogFolder() const;
 
   EditorDialogs& dialogs_;
   EditorSettings settings_;
@@ -103,8 +122,12 @@ class JobEditor {
   std::unique_ptr<IniFile> jobIni_;
   std::filesystem::path jobFile_;
   // The job file as a save of the untouched form would leave it (kept in memory, never written), made by the
-  // load of a file that holds a job; dropped by a save, after which the file holds the form.
+  // load of a file that existed; dropped by a save, after which the file holds the form.
   std::unique_ptr<IniFile> loadedForm_;
+  // The field maps and their counts as the file held them (a file that holds a job).
+  std::unique_ptr<LoadedFieldMaps> loadedMaps_;
+  // The texts of the number boxes after the load or the last save.
+  std::map<std::string, std::string> numberTexts_;
 };
 
 // Lines of the help text on the "General settings" page.

@@ -224,6 +224,12 @@ class FormLoader {
 
 // --- Saving
 
+std::vector<std::string> FieldMapText(const ControlSet& c, std::string (*edit)(int), int size) {
+  std::vector<std::string> texts;
+  for (int n = 1; n <= size; ++n) texts.push_back(c.Text(edit(n)));
+  return texts;
+}
+
 std::optional<int> IntegerOf(const std::string& text) { return ini_detail::parseIniInteger(text); }
 
 void SaveFolderList(IniFile& ini, const ControlSet& c, const ControlSpec& spec, const KeyBinding& b) {
@@ -278,6 +284,7 @@ void SaveBinding(IniFile& ini, const ControlSet& c, const Bound& bound, TVaroEnc
       text = c.Text(spec.name);
       if (b.saveRule == SaveRule::UnlessLdapUserPlaceholder && text == kLdapUserPlaceholder) return;
       if (b.saveRule == SaveRule::EmptyForDirectorySource && IsDirectorySourceWithoutTable(c)) text.clear();
+      if (b.saveRule == SaveRule::DefaultWhenEmpty && text.empty()) text = b.fileDefault;
       ini.writeString(b.section, b.key, text);
       return;
     case Conversion::Int:
@@ -341,13 +348,22 @@ class FormSaver {
     }
   }
 
-  void fieldCount(std::string_view section, std::string (*edit)(int), int size) {
+  // `loadedFields` and `loadedCount`: the map and its count as loaded (nothing: a new job, counted afresh).
+  void fieldCount(std::string_view section, std::string (*edit)(int), int size,
+                  const std::vector<std::string>* loadedFields, int loadedCount) {
+    if (loadedFields != nullptr && MapText(edit, size) == *loadedFields) {
+      ini_.writeInteger(section, k::Quelle::Anzahl.key, loadedCount);
+      return;
+    }
     int highest = 0;
     for (int n = 1; n <= size; ++n) {
       if (!c_.Text(edit(n)).empty()) highest = n;
     }
+    if (loadedFields != nullptr && loadedCount > size) highest = std::max(highest, loadedCount);  // rows not shown
     ini_.writeInteger(section, k::Quelle::Anzahl.key, highest);
   }
+
+  std::vector<std::string> MapText(std::string (*edit)(int), int size) const { return FieldMapText(c_, edit, size); }
 
  private:
   IniFile& ini_;
@@ -394,7 +410,17 @@ void LoadForm(const IniFile& ini, ControlSet& c, const std::string& programFolde
   UpdateLdsOption(c);
 }
 
-void SaveForm(IniFile& ini, const ControlSet& c, FormCiphers ciphers) {
+LoadedFieldMaps RememberFieldMaps(const IniFile& ini, const ControlSet& c) {
+  LoadedFieldMaps maps;
+  maps.notesSource = c.Checked("CheckBox12");
+  maps.sourceCount = ini.readInteger(k::Quelle::kSection, k::Quelle::Anzahl.key, 0);
+  maps.notesCount = ini.readInteger(k::QuelleNotes::kSection, k::QuelleNotes::Anzahl.key, 0);
+  maps.sourceFields = FieldMapText(c, &SourceFieldEdit, k::Quelle::kMapSize);
+  maps.notesFields = FieldMapText(c, &NotesFieldEdit, k::QuelleNotes::kMapSize);
+  return maps;
+}
+
+void SaveForm(IniFile& ini, const ControlSet& c, FormCiphers ciphers, const LoadedFieldMaps* loaded) {
   FormSaver save(ini, c, ciphers.encrypt);
   save.save({Block::DefaultsGeneral, Block::SourceFlags, Block::ExcelActive, Block::CsvActive, Block::NotesLogin,
              Block::OutlookOptions, Block::OutlookFolders, Block::TobitOptions, Block::TobitArchives,
@@ -405,14 +431,19 @@ void SaveForm(IniFile& ini, const ControlSet& c, FormCiphers ciphers) {
   save.destinationUser();
   save.save({Block::QuelleTable, Block::QuelleKeys, Block::QuelleFields});
   // The program takes the count of the Notes map from [Quelle] as well.
-  if (c.Checked("CheckBox12")) {
-    save.fieldCount(k::Quelle::kSection, &NotesFieldEdit, k::QuelleNotes::kMapSize);
+  const bool notes = c.Checked("CheckBox12");
+  const bool sameMap = loaded != nullptr && loaded->notesSource == notes;
+  if (notes) {
+    save.fieldCount(k::Quelle::kSection, &NotesFieldEdit, k::QuelleNotes::kMapSize,
+                    sameMap ? &loaded->notesFields : nullptr, sameMap ? loaded->sourceCount : 0);
   } else {
-    save.fieldCount(k::Quelle::kSection, &SourceFieldEdit, k::Quelle::kMapSize);
+    save.fieldCount(k::Quelle::kSection, &SourceFieldEdit, k::Quelle::kMapSize,
+                    sameMap ? &loaded->sourceFields : nullptr, sameMap ? loaded->sourceCount : 0);
   }
   save.save({Block::QuelleAkz, Block::LdapAttributes, Block::LdapCountry, Block::LdapPrefixes,
              Block::LdapPrefixLength, Block::NotesFields, Block::NotesPhoto});
-  save.fieldCount(k::QuelleNotes::kSection, &NotesFieldEdit, k::QuelleNotes::kMapSize);
+  save.fieldCount(k::QuelleNotes::kSection, &NotesFieldEdit, k::QuelleNotes::kMapSize,
+                  loaded != nullptr ? &loaded->notesFields : nullptr, loaded != nullptr ? loaded->notesCount : 0);
   save.save({Block::NotesAkz, Block::Ziel, Block::WendrixNames, Block::WendrixTemplate, Block::Lds});
 }
 

@@ -19,6 +19,8 @@ struct SaveCheck {
   std::string_view page;
   std::string_view message;
   std::vector<std::string_view> fields;  // the first empty one is at fault, else the first
+  // When given (one per field): the message ends with the name of the field at fault in parentheses.
+  std::vector<std::string_view> fieldNames = {};
 };
 
 std::string AtFault(const ControlSet& c, const std::vector<std::string_view>& fields) {
@@ -74,11 +76,12 @@ const std::vector<SaveCheck>& Checks() {
                 !c.Checked("CheckBox174");
        },
        kPageSource, "No Groupwise Folders configured", {"ListBox9"}},
+      // An empty port saves the program's default port.
       {[](const ControlSet& c) {
-         return UsedByChoice(c, "GroupBox17") && AnyEmpty(c, {"Edit233", "Edit234", "Edit8", "Edit9"});
+         return UsedByChoice(c, "GroupBox17") && AnyEmpty(c, {"Edit233", "Edit234", "Edit8"});
        },
-       kPageDestination, "postgres destination configuration not complete (dbuser, dbpassword, host or port)",
-       {"Edit233", "Edit234", "Edit8", "Edit9"}},
+       kPageDestination, "postgres destination configuration not complete", {"Edit233", "Edit234", "Edit8"},
+       {"dbuser", "dbpassword", "host"}},
       {[](const ControlSet& c) { return UsedByChoice(c, "GroupBox9") && AnyEmpty(c, {"Edit22", "Edit23"}); },
        kPageSource, "ldap source configuration not complete (searchbase or searchstring)", {"Edit22", "Edit23"}},
       {[](const ControlSet& c) { return UsedByChoice(c, "Groupbox8") && AnyEmpty(c, {"Edit18", "Edit19"}); },
@@ -163,9 +166,13 @@ std::optional<CheckFailure> FirstInvalidNumber(const ControlSet& c) {
 
 std::optional<CheckFailure> FirstFailingCheck(const ControlSet& controls) {
   for (const auto& check : Checks()) {
-    if (check.fails(controls)) {
-      return CheckFailure{std::string(check.page), std::string(check.message), AtFault(controls, check.fields)};
+    if (!check.fails(controls)) continue;
+    const std::string control = AtFault(controls, check.fields);
+    std::string message(check.message);
+    for (std::size_t i = 0; i < check.fieldNames.size(); ++i) {
+      if (check.fields[i] == control) message += " (" + std::string(check.fieldNames[i]) + ")";
     }
+    return CheckFailure{std::string(check.page), message, control};
   }
   return FirstInvalidNumber(controls);
 }

@@ -435,6 +435,12 @@ bool DbaseTable::readRecordIfPresent(std::uint32_t recno, std::string& out) cons
   return dbf_.readAt(offset, out.data(), out.size());
 }
 
+bool DbaseTable::readCountedRecord(std::uint32_t recno, std::string& out) const {
+  if (recno == 0 || recno > header_.recordCount) return false;
+  if (!readRecordIfPresent(recno, out)) fail(ErrorCode::FileCorrupt, recordsCutShort(path_.string(), header_, dbf_.size()));
+  return true;
+}
+
 void DbaseTable::readRecord(std::uint32_t recno, std::string& out) const {
   if (recno == 0 || recno > header_.recordCount || !readRecordIfPresent(recno, out))
     fail(ErrorCode::FileCorrupt, path_.string() + ": record " + std::to_string(recno) + " lies outside the file");
@@ -448,7 +454,7 @@ void DbaseTable::scanRecords(const MdxFile::RecordVisitor& visit, std::uint32_t 
     chunk.resize(n * header_.recordLength);
     std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
     if (!dbf_.readAt(offset, chunk.data(), chunk.size()))
-      fail(ErrorCode::FileCorrupt, path_.string() + ": records end before the count in the header");
+      fail(ErrorCode::FileCorrupt, recordsCutShort(path_.string(), header_, dbf_.size()));
     for (std::size_t i = 0; i < n; ++i)
       visit(recno + static_cast<std::uint32_t>(i), std::string_view(chunk).substr(i * header_.recordLength, header_.recordLength));
     if (to - recno < n) break;
@@ -583,7 +589,7 @@ bool DbaseTable::findKey(const std::vector<std::string>& key) {
     std::string k = mdx_->keyAt(tag_, pos);
     if (mdx_->compare(tag_, k, encoded, prefix) != 0) return false;
     std::uint32_t recno = mdx_->recnoAt(tag_, pos);
-    if (recno <= header_.recordCount && readRecordIfPresent(recno, record) && visible(recno, record) && inRange(k)) {
+    if (readCountedRecord(recno, record) && visible(recno, record) && inRange(k)) {
       current_ = recno;
       record_ = record;
       currentKey_ = k;
@@ -601,7 +607,7 @@ bool DbaseTable::findKey(const std::vector<std::string>& key) {
 bool DbaseTable::stepPhysical(std::uint32_t start, bool forward) {
   std::string record;
   for (std::uint32_t r = start; r >= 1 && r <= header_.recordCount; r = forward ? r + 1 : r - 1) {
-    if (readRecordIfPresent(r, record) && visible(r, record)) {
+    if (readCountedRecord(r, record) && visible(r, record)) {
       current_ = r;
       record_ = record;
       return true;
@@ -641,7 +647,7 @@ bool DbaseTable::settleOnVisible(MdxFile::Position pos, bool forward) {
     std::string key = mdx_->keyAt(tag_, pos);
     if (range_ && !inRange(key)) return false;
     std::uint32_t recno = mdx_->recnoAt(tag_, pos);
-    if (recno <= header_.recordCount && readRecordIfPresent(recno, record) && visible(recno, record)) {
+    if (readCountedRecord(recno, record) && visible(recno, record)) {
       current_ = recno;
       currentKey_ = std::move(key);
       record_ = std::move(record);
@@ -721,7 +727,7 @@ bool DbaseTable::gotoPosition(std::uint32_t position) {
   if (!pos.valid()) return false;
   std::uint32_t recno = mdx_->recnoAt(tag_, pos);
   std::string record;
-  if (recno > header_.recordCount || !readRecordIfPresent(recno, record) || !visible(recno, record)) return false;
+  if (!readCountedRecord(recno, record) || !visible(recno, record)) return false;
   current_ = recno;
   currentKey_ = mdx_->keyAt(tag_, pos);
   record_ = std::move(record);
@@ -734,8 +740,7 @@ bool DbaseTable::gotoRecord(std::uint32_t recno) {
   requireOpen();
   if (state_ != CursorState::Browse) post();
   std::string record;
-  if (recno == 0 || recno > header_.recordCount || !readRecordIfPresent(recno, record) || !visible(recno, record))
-    return false;
+  if (!readCountedRecord(recno, record) || !visible(recno, record)) return false;
   std::string key;
   MdxFile::Position pos;
   if (tag_ >= 0) {
@@ -811,7 +816,7 @@ std::uint32_t DbaseTable::recordCount() {
       std::string key = mdx_->keyAt(tag_, pos);
       if (!inRange(key)) break;
       std::uint32_t recno = mdx_->recnoAt(tag_, pos);
-      if (recno <= header_.recordCount && readRecordIfPresent(recno, record) && visible(recno, record)) ++count;
+      if (readCountedRecord(recno, record) && visible(recno, record)) ++count;
       mdx_->next(tag_, pos);
     }
     return count;
@@ -824,7 +829,7 @@ std::uint32_t DbaseTable::recordCount() {
       std::string record;
       while (pos.valid()) {
         std::uint32_t recno = mdx_->recnoAt(tag_, pos);
-        if (recno <= header_.recordCount && readRecordIfPresent(recno, record) && visible(recno, record)) ++count;
+        if (readCountedRecord(recno, record) && visible(recno, record)) ++count;
         mdx_->next(tag_, pos);
       }
       visibleCount_ = count;
@@ -1174,14 +1179,13 @@ void DbaseTable::regenerateIndexes(const ProgressCallback& progress) {
   first();
 }
 
-void DbaseTable::reopenAfterReplace(PosixFile next) {
+void DbaseTable::reopenAfterReplace(PosixFile next, const std::string& order) {
   // Opens that waited for the old .dbf find it gone from the path once its lock is let go, and wait for
   // this one on the new file.
   next.movedTo(path_);
   dbf_ = std::move(next);
-  std::string current = indexName();
   openFiles(useIndex_);
-  tag_ = (mdx_ && !current.empty()) ? mdx_->tagIndex(current) : -1;
+  tag_ = (mdx_ && !order.empty()) ? mdx_->tagIndex(order) : -1;
   range_.reset();
   invalidateCounts();
   first();
@@ -1226,10 +1230,11 @@ void DbaseTable::emptyTable(const ProgressCallback& progress) {
     MdxFile::build(replacementPath(mdxPath), path_.stem().string(), defs, empty, *page_, [](const MdxFile::RecordVisitor&) {});
     members.push_back(mdxPath);
   }
+  const std::string order = indexName();
   mdx_.reset();
   memo_.reset();
   commitReplacement(path_, members, {});
-  reopenAfterReplace(std::move(next));
+  reopenAfterReplace(std::move(next), order);
   if (progress) progress(100, "Table emptied");
 }
 
@@ -1309,10 +1314,11 @@ void DbaseTable::pack(const ProgressCallback& progress) {
     fs::remove(replacementPath(familyPath(path_, "mdx")), ec);
     throw;
   }
+  const std::string order = indexName();
   mdx_.reset();
   memo_.reset();
   commitReplacement(path_, members, {});
-  reopenAfterReplace(std::move(out));
+  reopenAfterReplace(std::move(out), order);
   if (progress) progress(100, "Table packed");
 }
 

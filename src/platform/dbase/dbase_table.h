@@ -153,6 +153,9 @@ class DbaseTable {
   const FieldDef& fieldDef(const std::string& name, int* index = nullptr) const;
   void readRecord(std::uint32_t recno, std::string& out) const;
   bool readRecordIfPresent(std::uint32_t recno, std::string& out) const;
+  // A record the header counts: false for a number past the count (another writer's append this cursor has
+  // not seen yet); FileCorrupt with both counts when the file ends before it (cut short while it is read).
+  bool readCountedRecord(std::uint32_t recno, std::string& out) const;
   void openFiles(bool useIndex);
   void checkIndex();
   void rebuildIndexFile(const std::vector<IndexDef>& defs, const ProgressCallback& progress);
@@ -217,8 +220,9 @@ class DbaseTable {
     countedUpTo_ = 0;
     deletedSoFar_.clear();
   }
-  // Takes the new .dbf (locked alone before it was put in place) and opens the new family.
-  void reopenAfterReplace(PosixFile next);
+  // Takes the new .dbf (locked alone before it was put in place), opens the new family and orders it by the
+  // tag `order` (taken before the old index was let go; "" for physical order).
+  void reopenAfterReplace(PosixFile next, const std::string& order);
   PosixFile newTableFile();
 
   bool open_ = false;

@@ -171,11 +171,14 @@ DbfHeader readDbfHeader(const PosixFile& file) {
     fail(ErrorCode::HeaderCorrupt, what + ": record length " + std::to_string(h.recordLength) +
                                        " differs from the field widths (" + std::to_string(offset) + ")");
   std::uint64_t needed = h.headerLength + static_cast<std::uint64_t>(h.recordCount) * h.recordLength;
-  if (needed > fileSize)
-    fail(ErrorCode::FileCorrupt, what + ": header names " + std::to_string(h.recordCount) +
-                                     " records but the file holds " +
-                                     std::to_string((fileSize - h.headerLength) / h.recordLength));
+  if (needed > fileSize) fail(ErrorCode::FileCorrupt, recordsCutShort(what, h, fileSize));
   return h;
+}
+
+std::string recordsCutShort(const std::string& what, const DbfHeader& header, std::uint64_t fileSize) {
+  const std::uint64_t held = fileSize > header.headerLength ? (fileSize - header.headerLength) / header.recordLength : 0;
+  return what + ": header names " + std::to_string(header.recordCount) + " records but the file holds " +
+         std::to_string(held);
 }
 
 DbfHeader makeDbfHeader(const std::vector<FieldDef>& fields, int level, std::uint8_t languageDriver) {

@@ -46,6 +46,10 @@ struct DbfHeader {
 // the file and the fault.
 DbfHeader readDbfHeader(const PosixFile& file);
 
+// The message of a table whose file ends before the records its header counts: "<file>: header names <n>
+// records but the file holds <m>".
+std::string recordsCutShort(const std::string& what, const DbfHeader& header, std::uint64_t fileSize);
+
 // Builds a header for new field definitions (checks names, types and widths; InvalidParameter otherwise).
 DbfHeader makeDbfHeader(const std::vector<FieldDef>& fields, int level, std::uint8_t languageDriver);
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/files/file_owner.h"
+
 namespace harvelo::tablekeeper {
 
 namespace fs = std::filesystem;
@@ -27,7 +29,14 @@ class ReplacementFile {
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) ioFailure(target_, "cannot create a file in " + folder.string(), errno);
     temp_ = pattern;
-    ::fchmod(fd_, 0644);
+    // A file written over keeps its owner, group and permissions; a new one gets what the umask leaves of 0666.
+    struct stat existing {};
+    mode_t mode = modeForNewFile();
+    if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+      keepOwnerAndGroup(fd_, existing);
+      mode = existing.st_mode & 07777;
+    }
+    if (::fchmod(fd_, mode) != 0) ioFailure(target_, "set the permissions", errno);
   }
   ~ReplacementFile() {
     if (fd_ >= 0) ::close(fd_);

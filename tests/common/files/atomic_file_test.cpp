@@ -133,26 +133,32 @@ TEST(AtomicFile, KeepsOwnerAndGroupWhereTheWriterMaySetThem) {
 }
 
 // A write stopped before its rename leaves its temporary file (a full copy); the next write of the same file
-// removes it, but not one that a running write holds, nor those of other files.
+// removes it, but not one that a running write holds, nor those of other files, nor a file of the user's
+// whose name merely looks like one (".harvelo.ini.backup": a dot, the name, a dot, six characters).
 TEST(AtomicFile, TemporaryFilesLeftByStoppedWritesAreRemoved) {
   test::TempDir dir;
   const fs::path file = dir / "harvelo.ini";
   writeFileAtomically(file, "first");
-  for (const char* name : {".harvelo.ini.Ab12Cd", ".harvelo.ini.XyZ987", ".other.ini.Ab12Cd", ".harvelo.ini.short"}) {
-    std::ofstream(dir / name) << "[Defaults]\nDBPW=ABCDEF\n";
-  }
-  UniqueFd writing(::open((dir / ".harvelo.ini.XyZ987").c_str(), O_RDONLY));
+  const char* leftOver = ".harvelo.ini.harvelo-save-Ab12Cd.tmp";
+  const char* held = ".harvelo.ini.harvelo-save-XyZ987.tmp";
+  const char* users[] = {".other.ini.harvelo-save-Ab12Cd.tmp", ".harvelo.ini.harvelo-save-short.tmp",
+                         ".harvelo.ini.backup", ".harvelo.ini.Ab12Cd", ".harvelo.ini.harvelo-save-Ab12Cd.txt"};
+  for (const char* name : {leftOver, held}) std::ofstream(dir / name) << "[Defaults]\nDBPW=ABCDEF\n";
+  for (const char* name : users) std::ofstream(dir / name) << "mine\n";
+  UniqueFd writing(::open((dir / held).c_str(), O_RDONLY));
   ASSERT_EQ(::flock(writing.get(), LOCK_EX), 0);
 
   writeFileAtomically(file, "second");
-  EXPECT_FALSE(fs::exists(dir / ".harvelo.ini.Ab12Cd"));
-  EXPECT_TRUE(fs::exists(dir / ".harvelo.ini.XyZ987"));
-  EXPECT_TRUE(fs::exists(dir / ".other.ini.Ab12Cd"));
-  EXPECT_TRUE(fs::exists(dir / ".harvelo.ini.short"));
+  EXPECT_FALSE(fs::exists(dir / leftOver));
+  EXPECT_TRUE(fs::exists(dir / held));
+  for (const char* name : users) EXPECT_EQ(readAll(dir / name), "mine\n") << name;
   writing.reset();
   removeStaleTemporaryFiles(file);
-  EXPECT_FALSE(fs::exists(dir / ".harvelo.ini.XyZ987"));
+  EXPECT_FALSE(fs::exists(dir / held));
   EXPECT_EQ(readAll(file), "second");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1 + std::size(users));  // no temporary file of the writes is left
 }
 
 }  // namespace

@@ -185,6 +185,36 @@ TEST(IniWriteFiles, BatchWritesOnceAndReadsSeeThePendingValues) {
   EXPECT_EQ(ini.readInteger("Quelle", "Anzahl", 0), 1);
 }
 
+// A batch begun from a text replaces the file whatever it held (here a picture's bytes with a BOM-less text
+// after them), keeps the text's lines and line ending, and writes no byte-order mark of the file replaced.
+TEST(IniWriteFiles, BatchFromTextReplacesTheWholeFile) {
+  TempDir dir;
+  const auto path = dir / "copy.ini";
+  writeBytes(path, std::string("\xEF\xBB\xBF[Old]\nkept=no\n\x89PNG\r\n\x1a\n\0\0", 30));
+  IniFile ini(path);
+  ini.beginBatchFromText("; job\r\n[Quelle]\r\nq1=name\r\n");
+  EXPECT_FALSE(ini.valueExists("Old", "kept"));
+  ini.writeString("Quelle", "Anzahl", "1");
+  EXPECT_EQ(ini.text(), "; job\r\n[Quelle]\r\nq1=name\r\nAnzahl=1\r\n");
+  ini.commitBatch();
+  EXPECT_EQ(readBytes(path), "; job\r\n[Quelle]\r\nq1=name\r\nAnzahl=1\r\n");
+  EXPECT_EQ(IniFile(dir / "missing.ini").text(), "");
+}
+
+// Values longer than the Windows readers' 2047 characters come back whole where a program asks for that.
+TEST(IniWriteFiles, WholeValuesOnRequest) {
+  TempDir dir;
+  const std::string path3000(3000, 'p');
+  writeBytes(dir / "job.ini", "[LDS]\npath=" + path3000 + "\n");
+  IniFile cut(dir / "job.ini");
+  EXPECT_EQ(cut.readString("LDS", "path", "").size(), IniFile::kMaxValueLength);
+  IniFile whole(dir / "job.ini");
+  whole.setMaxValueLength(IniFile::kWholeValues);
+  EXPECT_EQ(whole.readString("LDS", "path", ""), path3000);
+  whole.beginBatch();
+  EXPECT_EQ(whole.readString("LDS", "path", ""), path3000);
+}
+
 TEST(IniWriteFiles, AnotherWriterBetweenTwoWritesIsKept) {
   TempDir dir;
   const auto path = dir / "job.ini";

@@ -212,6 +212,63 @@ TEST(PgConnection, StatementsSentAheadArePreparedOnTheWay) {
   EXPECT_EQ(database.scalar("select string_agg(k || '=' || v, ',' order by k) from t"), "1=one,3=three");
 }
 
+// Ten runs of ten rows each, all sent before the first answer is read. Each run is committed when its
+// result arrives (another connection sees it); a run that fails (refused by a trigger, or its connection
+// ended) takes no effect, and neither do the runs sent after it. The connection is usable afterwards.
+TEST(PgConnection, RunsInTurnStopAtTheFirstFailure) {
+  REQUIRE_PG();
+  struct Case {
+    const char* name;
+    const char* onRow57;  // what the trigger does when row 57 is changed
+    const char* error;
+  };
+  for (const Case& c : {Case{"none", "null", ""}, Case{"refused", "raise exception 'row 57 is kept'", "row 57 is kept"},
+                        Case{"connection ended", "perform pg_terminate_backend(pg_backend_pid())", "terminat"}}) {
+    SCOPED_TRACE(c.name);
+    PgTestDatabase database;
+    database.exec(std::string("create table t (k int primary key, v text);"
+                              "insert into t select i, 'a' from generate_series(1, 100) i;"
+                              "create function guard() returns trigger language plpgsql as $$ begin "
+                              "if new.k = 57 then ") +
+                  c.onRow57 + "; end if; return new; end $$;"
+                              "create trigger t_guard before update on t for each row execute function guard();");
+    PgConnection connection(pgSettingsOf(database));
+    int group = 0;
+    std::vector<std::string> committed;
+    const auto next = [&group](harvelo::db::PgParams& params) {
+      if (group == 10) return false;
+      ++group;
+      params = {std::to_string(group * 10 - 10), "b"};
+      return true;
+    };
+    const auto run = [&] {
+      connection.execInTurn("update t set v = $2 where k > $1::int and k <= $1::int + 10", next,
+                            [&](const harvelo::db::PgResult& result) {
+                              const int seen = std::stoi(database.scalar("select count(*) from t where v = 'b'"));
+                              const bool runCommitted = seen >= 10 * static_cast<int>(committed.size() + 1);
+                              committed.push_back(std::to_string(result.affectedRows()) +
+                                                  (runCommitted ? " committed" : " not committed"));
+                            });
+    };
+    if (*c.error == '\0') {
+      run();
+      EXPECT_EQ(committed, std::vector<std::string>(10, "10 committed"));
+    } else {
+      try {
+        run();
+        ADD_FAILURE() << "no failure";
+      } catch (const PgError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(group, 10);  // all sent before the failure was known
+      EXPECT_EQ(committed, std::vector<std::string>(5, "10 committed"));
+      EXPECT_EQ(database.scalar("select string_agg(distinct v, ',') from t where k > 50"), "a");
+    }
+    EXPECT_FALSE(connection.inFailedTransaction());
+    EXPECT_EQ(connection.query("select count(*) from t where v = 'b'").text(0, 0), *c.error ? "50" : "100");
+  }
+}
+
 TEST(PgConnection, AffectedRowsOfStatements) {
   REQUIRE_PG();
   PgTestDatabase database;

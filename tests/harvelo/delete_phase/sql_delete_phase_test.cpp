@@ -144,6 +144,46 @@ TEST_F(PostgresDeletePhase, TextRowIdentifiers) {
   EXPECT_EQ(Remaining(), std::string(kRemaining) + ",s,3 }=");
 }
 
+// 20,000 more rows, their identifiers with gaps, about half of them to be deleted and a third to be reset,
+// between rows of other sources, without source, and with other markers: the phase leaves the rows that the
+// two plain statements (one delete, one reset) leave in a copy of the table, and reports their counts.
+TEST_F(PostgresDeletePhase, ManyRowsEndAsOnePlainDeleteAndResetLeaveThem) {
+  for (const std::string id : {"uid", "schluessel"}) {
+    SCOPED_TRACE(id);
+    Start("ID=" + id + "\n");
+    database_->exec(
+        "insert into phone (schluessel, name, merker, quelle) select 'k' || i, 'Name ' || i, "
+        "case when i % 13 = 0 then null when i % 17 = 0 then 'nicht_lX' when i % 19 = 0 then 'xnicht_l' "
+        "when i % 3 = 0 then 'nicht_l' else '' end, "
+        "case when i % 7 = 0 then 'Andere' when i % 11 = 0 then 'MÜLLER-QUELLE' when i % 23 = 0 then null "
+        "else 'Müller-Quelle' end from generate_series(1, 24000) i;"
+        "delete from phone where uid % 6 = 5 and schluessel like 'k%';"
+        "create table expected as select * from phone;");
+    const std::string scope = " and upper(quelle) = upper('Müller-Quelle')";
+    const std::string deleted = database_->scalar(
+        "with d as (delete from expected where merker not like 'nicht_l%'" + scope + " returning 1) "
+        "select count(*) from d");
+    const std::string reset = database_->scalar(
+        "with u as (update expected set merker = '' where merker = 'nicht_l'" + scope + " returning 1) "
+        "select count(*) from u");
+    ASSERT_GT(std::stoi(deleted), 9000);
+    ASSERT_GT(std::stoi(reset), 4000);
+
+    DeletePhase(job());
+
+    EXPECT_EQ(database_->scalar("select count(*) from (select * from phone except all select * from expected) x"), "0");
+    EXPECT_EQ(database_->scalar("select count(*) from (select * from expected except all select * from phone) x"), "0");
+    EXPECT_EQ(std::to_string(job().FDeletedCount), deleted);
+    EXPECT_EQ(job().FErrorCount, 0);
+    EXPECT_FALSE(job().FHadErrors);
+    EXPECT_TRUE(test::ContainsRun(Log(), {"(inf): Delete no longer existing records",
+                                          "(inf): " + deleted + " records deleted", "(inf): Resetting reminder fields",
+                                          "(inf): " + reset + " reminder fields resetted"}));
+    EXPECT_EQ(started_->ui().statusPanels[0], reset);
+    EXPECT_EQ(started_->ui().statusPanels[1], "Deleting no longer existing records finished");
+  }
+}
+
 TEST_F(PostgresDeletePhase, FailingStatementsEndTheirRepetitionAndCountAsErrors) {
   Start("Merkerfeld=merkmal\n");
   job().FDeletedCount = 7;

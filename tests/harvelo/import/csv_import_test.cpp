@@ -1,11 +1,15 @@
 // The CSV import into a real dBase staging table: records, phone rules, log lines, indexes, line ends.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "common/ini/ini_file.h"
 #include "db/dataset/dataset.h"
 #include "import_fixture.h"
+#include "platform/dbase/table_files.h"
 
 namespace harvelo::test {
 namespace {
@@ -177,6 +181,48 @@ TEST(CsvImport, FailedLinesAreLoggedAndSkipped) {
   WriteFile(csv, "ok1;1\nok2;2\n");
   job.Import();
   EXPECT_EQ(job.job().FImportIncomplete, "");
+}
+
+// A NUL character inside a value (trimmed away at its ends) is refused like any value the table cannot store:
+// the line fails naming its line and column, and its record stays out of the staging table.
+TEST(CsvImport, NulCharacterInAValueFailsItsLine) {
+  TempDir dir;
+  const fs::path csv = dir / "nul.csv";
+  WriteFile(csv, std::string("ok1;1\nNa\0me150;2\nok3;3\0\nok4;4\0x\n", 32));
+  ImportJob job(CsvSection(csv, "NAME=1\nVORNAME=2\n"), {"/AUTO"});
+  job.Import();
+  const auto rows = ReadRows(job.staging(), {"NAME", "VORNAME"});
+  EXPECT_EQ(rows, (std::vector<Row>{{{"NAME", "ok1"}, {"VORNAME", "1"}}, {{"NAME", "ok3"}, {"VORNAME", "3"}}}))
+      << job.log();
+  const std::string log = job.log();
+  for (const std::string& failure : {csv.string() + ", line 2: column 1", csv.string() + ", line 4: column 2"}) {
+    EXPECT_NE(log.find("(err): CSV file " + failure + " holds a NUL character, which a phone book cannot store"),
+              std::string::npos)
+        << log;
+  }
+  EXPECT_EQ(job.job().FImportIncomplete, "2 lines of the CSV file were not imported");
+}
+
+// The index file is dropped and built anew: it keeps its own owner, group and bits, not the table's.
+TEST(CsvImport, RebuiltIndexFileKeepsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving files to other owners needs root";
+  TempDir dir;
+  const fs::path csv = dir / "a.csv";
+  WriteFile(csv, "a\nb\n");
+  ImportJob job(CsvSection(csv, "NAME=1\n"));
+  const fs::path mdx = dbase::familyPath(job.staging(), "mdx");
+  const uid_t nobody = 65534, daemon = 1;
+  ASSERT_EQ(::chown(job.staging().c_str(), nobody, nobody), 0);
+  ASSERT_EQ(::chown(mdx.c_str(), daemon, daemon), 0);
+  ASSERT_EQ(::chmod(mdx.c_str(), 0640), 0);
+  job.Import();
+  struct stat after {};
+  ASSERT_EQ(::stat(mdx.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, daemon);
+  EXPECT_EQ(after.st_gid, daemon);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(IndexesOf(job.staging()).size(), 2u);
+  EXPECT_EQ(ReadColumn(job.staging(), "NAME"), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(CsvImport, MissingFileKeepsThePreviousStagingData) {

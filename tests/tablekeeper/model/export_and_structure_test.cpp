@@ -1,9 +1,14 @@
 // The ASCII export's bytes, the structure listing and its printed lines, and the progress component.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "dbase_test_support.h"
 #include "platform/dbase/table_operations.h"
 #include "platform/tables/table_error.h"
+#include "tablekeeper/ascii_import/model/result_table.h"
 #include "tablekeeper/model/db_progress.h"
 #include "tablekeeper/model/main_frame_model.h"
 #include "tablekeeper/model/structure_listing.h"
@@ -16,6 +21,17 @@ namespace {
 namespace fs = std::filesystem;
 using harvelo::test::TempDir;
 using test::ScriptedUi;
+
+// The import's questions: never asked here.
+class NoQuestions : public ImportQuestions {
+ public:
+  MismatchAnswer askTypeMismatch() override {
+    ADD_FAILURE() << "type question";
+    return MismatchAnswer::Cancel;
+  }
+  bool confirmReplace(const fs::path&) override { return false; }
+  void showProgress(int) override {}
+};
 
 class ExportTest : public ::testing::Test {
  protected:
@@ -88,6 +104,34 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenFailsAndLeavesNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
 }
 
+// A new export file gets what the umask leaves of 0666; a file written over keeps its owner, group and mode.
+TEST_F(ExportTest, ExportFilesArePrivateWhereTheUserWantsThem) {
+  const mode_t before = ::umask(077);
+  exported(false, false);
+  ::umask(before);
+  struct stat created {};
+  ASSERT_EQ(::stat((dir_ / "out.txt").c_str(), &created), 0);
+  EXPECT_EQ(created.st_mode & 07777, 0600u);
+
+  exported(false, false);  // under the usual umask 022 a new file would be 0644; this one was there
+  ASSERT_EQ(::stat((dir_ / "out.txt").c_str(), &created), 0);
+  EXPECT_EQ(created.st_mode & 07777, 0600u);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+  const passwd* nobody = ::getpwnam("nobody");
+  const group* nogroup = ::getgrnam("nogroup");
+  ASSERT_TRUE(nobody && nogroup);
+  ASSERT_EQ(::chown((dir_ / "out.txt").c_str(), nobody->pw_uid, nogroup->gr_gid), 0);
+  ASSERT_EQ(::chmod((dir_ / "out.txt").c_str(), 0640), 0);
+  const std::string text = exported(false, false);
+  EXPECT_NE(text.find("Zander"), std::string::npos);
+  struct stat replaced {};
+  ASSERT_EQ(::stat((dir_ / "out.txt").c_str(), &replaced), 0);
+  EXPECT_EQ(replaced.st_mode & 07777, 0640u);
+  EXPECT_EQ(replaced.st_uid, nobody->pw_uid);
+  EXPECT_EQ(replaced.st_gid, nogroup->gr_gid);
+}
+
 // The quoted CSV form is read back whole by another CSV reader (python3's csv module): a quote inside a value
 // is doubled, a line break stays inside the quotes.
 TEST_F(ExportTest, QuotedCsvIsReadBackWholeByAnotherCsvReader) {
@@ -112,6 +156,52 @@ TEST_F(ExportTest, QuotedCsvIsReadBackWholeByAnotherCsvReader) {
 ["Zander", "V3", "0711 3", "70003", "Memo Zander"]
 []
 )") << text;
+}
+
+// The quoted CSV the export writes comes back whole through the ASCII import: doubled quotes, semicolons,
+// commas, memo line breaks and leading zeros; the records (and the start line's count) are the table's
+// records, not the file's lines; the import adds no record for the export's last empty line. Both tables
+// are read by dbfread.
+TEST_F(ExportTest, QuotedCsvComesBackWholeThroughTheAsciiImport) {
+  dbase::createTable(dir_ / "werte.dbf", {{"NAME", 'C', 30, 0},
+                                          {"FIRMA", 'C', 40, 0},
+                                          {"NOTIZ", 'M', 10, 0},
+                                          {"TELEFON", 'C', 15, 0},
+                                          {"PLZ", 'N', 5, 0}});
+  {
+    auto t = tables::openTable(dir_ / "werte.dbf", tables::Access::Exclusive);
+    const std::vector<std::vector<std::string>> rows{
+        {"sagt \"Hallo\"; geht", "Müller; Söhne, GmbH", "Zeile 1\r\nZeile 2; \"zitiert\"\nZeile 3", "0301234567",
+         "70173"},
+        {"\"", "a,b", "1;\"zwei\r\nZeilen\"", "01099", "1"},
+        {"Ende\"\"", "\"\"x\"\"", "", "089 1234", "0"}};
+    for (const auto& row : rows) {
+      t->append();
+      for (std::size_t i = 0; i < row.size(); ++i)
+        if (!row[i].empty()) t->setText(i, row[i]);
+      t->post();
+    }
+    t->close();
+  }
+  model_.FileListBoxesChange("werte.dbf");
+  exported(true, true);
+
+  ImportWizardModel wizard;
+  wizard.loadFile(dir_ / "out.txt");
+  EXPECT_EQ(wizard.proposedFormat(), FileFormat::Delimited);
+  wizard.delimiters().comma = true;
+  wizard.delimiters().firstRowNames = true;
+  EXPECT_EQ(wizard.lines().size(), 4u);  // the header and three records, on eight lines
+  wizard.BuildTypeGrid();
+  NoQuestions questions;
+  ASSERT_TRUE(CreateResultTable(wizard, questions, dir_ / "zurueck.dbf"));
+  const std::string fields = "NAME,FIRMA,NOTIZ,TELEFON,PLZ";
+  const std::string original = dbase::test::dbfreadRows(dir_ / "werte.dbf", fields);
+  EXPECT_EQ(dbase::test::dbfreadRows(dir_ / "zurueck.dbf", fields), original);
+  EXPECT_NE(original.find("sagt \"Hallo\"; geht|Müller; Söhne, GmbH|Zeile 1\r\nZeile 2; \"zitiert\"\nZeile 3"),
+            std::string::npos)
+      << original;
+  EXPECT_NE(original.find("|0301234567|70173"), std::string::npos) << original;
 }
 
 TEST(ExportLineTest, Quoting) {

@@ -266,6 +266,33 @@ TEST_F(FileCommandsTest, EmptyKeepsTheStructure) {
   EXPECT_EQ(dbase::test::perlTagEntries(dir_ / "telefon.mdx", "NAME").size(), 1u);
 }
 
+// The order chosen in the index list holds after a pack and an empty: the grid, the record numbers and a
+// following export go by it.
+TEST_F(FileCommandsTest, PackAndEmptyKeepTheChosenOrder) {
+  model_.IndexComboChange("NAME");
+  model_.PackBtnClick();
+  EXPECT_EQ(model_.IndexItems()[static_cast<std::size_t>(model_.IndexItemIndex())], "NAME");
+  EXPECT_EQ(model_.Table1()->indexName(), "NAME");
+  EXPECT_EQ(column(), "Abel,Berg,Kurz,Meier,Zander,");
+  ui_.fileAnswers = {dir_ / "export.txt"};
+  model_.ExportbtnClick();
+  const std::string exported = test::readFile(dir_ / "export.txt");
+  EXPECT_EQ(exported.substr(0, exported.find('\t', exported.find('\n'))), "NAME\tVORNAME\tTELEFON\tPLZ\tINFO\r\nAbel");
+  EXPECT_LT(exported.find("\nBerg\t"), exported.find("\nMeier\t"));
+
+  model_.LeerenClick();
+  EXPECT_EQ(model_.Table1()->indexName(), "NAME");
+  model_.Navigate([](RecordWindow& w) {
+    for (const char* name : {"Zeller", "Adam"}) {
+      w.insert();
+      w.setValue(0, name);
+      w.post();
+    }
+  });
+  model_.Navigate([](RecordWindow& w) { w.first(); });
+  EXPECT_EQ(column(), "Adam,Zeller,");
+}
+
 TEST_F(FileCommandsTest, StructureButtonClosesTheTable) {
   model_.StrukturbtnClick();
   EXPECT_EQ(model_.Table1(), nullptr);

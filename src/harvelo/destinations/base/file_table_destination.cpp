@@ -32,18 +32,24 @@ void CheckIndexBeginsWithKey(engine::Job& job, const db::TableDataSet& table, st
                      "the old ones");
 }
 
+// The table was opened before the lock was taken, perhaps while another run still wrote it: once the lock is
+// held, the table is read again (header, index and records), so that every lookup of the run sees the table
+// as the other run left it.
 class FileRunLock : public RunLock {
  public:
-  explicit FileRunLock(std::filesystem::path file) : file_(std::move(file)) {}
+  FileRunLock(std::filesystem::path file, db::TableDataSet& table) : file_(std::move(file)), table_(table) {}
   bool TryTake() override {
     lock_ = FileByteLock::tryLock(file_, FileByteLock::kRunLockByte);
-    return lock_.has_value();
+    if (!lock_) return false;
+    if (table_.isOpen()) table_.refresh();
+    return true;
   }
   void Release() noexcept override { lock_.reset(); }
   std::string Name() const override { return file_.string(); }
 
  private:
   std::filesystem::path file_;
+  db::TableDataSet& table_;
   std::optional<FileByteLock> lock_;
 };
 
@@ -81,11 +87,11 @@ std::string FileTableDestination::Caption(const engine::Job& job) const {
 }
 
 std::unique_ptr<RunLock> FileTableDestination::Lock(engine::Job& job) {
-  const db::TableDataSet* table = Table(job);
+  db::TableDataSet* table = Table(job);
   if (table == nullptr) return nullptr;
   std::optional<std::filesystem::path> file = LockFile(*table);
   if (!file) return nullptr;
-  return std::make_unique<FileRunLock>(std::move(*file));
+  return std::make_unique<FileRunLock>(std::move(*file), *table);
 }
 
 void FileTableDestination::AfterRecordLoop(engine::Job& job) {

@@ -8,7 +8,8 @@ namespace harvelo::destinations {
 class RunLock {
  public:
   virtual ~RunLock() = default;
-  // True when the lock is now held.
+  // True when the lock is now held; the destination then shows what the run before left (a table a run
+  // opened before it got the lock is read again).
   virtual bool TryTake() = 0;
   // Lets go of a held lock; a lost connection has let go of it already. Never throws.
   virtual void Release() noexcept = 0;

@@ -45,7 +45,9 @@ void CountBatchFailure(engine::Job& job, const std::exception& e) {
 // Reads the identifiers of the rows the task works on once, then changes them in groups of at most
 // kBatchRows, one statement per group; each statement checks the task's condition again. The work is linear
 // in the rows: the rows are found by their identifiers, not by a scan past the rows that earlier groups
-// changed. A failure ends the task (CountBatchFailure). Returns the rows affected in all.
+// changed. The statements go one after the other, each committed before the next runs, but sent ahead
+// (PgConnection::execInTurn), so that the server need not wait for the client between them. A failure ends
+// the task (CountBatchFailure). Returns the rows affected in all.
 std::int64_t RunBatches(engine::Job& job, const BatchTask& task,
                         const std::function<void(std::int64_t total)>& showTotal) {
   db::PgConnection& connection = *job.Data.PSQLDatabase1;
@@ -57,26 +59,32 @@ std::int64_t RunBatches(engine::Job& job, const BatchTask& task,
     CountBatchFailure(job, e);
     return 0;
   }
-  db::PgParams params = PgParamsOf(task.change);
+  const db::PgParams params = PgParamsOf(task.change);
   std::vector<std::string_view> group;
   group.reserve(kBatchRows);
   std::int64_t total = 0;
   const int rows = ids.rowCount();
-  for (int row = 0; row < rows;) {
+  int row = 0;
+  const auto nextGroup = [&](db::PgParams& groupParams) {
     group.clear();
-    for (; row < rows && group.size() < static_cast<std::size_t>(kBatchRows); ++row) {
-      if (!ids.isNull(row, 0)) group.push_back(ids.text(row, 0));
+    while (group.empty() && row < rows) {
+      for (; row < rows && group.size() < static_cast<std::size_t>(kBatchRows); ++row) {
+        if (!ids.isNull(row, 0)) group.push_back(ids.text(row, 0));
+      }
     }
-    if (group.empty()) continue;
-    params[0] = db::PgParam(db::pgArrayLiteral(group));
-    try {
-      total += connection.queryPrepared(task.change.sql, params).affectedRows();
-    } catch (const std::exception& e) {
-      CountBatchFailure(job, e);
-      break;
-    }
-    showTotal(total);
-    job.Ui().ProcessPendingMessages();
+    if (group.empty()) return false;
+    groupParams = params;
+    groupParams[0] = db::PgParam(db::pgArrayLiteral(group));
+    return true;
+  };
+  try {
+    connection.execInTurn(task.change.sql, nextGroup, [&](const db::PgResult& result) {
+      total += result.affectedRows();
+      showTotal(total);
+      job.Ui().ProcessPendingMessages();
+    });
+  } catch (const std::exception& e) {
+    CountBatchFailure(job, e);
   }
   return total;
 }

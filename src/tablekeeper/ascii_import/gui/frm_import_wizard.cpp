@@ -1,5 +1,7 @@
 #include "tablekeeper/ascii_import/gui/frm_import_wizard.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -190,10 +192,14 @@ QWidget* TfrmImportWizard::buildFormatPage() {
   layout->addWidget(filePreview_, 1);
 
   connect(delimited_, &QRadioButton::toggled, this, [this](bool on) {
-    if (on) model_.setFormat(FileFormat::Delimited);
+    if (!on) return;
+    model_.setFormat(FileFormat::Delimited);
+    ShowRecords();
   });
   connect(fixed_, &QRadioButton::toggled, this, [this](bool on) {
-    if (on) model_.setFormat(FileFormat::FixedWidth);
+    if (!on) return;
+    model_.setFormat(FileFormat::FixedWidth);
+    ShowRecords();
   });
   connect(startLine_, &QSpinBox::valueChanged, this, [this](int value) { model_.setStartLine(value); });
   return page;
@@ -342,20 +348,31 @@ QWidget* TfrmImportWizard::buildTypePage() {
 
 void TfrmImportWizard::LoadFile(const std::filesystem::path& file, const std::string& applicationTitle) {
   model_.loadFile(file);
-  fileModel_->reload();
-  int lines = static_cast<int>(model_.lines().size());
-  startLine_->setRange(0, std::max(lines, 1));
+  {
+    QSignalBlocker blockDelimited(delimited_), blockFixed(fixed_);
+    if (model_.proposedFormat() == FileFormat::Delimited)
+      delimited_->setChecked(true);
+    else
+      fixed_->setChecked(true);
+  }
+  ShowRecords();
   startLine_->setValue(1);
-  if (model_.proposedFormat() == FileFormat::Delimited)
-    delimited_->setChecked(true);
-  else
-    fixed_->setChecked(true);
   proposal_->setText(q(model_.proposalText(applicationTitle)));
   previewLabel_->setText(q("Vorschau von " + model_.fileName()));
+}
+
+void TfrmImportWizard::ShowRecords() {
+  fileModel_->reload();
+  const int records = static_cast<int>(model_.lines().size());
+  {
+    QSignalBlocker block(startLine_);
+    startLine_->setRange(0, std::max(records, 1));
+    startLine_->setValue(std::clamp(model_.startLine(), 0, std::max(records, 1)));
+  }
   QFontMetrics metrics(filePreview_->font());
-  filePreview_->setColumnWidth(0, metrics.horizontalAdvance(QString::number(lines)) + 10);
+  filePreview_->setColumnWidth(0, metrics.horizontalAdvance(QString::number(records)) + 10);
   int widest = 0;
-  for (int i = 0; i < lines && i < 2000; ++i)
+  for (int i = 0; i < records && i < 2000; ++i)
     widest = std::max(widest, metrics.horizontalAdvance(fileModel_->data(fileModel_->index(i, 1), Qt::DisplayRole).toString()));
   filePreview_->setColumnWidth(1, widest + 10);
 }
@@ -415,6 +432,7 @@ void TfrmImportWizard::ChangeDelimiterClick(QObject* sender) {
 
 void TfrmImportWizard::BuildDelimitedPreview() {
   readDelimiterControls();
+  ShowRecords();  // another qualifier takes the lines together into other records
   fieldModel_->setRows(model_.delimitedPreview());
   sizeColumns(fieldPreview_, fieldModel_, 16);
 }

@@ -70,6 +70,9 @@ class TfrmImportWizard : public QDialog {
   QWidget* buildDelimiterPage();
   QWidget* buildColumnPage();
   QWidget* buildTypePage();
+  // The first page's preview and the start line's range follow the records of the file (a line break
+  // inside a quoted value keeps its record together).
+  void ShowRecords();
   void readDelimiterControls();
   void writeDelimiterControls();
   void BuildDelimitedPreview();

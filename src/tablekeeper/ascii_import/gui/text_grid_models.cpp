@@ -12,6 +12,17 @@ constexpr std::size_t kMeasuredRows = 2000;
 
 QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
+// A record or value as a grid cell shows it: a line break inside it (a quoted value's) as one arrow.
+QString shown(std::string_view text) {
+  QString out = q(text);
+  if (out.contains('\r') || out.contains('\n')) {
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\u21B5"));
+    out.replace('\r', QChar(0x21B5));
+    out.replace('\n', QChar(0x21B5));
+  }
+  return out;
+}
+
 }  // namespace
 
 FilePreviewModel::FilePreviewModel(const ImportWizardModel& model, QObject* parent)
@@ -31,7 +42,7 @@ int FilePreviewModel::columnCount(const QModelIndex& parent) const { return pare
 QVariant FilePreviewModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
   if (index.column() == 0) return index.row() + 1;
-  return q(model_.lines()[static_cast<std::size_t>(index.row())]);
+  return shown(model_.lines()[static_cast<std::size_t>(index.row())]);
 }
 
 FieldGridModel::FieldGridModel(const ImportWizardModel& model, bool typeGrid, QObject* parent)
@@ -71,7 +82,7 @@ QString FieldGridModel::widestText(int column) const {
   QString widest;
   const auto& r = rows();
   for (std::size_t i = 0; i < r.size() && i < kMeasuredRows; ++i) {
-    QString text = q(r[i][static_cast<std::size_t>(column - 1)]);
+    QString text = shown(r[i][static_cast<std::size_t>(column - 1)]);
     if (text.size() > widest.size()) widest = text;
   }
   if (typeGrid_ && column >= 1 && column <= model_.fieldColumns()) {
@@ -94,7 +105,7 @@ QVariant FieldGridModel::data(const QModelIndex& index, int role) const {
         return typeGrid_ ? static_cast<int>(model_.firstShownLine()) + dataRow + 1 : dataRow + 1;
       }
       if (dataRow < 0) return QString::fromStdString(model_.typeChoice(column));
-      return q(rows()[static_cast<std::size_t>(dataRow)][static_cast<std::size_t>(column - 1)]);
+      return shown(rows()[static_cast<std::size_t>(dataRow)][static_cast<std::size_t>(column - 1)]);
     }
     case Qt::FontRole: {
       if (!heading) return {};

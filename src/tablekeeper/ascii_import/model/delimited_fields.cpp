@@ -56,8 +56,12 @@ void DelimiterScanner::take(std::string_view& line, std::string& field) const {
     unsigned char c = static_cast<unsigned char>(line[i]);
     if (qualifier_[c]) {
       field.append(line.substr(start, i - start));
-      inQuotes = !inQuotes;
       start = i + 1;
+      if (inQuotes && i + 1 < size && line[i + 1] == line[i]) {
+        ++i;  // a doubled qualifier inside quotes is one qualifier character of the value
+      } else {
+        inQuotes = !inQuotes;
+      }
     } else if (!inQuotes && delimiter_[c]) {
       break;
     }
@@ -80,10 +84,16 @@ void DelimiterScanner::takeCharacters(std::string_view& line, std::string& field
     std::size_t n = frontLength(line);
     std::string_view c = line.substr(0, n);
     if (!inQuotes && isDelimiter(delimiters_, c)) break;
-    if (!qualifier.empty() && c == qualifier)
-      inQuotes = !inQuotes;
-    else
+    if (!qualifier.empty() && c == qualifier) {
+      if (inQuotes && line.substr(n, n) == qualifier) {
+        field.append(c);  // a doubled qualifier inside quotes is one qualifier character of the value
+        line.remove_prefix(n);
+      } else {
+        inQuotes = !inQuotes;
+      }
+    } else {
       field.append(c);
+    }
     line.remove_prefix(n);
   }
   if (!line.empty()) line.remove_prefix(frontLength(line));

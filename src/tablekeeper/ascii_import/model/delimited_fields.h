@@ -39,7 +39,8 @@ class DelimiterScanner {
  private:
   // Cuts the next field off the front of `line` (the field and the delimiter that ended it). With
   // ignoreConsecutive, delimiters in front of the field are dropped first. A qualifier character toggles
-  // "inside quotes" and is dropped; delimiters inside quotes belong to the field.
+  // "inside quotes" and is dropped; delimiters and line breaks inside quotes belong to the field, and two
+  // qualifiers in a row inside quotes are one qualifier character of the field (as CSV writers double it).
   void take(std::string_view& line, std::string& field) const;
   void takeCharacters(std::string_view& line, std::string& field) const;
 

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto file = harvelo::fuzz::workFolder() / "import.txt";
   harvelo::fuzz::writePart(file, &text);
   try {
-    const TextLines lines = readTextLines(file);
+    TextLines lines = readTextLines(file);
+    lines.groupRecords(delimited.qualifier);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       for (const auto& field : SplitDelimitedLine(delimited, lines[i])) lookAt(field);
       for (const auto& field : SplitFixedLine(fixed, lines[i])) lookAt(field);

@@ -28,6 +28,8 @@ void ImportWizardModel::loadLines(const std::vector<std::string>& lines, std::st
 
 void ImportWizardModel::loadLines(TextLines lines, std::string fileName) {
   lines_ = std::move(lines);
+  lines_.groupRecords({});
+  groupedBy_.clear();
   fileName_ = std::move(fileName);
   proposed_ = FileFormat::FixedWidth;
   for (std::size_t i = 0; i < lines_.size(); ++i)
@@ -43,20 +45,29 @@ void ImportWizardModel::loadLines(TextLines lines, std::string fileName) {
   columns_ = 0;
 }
 
+const TextLines& ImportWizardModel::lines() const {
+  const std::string by = format_ == FileFormat::Delimited ? delimiters_.qualifier : std::string();
+  if (by != groupedBy_) {
+    lines_.groupRecords(by);
+    groupedBy_ = by;
+  }
+  return lines_;
+}
+
 std::string ImportWizardModel::proposalText(const std::string& applicationTitle) const {
   return applicationTitle + " schlägt folgendes Format vor: " +
          (proposed_ == FileFormat::Delimited ? "Getrennt" : "Feste Breite");
 }
 
 void ImportWizardModel::setStartLine(int line) {
-  startLine_ = std::clamp(line, 0, static_cast<int>(std::max<std::size_t>(lines_.size(), 1)));
+  startLine_ = std::clamp(line, 0, static_cast<int>(std::max<std::size_t>(lines().size(), 1)));
 }
 
 std::size_t ImportWizardModel::firstShownLine() const {
-  return std::min(static_cast<std::size_t>(std::max(startLine_, 1) - 1), lines_.size());
+  return std::min(static_cast<std::size_t>(std::max(startLine_, 1) - 1), lines().size());
 }
 
-std::size_t ImportWizardModel::shownLineCount() const { return lines_.size() - firstShownLine(); }
+std::size_t ImportWizardModel::shownLineCount() const { return lines().size() - firstShownLine(); }
 
 void ImportWizardModel::applyOptions(TImportOptions options, const std::string& otherChar,
                                      const std::string& textQualifier) {
@@ -77,7 +88,7 @@ std::vector<GridRow> ImportWizardModel::splitShownLines(FileFormat format) const
   const std::vector<int> columns = SortedBreaks(breaks_);
   std::size_t widest = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::string_view line = lines_[firstShownLine() + i];
+    std::string_view line = lines()[firstShownLine() + i];
     rows[i].reserve(line.size(), widest);
     if (format == FileFormat::Delimited)
       scanner.split(line, rows[i]);

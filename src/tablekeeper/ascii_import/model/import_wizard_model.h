@@ -45,7 +45,10 @@ class ImportWizardModel {
   void loadLines(const std::vector<std::string>& lines, std::string fileName);
   void loadLines(TextLines lines, std::string fileName);
 
-  const TextLines& lines() const { return lines_; }
+  // The records of the file: for a delimited file with a text qualifier, a line break inside a quoted value
+  // stays in its record (the lines are taken together anew when the format or the qualifier changes);
+  // otherwise one record per line. Start line, previews and type grid count these records.
+  const TextLines& lines() const;
   const std::string& fileName() const { return fileName_; }
   // The guess: delimited when any line holds a comma, a semicolon, a blank or a TAB.
   FileFormat proposedFormat() const { return proposed_; }
@@ -55,7 +58,7 @@ class ImportWizardModel {
   FileFormat format() const { return format_; }
   void setFormat(FileFormat format) { format_ = format; }
 
-  // Start line S (1..N; 0 is taken as 1). The previews, the type grid and the import take lines S..N.
+  // Start line S (1..N; 0 is taken as 1). The previews, the type grid and the import take records S..N.
   int startLine() const { return startLine_; }
   void setStartLine(int line);
   std::size_t firstShownLine() const;  // index into lines()
@@ -89,7 +92,8 @@ class ImportWizardModel {
  private:
   std::vector<GridRow> splitShownLines(FileFormat format) const;
 
-  TextLines lines_;
+  mutable TextLines lines_;
+  mutable std::string groupedBy_;  // the qualifier the records of lines_ were taken together for
   std::string fileName_;
   FileFormat proposed_ = FileFormat::FixedWidth;
   FileFormat format_ = FileFormat::FixedWidth;

@@ -252,8 +252,8 @@ void FillResultTable(const ImportWizardModel& model, const ResultTablePlan& plan
       int percent = static_cast<int>((r - first) * 100 / std::max<std::size_t>(rows, 1));
       if (percent != shown) questions.showProgress(shown = percent);
       const auto& row = grid[r];
-      // The line of the text file this row came from.
-      std::size_t line = model.firstShownLine() + r + 1;
+      // The line of the text file on which this row's record begins.
+      std::size_t line = model.lines().lineNumberOf(model.firstShownLine() + r);
       out.begin();
       for (std::size_t i = 0; i < plan.fields.size(); ++i) {
         const ImportedField& f = plan.fields[i];

@@ -1,5 +1,6 @@
 #include "tablekeeper/ascii_import/model/text_lines.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "common/text/utf8.h"
@@ -28,20 +29,45 @@ TextLines readTextLines(const std::filesystem::path& file) {
   while (start < size) {
     std::size_t end = bytes.find_first_of("\r\n", start);
     if (end == std::string::npos) {
-      result.bounds_.emplace_back(start, size - start);
+      result.lines_.emplace_back(start, size - start);
       break;
     }
-    result.bounds_.emplace_back(start, end - start);
+    result.lines_.emplace_back(start, end - start);
     start = end + (bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n' ? 2 : 1);
   }
+  while (!result.lines_.empty() && result.lines_.back().second == 0) result.lines_.pop_back();
   result.text_ = std::move(bytes);
+  result.groupRecords({});
   return result;
 }
 
 TextLines::TextLines(const std::vector<std::string>& lines) {
   for (const auto& line : lines) {
-    bounds_.emplace_back(text_.size(), line.size());
+    lines_.emplace_back(text_.size(), line.size());
     text_ += line;
+    text_ += '\n';
+  }
+  groupRecords({});
+}
+
+void TextLines::groupRecords(std::string_view qualifier) {
+  bounds_.clear();
+  firstLine_.clear();
+  const char mark = qualifier.size() == 1 ? qualifier[0] : '\0';
+  for (std::size_t i = 0; i < lines_.size();) {
+    const std::size_t first = i;
+    bool open = false;
+    for (;;) {
+      if (mark) {
+        std::string_view line = std::string_view(text_).substr(lines_[i].first, lines_[i].second);
+        open ^= (std::count(line.begin(), line.end(), mark) & 1) != 0;
+      }
+      ++i;
+      if (!open || i == lines_.size()) break;
+    }
+    const std::size_t start = lines_[first].first;
+    bounds_.emplace_back(start, lines_[i - 1].first + lines_[i - 1].second - start);
+    firstLine_.push_back(first);
   }
 }
 

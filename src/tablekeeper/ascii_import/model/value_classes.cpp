@@ -7,6 +7,17 @@
 
 namespace harvelo::tablekeeper {
 
+namespace {
+
+// A number is never written with a leading zero: "0" followed by another digit (after an optional "-") is
+// a postcode, a telephone number or a key, which only a text keeps as it is.
+bool hasLeadingZero(std::string_view value) {
+  if (!value.empty() && value.front() == '-') value.remove_prefix(1);
+  return value.size() >= 2 && value[0] == '0' && value[1] >= '0' && value[1] <= '9';
+}
+
+}  // namespace
+
 ClassifiedValue ClassifyValue(std::string_view value) {
   bool digit = false, blankOrLetter = false;
   std::string_view first;       // the first separator
@@ -51,6 +62,8 @@ ClassifiedValue ClassifyValue(std::string_view value) {
   } else {
     result.valueClass = minus && point ? ValueClass::Float : ValueClass::Text;
   }
+  if ((result.valueClass == ValueClass::Integer || result.valueClass == ValueClass::Float) && hasLeadingZero(value))
+    result.valueClass = ValueClass::Text;
   return result;
 }
 

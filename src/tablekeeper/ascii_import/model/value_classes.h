@@ -17,7 +17,10 @@ struct ClassifiedValue {
 // Scans the value once: a digit somewhere, a blank or ASCII letter somewhere, and every other character a
 // separator (characters outside ASCII too). No digit, or a blank or letter: text. No separator: integer.
 // One distinct separator: text when it occurs twice and is not "/", else "-" integer, "." float, "/" date,
-// any other text. Several distinct separators: float when "-" and "." are among them, else text.
+// any other text. Several distinct separators: float when "-" and "." are among them, else text. A value
+// that would be a number but starts with "0" and another digit (after an optional "-": "01099", "0301234567")
+// is text, as no number is written so and only a text gives it back as it stands; "0", "0.5" and "-0.5" are
+// numbers.
 ClassifiedValue ClassifyValue(std::string_view value);
 
 // The class of a column: the first value's class; a later value of another class makes it float when the

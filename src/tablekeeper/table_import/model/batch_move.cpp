@@ -1,8 +1,13 @@
 #include "tablekeeper/table_import/model/batch_move.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
+#include "common/text/utf8.h"
 #include "platform/tables/table_error.h"
 
 namespace harvelo::tablekeeper {
@@ -34,6 +39,53 @@ std::vector<Pair> parseMapping(const std::vector<std::string>& lines, const tabl
   return pairs;
 }
 
+// A value as the closing message names it: its first characters, line breaks shown as blanks.
+std::string excerpt(std::string_view value) {
+  constexpr std::size_t kShown = 40;
+  std::string out(text::firstCharacters(value, kShown));
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  if (out.size() < value.size()) out += "...";
+  return out;
+}
+
+// A number text as the engines take it ("," accepted as the decimal point); nothing for any other text.
+std::optional<long double> numberValue(std::string text) {
+  if (text.find(',') != std::string::npos && text.find('.') == std::string::npos)
+    std::replace(text.begin(), text.end(), ',', '.');
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  long double value = std::strtold(begin, &end);
+  while (end && *end == ' ') ++end;
+  if (end == begin || *end != '\0' || errno == ERANGE) return std::nullopt;
+  return value;
+}
+
+// Whether the value the destination holds now is not the value given: a text cut to its field's width, a
+// number rounded to its field's decimals. Conversions that keep the value (a date written another way, 7
+// as 7.00) do not count.
+bool changedOnTheWay(const tables::FieldInfo& field, const std::string& given, const std::string& stored) {
+  switch (field.type) {
+    case tables::FieldType::String: {
+      std::string_view trimmed = given;
+      while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+      return stored != trimmed;
+    }
+    case tables::FieldType::Float:
+    case tables::FieldType::Integer:
+    case tables::FieldType::SmallInt:
+    case tables::FieldType::Word:
+    case tables::FieldType::Currency:
+    case tables::FieldType::Bcd:
+    case tables::FieldType::AutoIncrement: {
+      auto before = numberValue(given), after = numberValue(stored);
+      return before && after && *before != *after;
+    }
+    default: return false;
+  }
+}
+
 }  // namespace
 
 BatchMoveResult BatchMoveAppend(tables::Table& source, tables::Table& destination, const std::vector<std::string>& mapping,
@@ -46,6 +98,10 @@ BatchMoveResult BatchMoveAppend(tables::Table& source, tables::Table& destinatio
   auto note = [&](const std::string& why) {
     if (result.problems.size() < kProblemsKept) result.problems.push_back(why);
   };
+  struct CutValue {
+    std::string field, given, stored;
+  };
+  std::vector<CutValue> cut;  // of the record being appended
   const std::uint32_t total = std::max<std::uint32_t>(source.recordCount(), 1);
   std::uint32_t done = 0;
   int shown = -1;
@@ -54,6 +110,7 @@ BatchMoveResult BatchMoveAppend(tables::Table& source, tables::Table& destinatio
     if (progress && percent != shown && !progress(shown = percent, ""))
       throw tables::TableError(tables::code::kAborted, "import stopped after " + std::to_string(done) + " records");
     destination.append();
+    cut.clear();
     try {
       for (const auto& p : pairs) {
         if (source.isNull(p.source)) {
@@ -63,11 +120,22 @@ BatchMoveResult BatchMoveAppend(tables::Table& source, tables::Table& destinatio
             note("record " + std::to_string(done + 1) + ": " + *why + ", taken as empty");
           }
         } else {
-          destination.setText(p.destination, source.text(p.source));
+          std::string value = source.text(p.source);
+          destination.setText(p.destination, value);
+          const tables::FieldInfo& field = destination.fields()[p.destination];
+          if (field.binary()) continue;
+          std::string stored = destination.text(p.destination);
+          if (changedOnTheWay(field, value, stored)) cut.push_back({field.name, std::move(value), std::move(stored)});
         }
       }
       destination.post();
       ++result.appended;
+      // Counted once the record is in: the values of a skipped record were not stored at all.
+      for (const auto& c : cut) {
+        ++result.cut;
+        note("record " + std::to_string(done + 1) + ", field " + c.field + ": \"" + excerpt(c.given) +
+             "\" stored as \"" + excerpt(c.stored) + "\"");
+      }
     } catch (const tables::TableError& e) {
       destination.cancel();
       // A value the destination cannot take, or a key it holds already: the record is skipped.

@@ -17,16 +17,17 @@ std::vector<std::string> fieldNames(const tables::Table& table) {
 }  // namespace
 
 std::string ImportOutcomeText(const BatchMoveResult& result) {
-  if (result.skipped == 0 && result.unreadable == 0) return kImportDone;
+  if (ImportWhole(result)) return kImportDone;
   std::string text = "Fertig: " + std::to_string(result.appended) + " Datensätze übernommen";
   if (result.skipped > 0)
     text += ", " + std::to_string(result.skipped) +
             " Datensätze übersprungen (Schlüssel schon vorhanden oder Wert nicht umwandelbar)";
   if (result.unreadable > 0)
     text += ", " + std::to_string(result.unreadable) + " Werte nicht lesbar und leer übernommen";
+  if (result.cut > 0) text += ", " + std::to_string(result.cut) + " Werte länger als ihr Feld und gekürzt übernommen";
   text += ".";
   for (const auto& problem : result.problems) text += "\r" + problem;
-  if (result.skipped + result.unreadable > result.problems.size()) text += "\r...";
+  if (result.skipped + result.unreadable + result.cut > result.problems.size()) text += "\r...";
   return text;
 }
 
@@ -117,7 +118,7 @@ void ImportFormModel::Import(const tables::Progress& progress) {
   }
   ui_.SetBusy(false);
   ui_.SetProgressVisible(false);
-  if (result.skipped == 0 && result.unreadable == 0)
+  if (ImportWhole(result))
     ui_.ShowInformation(ImportOutcomeText(result));
   else
     ui_.ShowWarning(ImportOutcomeText(result));

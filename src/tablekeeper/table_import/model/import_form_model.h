@@ -70,8 +70,14 @@ class ImportFormModel {
   bool closeEnabled_ = true;
 };
 
-// The message after a batch move: "Fertig, hat geklappt." when every record and value came over, otherwise
-// the numbers of records appended and skipped and of values that could not be read, with the first reasons.
+// True when every record and every value came over whole.
+inline bool ImportWhole(const BatchMoveResult& result) {
+  return result.skipped == 0 && result.unreadable == 0 && result.cut == 0;
+}
+
+// The message after a batch move: "Fertig, hat geklappt." when every record and value came over whole,
+// otherwise the numbers of records appended and skipped, of values that could not be read and of values cut
+// to their fields, with the first reasons (record, field and value).
 std::string ImportOutcomeText(const BatchMoveResult& result);
 
 }  // namespace harvelo::tablekeeper

@@ -247,6 +247,42 @@ class ImportWizardTest : public QObject {
     screenshot(*form, "import_wizard_page2_wide_letters.png");
   }
 
+  // A line break inside a quoted value keeps its record together: the first page shows and counts records
+  // (the break as an arrow), fixed width and "{none}" go by the lines again.
+  void quotedLineBreaksKeepTheirRecordTogether() {
+    auto file = write("memo.csv",
+                      "\"Name\",\"Notiz\"\r\n\"Meier\",\"Zeile 1\r\nZeile \"\"2\"\"\"\r\n\"Abel\",\"kurz\"\r\n\r\n");
+    ScriptedQuestions questions;
+    auto form = shownForm(file, "memo.dbf", &questions);
+    TfrmImportWizard& f = *form;
+    auto* preview = child<QTableView>(f, "FilePreview");
+    auto* start = child<QSpinBox>(f, "StartLine");
+    QCOMPARE(preview->model()->rowCount(), 3);
+    QCOMPARE(start->maximum(), 3);
+    QCOMPARE(cell(f, "FilePreview", 1, 1), QString::fromUtf8("\"Meier\",\"Zeile 1\u21B5Zeile \"\"2\"\"\""));
+    QCOMPARE(cell(f, "FilePreview", 2, 0), QStringLiteral("3"));
+    screenshot(f, "import_wizard_page1_records.png");
+    click(f, "Fest");
+    QCOMPARE(preview->model()->rowCount(), 4);
+    click(f, "Getrennt");
+    QCOMPARE(preview->model()->rowCount(), 3);
+
+    click(f, "bNext");
+    click(f, "Komma");
+    QCOMPARE(cell(f, "FieldPreview", 1, 2), QString::fromUtf8("Zeile 1\u21B5Zeile \"2\""));
+    QCOMPARE(cell(f, "FieldPreview", 2, 1), QStringLiteral("Abel"));
+    auto* qualifier = child<QComboBox>(f, "TextQualifier");
+    qualifier->setCurrentIndex(2);
+    emit qualifier->activated(2);
+    QCOMPARE(child<QTableView>(f, "FieldPreview")->model()->rowCount(), 4);
+    qualifier->setCurrentIndex(0);
+    emit qualifier->activated(0);
+    click(f, "FirstRowNames");
+    click(f, "bFinish");
+    QCOMPARE(f.result(), static_cast<int>(QDialog::Accepted));
+    QCOMPARE(firstRecord(dir_ / "memo.dbf"), (std::vector<std::string>{"Meier", "Zeile 1\r\nZeile \"2\""}));
+  }
+
   void delimiterPageReactions() {
     auto file = write("x.csv", "a b;c\n");
     ScriptedQuestions questions;

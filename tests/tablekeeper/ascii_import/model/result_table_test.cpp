@@ -118,7 +118,7 @@ TEST(ImportResultTable, EveryLineFromTheStartLineBecomesARecord) {
 
 TEST(ImportResultTable, TypeChoices) {
   harvelo::test::TempDir dir;
-  auto model = delimited({"01067,Dresden,0711,1/2/2003", "70173,Stuttgart,089,3/4/2005"});
+  auto model = delimited({"10115,Dresden,711,1/2/2003", "70173,Stuttgart,89,3/4/2005"});
 
   // Number on a text column asks; Cancel creates nothing.
   model.setTypeChoice(2, type_choice::kNumber);
@@ -128,7 +128,7 @@ TEST(ImportResultTable, TypeChoices) {
   EXPECT_EQ(cancel.mismatchQuestions, 1);
   EXPECT_FALSE(fs::exists(dir / "t.dbf"));
 
-  // OK keeps the text field; Text keeps the leading zeros; Skip leaves the column out; a date order.
+  // OK keeps the text field; Text makes a number column text; Skip leaves the column out; a date order.
   model.setTypeChoice(1, type_choice::kText);
   model.setTypeChoice(3, type_choice::kSkip);
   model.setTypeChoice(4, type_choice::date("M/D/Y"));
@@ -136,7 +136,7 @@ TEST(ImportResultTable, TypeChoices) {
   ASSERT_TRUE(CreateResultTable(model, ok, dir / "t.dbf"));
   EXPECT_EQ(ok.mismatchQuestions, 1);
   EXPECT_EQ(structure(dir / "t.dbf"), "FIELD1 C5;FIELD2 C9;FIELD3 D8;");
-  EXPECT_EQ(records(dir / "t.dbf")[0], (std::vector<std::string>{"01067", "Dresden", "2003-01-02"}));
+  EXPECT_EQ(records(dir / "t.dbf")[0], (std::vector<std::string>{"10115", "Dresden", "2003-01-02"}));
 
   // All answers every later question of the run.
   model.setTypeChoice(1, type_choice::date("D/M/Y"));
@@ -146,6 +146,29 @@ TEST(ImportResultTable, TypeChoices) {
   ASSERT_TRUE(CreateResultTable(model, all, dir / "u.dbf"));
   EXPECT_EQ(all.mismatchQuestions, 1);
   EXPECT_EQ(structure(dir / "u.dbf"), "FIELD1 N20;FIELD2 C9;FIELD3 N20;FIELD4 D8;");
+}
+
+// Telephone numbers and postcodes with leading zeros, left on "Auto", come over as the texts they are:
+// delimited, quoted and in fixed columns; "0", "0.5" and "-0.5" stay numbers.
+TEST(ImportResultTable, LeadingZerosStayUnderAuto) {
+  harvelo::test::TempDir dir;
+  auto model = delimited({"0301234567,01099,\"01234\",0,0.5", "0891234,10115,\"7\",12,-0.5"});
+  ScriptedQuestions q;
+  ASSERT_TRUE(CreateResultTable(model, q, dir / "nummern.dbf"));
+  EXPECT_EQ(structure(dir / "nummern.dbf"), "FIELD1 C10;FIELD2 C5;FIELD3 C5;FIELD4 N20;FIELD5 N20.1;");
+  EXPECT_EQ(records(dir / "nummern.dbf"),
+            (std::vector<std::vector<std::string>>{{"0301234567", "01099", "01234", "0", "0.5"},
+                                                   {"0891234", "10115", "7", "12", "-0.5"}}));
+  EXPECT_EQ(q.mismatchQuestions, 0);
+
+  ImportWizardModel fixed;
+  fixed.loadLines({"0301234567 01099", "0711       70173"}, "/tmp/fest.txt");
+  fixed.setFormat(FileFormat::FixedWidth);
+  fixed.breaks().add(12);
+  fixed.BuildTypeGrid();
+  ASSERT_TRUE(CreateResultTable(fixed, q, dir / "fest.dbf"));
+  EXPECT_EQ(records(dir / "fest.dbf"),
+            (std::vector<std::vector<std::string>>{{"0301234567", "01099"}, {"0711", "70173"}}));
 }
 
 TEST(ImportResultTable, AnExistingTableIsReplacedOnlyWhenConfirmed) {
@@ -166,17 +189,17 @@ TEST(ImportResultTable, AnExistingTableIsReplacedOnlyWhenConfirmed) {
 
 TEST(ImportResultTable, AValueThatDoesNotFitStopsTheFillingAndKeepsWhatWasWritten) {
   harvelo::test::TempDir dir;
-  auto model = delimited({"Kopf", "1", "2", "0711-12", "4"});
+  auto model = delimited({"Kopf", "1", "2", "711-12", "4"});
   model.setStartLine(2);
   model.BuildTypeGrid();
   ScriptedQuestions q;
   try {
     CreateResultTable(model, q, dir / "halb.dbf");
-    ADD_FAILURE() << "0711-12 went into a number field";
+    ADD_FAILURE() << "711-12 went into a number field";
   } catch (const dbase::DbaseError& e) {
     EXPECT_EQ(e.code(), dbase::ErrorCode::ValueInvalid);
     EXPECT_NE(std::string(e.what()).find("line 4"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("0711-12"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("711-12"), std::string::npos) << e.what();
   }
   EXPECT_EQ(records(dir / "halb.dbf"), (std::vector<std::vector<std::string>>{{"1"}, {"2"}}));
   EXPECT_EQ(q.progress.back(), -1);

@@ -1,6 +1,7 @@
 // The batch move of the table-to-table import between dBase and Paradox tables, in both directions.
 #include <gtest/gtest.h>
 
+#include "dbase_test_support.h"
 #include "paradox_test_support.h"
 #include "platform/dbase/dbase_table.h"
 #include "platform/dbase/table_operations.h"
@@ -175,6 +176,67 @@ class NotedUi : public ImportFormUi {
   void SetProgressVisible(bool) override {}
   void SetBusy(bool) override {}
 };
+
+// Values longer than the destination field are stored cut, as the batch move stores them, and every one is
+// counted and named (record, field, value) in the closing message; "Fertig, hat geklappt." only when every
+// value came over whole. Into dBase character fields and into a keyed Paradox table.
+TEST(BatchMove, ValuesCutToTheirFieldsAreCountedAndNamed) {
+  harvelo::test::TempDir dir;
+  auto source = dir / "quelle.dbf";
+  dbase::createTable(source, {{"NAME", 'C', 30, 0}, {"ALTER", 'N', 5, 0}, {"NOTIZ", 'M', 10, 0}, {"ORT", 'C', 20, 0}});
+  {
+    dbase::DbaseTable t;
+    t.open(source, dbase::Access::Exclusive);
+    const std::vector<std::vector<std::string>> rows{{"Schmidt, Bernd", "42", "Notiz eins ist lang", "Düsseldorf"},
+                                                     {"Müller", "7", "kurz", "Köln"},
+                                                     {"Abel", "0", "", "Ulm"},
+                                                     {"Kurz", "123", "", "Bonn"}};
+    for (const auto& row : rows) {
+      t.append();
+      for (std::size_t i = 0; i < row.size(); ++i)
+        if (!row[i].empty()) t.setText(t.fields()[i].name, row[i]);
+      t.post();
+    }
+    t.close();
+  }
+  auto importInto = [&](const fs::path& destination) {
+    NotedUi ui;
+    ImportFormModel form(ui);
+    form.ChooseSource(source);
+    form.ChooseDestination(destination);
+    form.LinkEqualNames();
+    form.Import({});
+    form.CloseTables();
+    return ui.messages;
+  };
+
+  dbase::createTable(dir / "ziel.dbf",
+                     {{"NAME", 'C', 5, 0}, {"ALTER", 'C', 2, 0}, {"NOTIZ", 'C', 10, 0}, {"ORT", 'M', 10, 0}});
+  EXPECT_EQ(importInto(dir / "ziel.dbf"),
+            (std::vector<std::string>{
+                "warning: Fertig: 4 Datensätze übernommen, 4 Werte länger als ihr Feld und gekürzt übernommen.\r"
+                "record 1, field NAME: \"Schmidt, Bernd\" stored as \"Schmi\"\r"
+                "record 1, field NOTIZ: \"Notiz eins ist lang\" stored as \"Notiz eins\"\r"
+                "record 2, field NAME: \"Müller\" stored as \"Mülle\"\r"
+                "record 4, field ALTER: \"123\" stored as \"12\""}));
+  EXPECT_EQ(dbase::test::dbfreadRows(dir / "ziel.dbf", "NAME,ALTER,NOTIZ,ORT"),
+            "Schmi|42|Notiz eins|Düsseldorf\nMülle|7|kurz|Köln\nAbel|0||Ulm\nKurz|12||Bonn\n");
+
+  auto keyed = dir / "ziel.db";
+  paradox::test::writePxlibTable(keyed, TableSpec{{{"NAME", 'A', 10}, {"ORT", 'A', 8}}, 1}, {});
+  EXPECT_EQ(importInto(keyed),
+            (std::vector<std::string>{
+                "warning: Fertig: 4 Datensätze übernommen, 2 Werte länger als ihr Feld und gekürzt übernommen.\r"
+                "record 1, field NAME: \"Schmidt, Bernd\" stored as \"Schmidt, B\"\r"
+                "record 1, field ORT: \"Düsseldorf\" stored as \"Düsseldo\""}));
+  auto rows = rowsOf(keyed);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3], (std::vector<std::string>{"Schmidt, B", "Düsseldo"}));
+
+  // Everything fits: the short message alone.
+  dbase::createTable(dir / "weit.dbf", {{"NAME", 'C', 30, 0}, {"ALTER", 'N', 5, 0}, {"NOTIZ", 'M', 10, 0}});
+  EXPECT_EQ(importInto(dir / "weit.dbf"), (std::vector<std::string>{"information: Fertig, hat geklappt."}));
+}
 
 TEST(ImportForm, LinksButtonsAndMessages) {
   harvelo::test::TempDir dir;
