@@ -277,7 +277,7 @@ void KillTheServerMidRun(const std::string& keyType) {
   for (int i = 1; i <= 3000; ++i) people.push_back({std::to_string(i), "Name" + std::to_string(i)});
   WriteDbaseSource(harvelo.folder(), people);
   int status = -2;
-  std::thread run([&] {
+  std::jthread run([&] {
     status = harvelo.Run(PostgresJob(database, {{"Defaults.Loesche_nicht_vorhandene", "1"}}), std::chrono::seconds(90));
   });
   bool held = false;
@@ -310,12 +310,18 @@ void KillTheServerMidRun(const std::string& keyType) {
   EXPECT_EQ(log.find("Delete no longer existing records"), std::string::npos) << log;
 }
 
-// Both ways of writing side by side, each on its own server.
+// Both ways of writing side by side, each on its own server (a failure in a thread must not end the test
+// program, which would leave the server running).
 TEST(UnattendedProgram, AServerKilledMidRunEndsTheRunWithOneLineAndTrueCounts) {
-  std::thread ahead([] { KillTheServerMidRun("varchar(50)"); });
-  std::thread oneByOne([] { KillTheServerMidRun("char(50)"); });
-  ahead.join();
-  oneByOne.join();
+  const auto killTheServer = [](const char* keyType) {
+    try {
+      KillTheServerMidRun(keyType);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << keyType << ": " << e.what();
+    }
+  };
+  std::jthread ahead(killTheServer, "varchar(50)");
+  std::jthread oneByOne(killTheServer, "char(50)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, TwoRunsAtOnce, ::testing::Values("postgres", "turbodb"),
