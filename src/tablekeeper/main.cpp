@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   mainFrm.Button1Click = [&] {
     mainFrm.Model().Button1Click([&](const std::filesystem::path& table) {
       ImpWiz1.OutputName = table.string();
-      ImpWiz1.Execute(&mainFrm);
+      return ImpWiz1.Execute(&mainFrm);
     });
   };
   // "dBase-Import": the import form, modal, with the progress dialog.

@@ -160,6 +160,7 @@ bool DbaseTable::familyInPlace() const {
 
 void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
   close();
+  repairedOnOpen_.reset();
   path_ = dbf;
   access_ = access;
   useIndex_ = useIndex;
@@ -199,6 +200,7 @@ void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
         // its indexes may lack entries.
         incomplete_ = true;
         open_ = true;
+        repairedOnOpen_ = OpenRepair{recordsBeyondHeader(), header_.recordCount, mdx_ != nullptr};
         dropUncommittedRecords();
         if (mdx_)
           rebuildIndexFile(indexDefs(), {});

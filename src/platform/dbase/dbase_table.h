@@ -23,6 +23,14 @@ namespace harvelo::dbase {
 class CodePage;
 
 enum class Access { Shared, Exclusive, ReadOnly };
+
+// What an open repaired on a table another writer left in the middle of a change.
+struct OpenRepair {
+  std::uint32_t droppedRecords = 0;  // complete records past the header's count, dropped (never counted)
+  std::uint32_t keptRecords = 0;     // the records the header counts, which the table keeps
+  bool indexesRebuilt = false;
+};
+
 enum class CursorState { Browse, Edit, Insert };
 
 // Progress of long operations: percent (or -1 with a message only) and a message; return false to abort.
@@ -40,6 +48,8 @@ class DbaseTable {
   void open(const std::filesystem::path& dbf, Access access, bool useIndex = true);
   void close();
   bool isOpen() const { return open_; }
+  // Set when the last open repaired the table (see OpenRepair); nothing otherwise.
+  const std::optional<OpenRepair>& repairedOnOpen() const { return repairedOnOpen_; }
   Access access() const { return access_; }
   bool isExclusive() const { return access_ == Access::Exclusive; }
   const std::filesystem::path& path() const { return path_; }
@@ -226,6 +236,7 @@ class DbaseTable {
   PosixFile newTableFile();
 
   bool open_ = false;
+  std::optional<OpenRepair> repairedOnOpen_;
   Access access_ = Access::Shared;
   std::filesystem::path path_;
   PosixFile dbf_;

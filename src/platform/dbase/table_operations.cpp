@@ -107,7 +107,7 @@ void copyTable(DbaseTable& source, const fs::path& target, bool overwrite) {
       fs::path to = memberTarget(member, from, target);
       fs::path temp = replacementPath(to);
       fs::copy_file(member, temp, fs::copy_options::overwrite_existing, ec);
-      if (ec) fail(ErrorCode::WriteError, "copying " + member.string() + ": " + ec.message());
+      if (ec) fail(ErrorCode::WriteError, to.string() + ": " + ec.message() + " (copying " + member.string() + ")");
       if (member != from) patchInternalName(temp, member.extension().string(), target.stem().string());
       fs::rename(temp, to, ec);
       if (ec) fail(ErrorCode::WriteError, to.string() + ": " + ec.message());

@@ -34,10 +34,8 @@ FieldInfo describeField(const dbase::FieldDef& def) {
     case 'P': info.type = FieldType::Graphic; break;
     default: info.type = FieldType::Unknown; break;
   }
-  if (def.type == 'C' || def.type == 'N' || def.type == 'F') {
-    info.size = def.length;
-    info.decimals = def.decimals;
-  }
+  info.size = def.length;
+  if (def.type == 'N' || def.type == 'F') info.decimals = def.decimals;
   return info;
 }
 
@@ -62,6 +60,11 @@ class DbaseCursor : public Table {
   int level() const override { return table_.level(); }
   Access access() const override { return access_; }
   bool indexesInUse() const override { return table_.hasIndexFile() || !table_.header().productionIndex; }
+  std::optional<OpenRepair> repairedOnOpen() const override {
+    const auto& repair = table_.repairedOnOpen();
+    if (!repair) return std::nullopt;
+    return OpenRepair{repair->droppedRecords, repair->keptRecords, repair->indexesRebuilt};
+  }
 
   const std::vector<FieldInfo>& fields() const override { return fields_; }
   std::vector<IndexInfo> indexes() const override {

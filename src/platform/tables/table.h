@@ -56,7 +56,9 @@ enum class FieldType {
 struct FieldInfo {
   std::string name;
   FieldType type = FieldType::Unknown;
-  int size = 0;      // characters of a text field, digits of a number field; 0 where the type has no size
+  // Characters of a text field, digits of a number field; of other fields the width the format stores them
+  // in where it has one (dBase: D 8, L 1, M 10), else 0.
+  int size = 0;
   int decimals = 0;  // digits after the decimal point of a number field
   // Values of the field travel as raw bytes (pictures, OLE objects, binary memos).
   bool binary() const;
@@ -73,6 +75,15 @@ struct OpenOptions {
   // false opens the table without its indexes: for a repair (regenerateIndexes) of an index that is out of
   // date. Such a table can be read in its natural order and have its indexes regenerated, nothing else.
   bool useIndexes = true;
+};
+
+// What opening a table repaired when another writer had left it in the middle of a change: records that
+// change wrote past the table's count (never counted, so never part of the table) are dropped, the indexes
+// rebuilt.
+struct OpenRepair {
+  std::uint32_t droppedRecords = 0;
+  std::uint32_t keptRecords = 0;
+  bool indexesRebuilt = false;
 };
 
 // Progress of long operations: percent done (or -1 with a message only) and a message; return false to
@@ -100,6 +111,8 @@ class Table {
   bool isExclusive() const { return access() == Access::Exclusive; }
   // False when opened with OpenOptions::useIndexes false.
   virtual bool indexesInUse() const = 0;
+  // What the open repaired; nothing when it found nothing to repair.
+  virtual std::optional<OpenRepair> repairedOnOpen() const { return std::nullopt; }
 
   // Structure.
   virtual const std::vector<FieldInfo>& fields() const = 0;

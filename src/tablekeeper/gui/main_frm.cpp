@@ -41,6 +41,9 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+// The rows whose values size the grid's columns when a table is shown.
+constexpr int kRowsMeasured = 50;
+
 }  // namespace
 
 template <typename Handler>
@@ -462,11 +465,25 @@ void TMainFrm::SetColumnWidths() {
   if (!w) return;
   const QFontMetrics metrics(grid_->font());
   const auto& fields = w->table().fields();
+  // Each column is as wide as its heading and the values of the rows shown first (read for the grid
+  // anyway), at least as a field of ordinary letters needs, at most 30 wide letters.
+  std::vector<int> widths(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    int chars = fields[i].size > 0 ? std::min(fields[i].size, 30) : 10;
-    int width = std::max(metrics.horizontalAdvance(QString(chars, 'n')), metrics.horizontalAdvance(q(fields[i].name)));
-    grid_->setColumnWidth(static_cast<int>(i), width + 12);
+    int chars = fields[i].type == tables::FieldType::Date ? 10 : fields[i].size > 0 ? std::min(fields[i].size, 30) : 10;
+    widths[i] = std::max(metrics.horizontalAdvance(QString(chars, 'n')), metrics.horizontalAdvance(q(fields[i].name)));
   }
+  try {
+    for (int r = 0; r < std::min(w->rowCount(), kRowsMeasured); ++r) {
+      const auto& texts = w->row(r);
+      for (std::size_t i = 0; i < fields.size() && i < texts.size(); ++i)
+        widths[i] = std::max(widths[i], metrics.horizontalAdvance(q(texts[i])));
+    }
+  } catch (const std::exception&) {
+    // A row that cannot be read is reported when the grid shows it.
+  }
+  const int widest = metrics.horizontalAdvance(QString(30, 'W'));
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    grid_->setColumnWidth(static_cast<int>(i), std::min(widths[i], widest) + 12);
 }
 
 void TMainFrm::FillDrives() {

@@ -174,6 +174,7 @@ void MainFrameModel::StrukturbtnClick() {
   if (table_) {
     CloseTable();
     caption_ = texts::kCaption;
+    selectedFile_.clear();  // a click on the file opens it again
     Action(true);
   }
 }

@@ -16,7 +16,7 @@ const char* const texts::kAsciiImportHint =
     "Notieren Sie hierfür die Spaltentitel (Field x )\rund den Spaltenzweck (z.B. Name). Zum Schluß mit "
     "dBase-Import die\rVerknüpfung herstellen.";
 
-void MainFrameModel::Button1Click(const std::function<void(const std::filesystem::path&)>& runWizard) {
+void MainFrameModel::Button1Click(const std::function<bool(const std::filesystem::path&)>& runWizard) {
   if (!ui_.ConfirmInformation(texts::kImportReminder)) return;
   SaveFileRequest request;
   request.title = "Bitte Ziel-Dateiname eingeben (dBase)";
@@ -29,8 +29,8 @@ void MainFrameModel::Button1Click(const std::function<void(const std::filesystem
   // The open table is closed before the wizard runs, so that the wizard may replace it.
   if (table_) CloseTable();
   Action(false);
-  runWizard(*target);
-  ui_.ShowInformation(texts::kAsciiImportHint);
+  // How to go on, once there is a new table to go on with.
+  if (runWizard(*target)) ui_.ShowInformation(texts::kAsciiImportHint);
   // The new table is listed in its folder and shown as if chosen in the file list.
   if (target->parent_path() != folder_) ListBox1Change(target->parent_path());
   RereadFiles();
@@ -53,6 +53,7 @@ void MainFrameModel::ImportbtnClick(const std::function<void()>& showForm) {
   if (table_) {
     CloseTable();
     caption_ = texts::kCaption;
+    selectedFile_.clear();  // a click on the file opens it again
     Action(true);
   }
   showForm();

@@ -113,9 +113,24 @@ void MainFrameModel::FileListBoxesChange(const std::string& file) {
   Changed();
 }
 
+std::string RepairText(const std::filesystem::path& table, const tables::OpenRepair& repair) {
+  std::string text = table.filename().string() +
+                     ": Eine Änderung an der Tabelle war mittendrin abgebrochen worden; beim Öffnen wurde sie "
+                     "repariert.";
+  if (repair.droppedRecords > 0)
+    text += "\r" + std::to_string(repair.droppedRecords) + (repair.droppedRecords == 1 ? " Datensatz" : " Datensätze") +
+            " hinter den " + std::to_string(repair.keptRecords) +
+            " im Dateikopf gezählten entfernt: die abgebrochene Änderung hatte " +
+            (repair.droppedRecords == 1 ? "ihn" : "sie") + " geschrieben, aber nicht mehr gezählt.";
+  if (repair.indexesRebuilt) text += "\rDie Indexe wurden neu erstellt.";
+  return text;
+}
+
 void MainFrameModel::OpenTableGuarded() {
   try {
     TryOpenExclusive(true, true);
+    if (table_)
+      if (auto repair = table_->repairedOnOpen()) ui_.ShowInformation(RepairText(tableName_, *repair));
   } catch (const tables::TableError& e) {
     if (e.code() == tables::code::kIndexOutOfDate) {
       ui_.ShowMessage(texts::kIndexOutOfDate);
@@ -238,6 +253,10 @@ void MainFrameModel::IndexComboChange(const std::string& text) {
 
 bool MainFrameModel::CheckSave() {
   if (!window_ || window_->state() == tables::EditState::Browse) return true;
+  if (window_->untouchedNewRow()) {  // nothing to save: the new row is dropped
+    window_->cancel();
+    return true;
+  }
   switch (ui_.AskSaveChanges()) {
     case SaveAnswer::Yes:
       window_->post();
@@ -265,9 +284,13 @@ void MainFrameModel::CloseTable() {
 
 void MainFrameModel::DataSource1DataChange() {
   if (!table_ || !window_) return;
-  const int count = window_->recordCount();
+  int count = window_->recordCount();
   std::string number;
-  if (window_->bof()) {
+  if (window_->state() == tables::EditState::Insert && window_->currentRow() == count) {
+    // The new row, before it is stored (also after the table refused it): the number it gets then.
+    number = std::to_string(std::uint64_t{table_->recordCountBound()} + 1);
+    ++count;
+  } else if (window_->bof()) {
     number = "1";
   } else if (window_->eof()) {
     number = std::to_string(count);

@@ -51,6 +51,10 @@ extern const char* const kImportReminder;
 extern const char* const kAsciiImportHint;
 }  // namespace texts
 
+// The information after an open that repaired a table: the records dropped past the header's count, why,
+// and the indexes rebuilt.
+std::string RepairText(const std::filesystem::path& table, const tables::OpenRepair& repair);
+
 class MainFrameModel {
  public:
   MainFrameModel(TablekeeperUi& ui, dbase::CallbackRegistry& session);
@@ -113,11 +117,12 @@ class MainFrameModel {
   // system refuses writing (the commands that write are then disabled, the panel says so).
   void TryOpenExclusive(bool active, bool exclusive, bool useIndexes = true);
   // Opens the file in TableName under the guard of a file selection: an index out of date is reported and the
-  // table opened without its indexes for a reindex; a table file that does not exist stays silent.
+  // table opened without its indexes for a reindex; a table file that does not exist stays silent. When the
+  // open repaired the table (a change broken off), the user is told what it dropped and why (RepairText).
   void OpenTableGuarded();
   void FillIndexCombo();
   void IndexComboChange(const std::string& text);
-  // False when the user cancelled the save question.
+  // False when the user cancelled the save question. A new row nobody typed into is dropped without one.
   bool CheckSave();
   // Closes Table1; SilentAbort when the save question was cancelled (the table then stays open).
   void CloseTable();
@@ -150,9 +155,10 @@ class MainFrameModel {
   // Before the structure view is shown: the table is closed and the window set for no table.
   void StrukturbtnClick();
 
-  // "ASCII-Import": the reminder, the name of the new table, `runWizard` with that name (the wizard), the
-  // hint how to go on, and the new table opened (silently nothing when the wizard created none).
-  void Button1Click(const std::function<void(const std::filesystem::path&)>& runWizard);
+  // "ASCII-Import": the reminder, the name of the new table, `runWizard` with that name (the wizard; true when
+  // it created the table), the hint how to go on when it did, and the new table opened (silently nothing when
+  // there is none).
+  void Button1Click(const std::function<bool(const std::filesystem::path&)>& runWizard);
   // "dBase-Import": the reminder, the open table closed, then `showForm` (the import form, modal).
   void ImportbtnClick(const std::function<void()>& showForm);
 

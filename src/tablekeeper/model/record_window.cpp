@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/text/utf8.h"
 #include "platform/tables/table_error.h"
 
 namespace harvelo::tablekeeper {
@@ -286,6 +287,16 @@ bool RecordWindow::editable(int column) const {
 
 void RecordWindow::setValue(int column, const std::string& text) {
   if (!editable(column)) return;
+  // A text field takes only as many characters as it is wide: a longer text is refused, not cut.
+  const tables::FieldInfo& field = table_.fields()[static_cast<std::size_t>(column)];
+  if (field.type == FieldType::String && field.size > 0) {
+    const std::size_t characters = text::characterCount(text);
+    if (characters > static_cast<std::size_t>(field.size))
+      throw tables::TableError(tables::code::kValueInvalid, "Feld " + field.name + " nimmt höchstens " +
+                                                                std::to_string(field.size) + " Zeichen auf; \"" + text +
+                                                                "\" hat " + std::to_string(characters) +
+                                                                " (nicht übernommen)");
+  }
   if (state_ == EditState::Browse) {
     if (current_ < 0) return;
     // The table decides now whether the record can be changed (a read-only table, a record locked by
@@ -310,6 +321,11 @@ void RecordWindow::insert() {
 
 void RecordWindow::post() {
   if (state_ == EditState::Browse) return;
+  // A new row nobody typed into is dropped, not stored as a blank record.
+  if (untouchedNewRow()) {
+    cancel();
+    return;
+  }
   settleCount();
   auto markOf = [&](int r) -> std::optional<tables::Bookmark> {
     auto it = rows_.find(r);

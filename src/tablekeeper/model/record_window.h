@@ -62,11 +62,15 @@ class RecordWindow {
   tables::EditState state() const { return state_; }
   // Whether the grid lets the user type into a column (not memo or binary fields, not a read-only table).
   bool editable(int column) const;
-  // Changes a value of the current row (starting an edit) or of the new row.
+  // Changes a value of the current row (starting an edit) or of the new row. A text longer than its text
+  // field is wide is refused (ValueInvalid naming the field and its width), nothing changes.
   void setValue(int column, const std::string& text);
   // A new empty row at the end becomes current.
   void insert();
-  // Writes the change; it stays pending when the table refuses it (the error is thrown).
+  // True while the new row holds no typed value.
+  bool untouchedNewRow() const { return state_ == tables::EditState::Insert && pending_.empty(); }
+  // Writes the change; it stays pending when the table refuses it (the error is thrown). A new row without
+  // a typed value is dropped instead (so is it when the row is left).
   void post();
   void cancel();
   // Deletes the current record (a pending change is dropped first); its successor becomes current.

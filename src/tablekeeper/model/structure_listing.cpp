@@ -66,8 +66,11 @@ StructureGrid describeStructure(const std::vector<tables::FieldInfo>& fields,
     for (const auto& f : index.fields) keyed.insert(text::asciiUpper(f));
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const auto& f = fields[i];
-    grid.rows.push_back({std::to_string(i + 1), f.name, typeText(f.type), std::to_string(f.size),
-                         keyed.count(text::asciiUpper(f.name)) ? "*" : ""});
+    // A number field's length with its decimals: "20,2" (20 digits, 2 after the point), "20" without.
+    std::string length = std::to_string(f.size);
+    if (f.type == FieldType::Float && f.decimals > 0) length += "," + std::to_string(f.decimals);
+    grid.rows.push_back(
+        {std::to_string(i + 1), f.name, typeText(f.type), length, keyed.count(text::asciiUpper(f.name)) ? "*" : ""});
   }
   grid.fieldCount = static_cast<int>(fields.size());
   grid.rows.push_back({});

@@ -1,7 +1,7 @@
 #pragma once
-// The structure view's grid and its printout: a header row, one row per field (number, name, type text, size,
-// "*" when the field is part of an index), two empty rows, the row "Gefundene Indexe" and one row per index
-// name. The printout turns every row into a line of fixed pieces.
+// The structure view's grid and its printout: a header row, one row per field (number, name, type text, size
+// with a number field's decimals as "20,2", "*" when the field is part of an index), two empty rows, the row "Gefundene
+// Indexe" and one row per index name. The printout turns every row into a line of fixed pieces.
 #include <array>
 #include <string>
 #include <vector>

@@ -149,6 +149,58 @@ class TablekeeperFormsTest : public QObject {
     QCOMPARE(QString::fromStdString(t->text(2)), QString("0711 333"));
   }
 
+  // "+" and then a click on another row: the new row is dropped, nothing is stored. A text longer than its
+  // field is refused with a message naming the width. The columns are wide enough for values of wide letters.
+  // After "dB-Struktur" a click on the table, still in the file list, opens it again.
+  void anUntouchedNewRowIsDroppedAndATooLongTextIsRefused() {
+    const auto folder = Path("neu");
+    std::filesystem::create_directories(folder);
+    harvelo::dbase::createTable(folder / "orte.dbf", {{"NAME", 'C', 20, 0}, {"ORT", 'C', 5, 0}});
+    {
+      auto t = harvelo::tables::openTable(folder / "orte.dbf", harvelo::tables::Access::Exclusive);
+      for (const auto& [name, ort] : {std::pair{"WWWWWWWWWWWWWWWWWWWW", "Ulm"}, std::pair{"Abel", "Bonn"}}) {
+        t->append();
+        t->setText(0, name);
+        t->setText(1, ort);
+        t->post();
+      }
+    }
+    auto form = Started();
+    form->ListBox1Change(folder);
+    Select(*form, "orte.dbf");
+    QTableView* view = form->DBGrid1();
+    QAbstractItemModel* grid = view->model();
+    QVERIFY(view->columnWidth(0) >= view->fontMetrics().horizontalAdvance(grid->index(0, 0).data().toString()));
+
+    form->DBNavigator1()->ButtonOf(DBNavigator::nbInsert)->click();
+    QCOMPARE(grid->rowCount(), 3);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(grid->index(0, 1)).center());
+    QTest::qWait(10);
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(form->Panel1()->text(), QString("1 von 2"));
+    QVERIFY(ui_.shown.empty());
+    QCOMPARE(form->Model().Table1()->recordCount(), 2u);
+
+    QVERIFY(!grid->setData(grid->index(1, 1), "Düsseldorf"));
+    QTRY_COMPARE(ui_.shown.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(ui_.shown[0]),
+             QString("Feld ORT nimmt höchstens 5 Zeichen auf; \"Düsseldorf\" hat 10 (nicht übernommen)"));
+    QCOMPARE(grid->index(1, 1).data().toString(), QString("Bonn"));
+    QVERIFY(!form->DBNavigator1()->ButtonOf(DBNavigator::nbPost)->isEnabled());
+    ui_.shown.clear();
+
+    form->ExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    form->Button("Strukturbtn")->click();
+    QVERIFY(!form->Model().Table1());
+    QListWidget* list = form->ListBox2();
+    QListWidgetItem* item = list->findItems("orte.dbf", Qt::MatchExactly).front();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    QTest::qWait(10);
+    QVERIFY(form->Model().Table1());
+    QCOMPARE(form->FileNameInfo()->text(), QString("orte.dbf / dbase v4"));
+    QVERIFY(ui_.shown.empty());
+  }
+
   // Cancel on "Save changes?" after a click on another file: the open table stays with its change, and the
   // file list shows it chosen (not the file that was not opened).
   void cancellingTheSaveQuestionKeepsTheOpenFileChosen() {

@@ -268,7 +268,15 @@ TEST(StructureTest, FromAnOpenDbaseTable) {
   StructureGrid grid = describeStructure(*t);
   ASSERT_EQ(grid.rows.size(), 1u + 5 + 2 + 1 + 2);
   EXPECT_EQ(grid.rows[4], (StructureRow{"4", "PLZ", "Fließkomma", "5", "*"}));
-  EXPECT_EQ(grid.rows[5], (StructureRow{"5", "INFO", "Memo", "0", ""}));
+  EXPECT_EQ(grid.rows[5], (StructureRow{"5", "INFO", "Memo", "10", ""}));
+  // A number field's decimals; dates, logical and memo fields with the width dBase stores them in.
+  dbase::createTable(
+      dir / "typen.dbf",
+      {{"BETRAG", 'N', 20, 2}, {"ANZAHL", 'N', 20, 0}, {"AM", 'D', 8, 0}, {"AKTIV", 'L', 1, 0}, {"NOTIZ", 'M', 10, 0}});
+  auto typen = tables::openTable(dir / "typen.dbf", tables::Access::ReadOnly);
+  std::vector<std::string> lengths;
+  for (const auto& row : describeStructure(*typen).rows) lengths.push_back(row[3]);
+  EXPECT_EQ(lengths, (std::vector<std::string>{"Länge", "20,2", "20", "8", "1", "10", "", "", ""}));
 }
 
 TEST(ProgressTest, ModeActivationAndReports) {

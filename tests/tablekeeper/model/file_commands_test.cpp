@@ -2,6 +2,7 @@
 // indexes valid (read back by dbfread and perl XBase), reindex repairing a stale index, empty keeping the
 // structure, with the questions and the progress dialog.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -91,6 +92,20 @@ TEST_F(FileCommandsTest, CopyAsksForATargetWithTheTablesExtension) {
     EXPECT_EQ(errorCode([&] { model_.CopyBtnClick(); }), tables::code::kTargetExists) << name;
   }
   EXPECT_EQ(namesIn(dir_.path()).size(), 6u);
+
+  // A folder the copy may not write into: the message names the target (root may write anywhere but /proc).
+  fs::path closed = dir_ / "zu";
+  fs::create_directory(closed);
+  fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec);
+  if (::geteuid() == 0) closed = "/proc";
+  ui_.fileAnswers = {closed / "kopie.dbf"};
+  try {
+    model_.CopyBtnClick();
+    ADD_FAILURE() << "copied into " << closed;
+  } catch (const tables::TableError& e) {
+    EXPECT_EQ(std::string(e.what()).find((closed / "kopie.dbf").string()), std::string(e.what()).find('/')) << e.what();
+  }
+  fs::permissions(dir_ / "zu", fs::perms::owner_all);
 }
 
 TEST_F(FileCommandsTest, RenameMovesTheFamilyAndOpensItUnderTheNewName) {
@@ -298,6 +313,7 @@ TEST_F(FileCommandsTest, StructureButtonClosesTheTable) {
   EXPECT_EQ(model_.Table1(), nullptr);
   EXPECT_EQ(model_.Caption(), "Datenbanktools");
   EXPECT_EQ(model_.Buttons(), ButtonStates{});
+  EXPECT_EQ(model_.SelectedFile(), "");  // a click on it opens it again
 }
 
 }  // namespace

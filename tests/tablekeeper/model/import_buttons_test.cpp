@@ -33,6 +33,7 @@ TEST_F(ImportButtonsTest, AsciiImportRunsTheWizardForTheChosenTableAndOpensIt) {
     ++wizardRuns;
     EXPECT_EQ(model_.Table1(), nullptr);  // closed, so that the wizard may replace it
     test::makePhoneBook(table, {"Neu"});
+    return true;
   };
   ui_.confirmAnswers = {false};
   model_.Button1Click(wizard);
@@ -61,11 +62,11 @@ TEST_F(ImportButtonsTest, AsciiImportRunsTheWizardForTheChosenTableAndOpensIt) {
   EXPECT_EQ(model_.SelectedFile(), "neu.dbf");
   EXPECT_EQ(model_.FileNameInfoText(), "neu.dbf / dbase v4");
 
-  // A cancelled wizard creates nothing: no table and no further message.
+  // A cancelled wizard creates nothing: no table, and no hint how to go on with it.
   ui_.shown.clear();
   ui_.fileAnswers = {dir_ / "nichts.dbf"};
-  model_.Button1Click([](const fs::path&) {});
-  EXPECT_EQ(ui_.shown.size(), 2u);
+  model_.Button1Click([](const fs::path&) { return false; });
+  EXPECT_EQ(ui_.shown.size(), 1u);
   EXPECT_EQ(model_.Table1(), nullptr);
   EXPECT_EQ(model_.SelectedFile(), "");
   EXPECT_EQ(model_.FileNameInfoText(), "*.dbf");
@@ -95,6 +96,8 @@ TEST_F(ImportButtonsTest, TableImportClosesTheTableBeforeTheForm) {
   EXPECT_EQ(model_.Caption(), "Datenbanktools");
   EXPECT_FALSE(model_.Buttons().CopyBtn);
   EXPECT_TRUE(model_.Buttons().Importbtn);
+  // The closed table is no longer chosen in the file list: a click on it opens it.
+  EXPECT_EQ(model_.SelectedFile(), "");
 }
 
 }  // namespace

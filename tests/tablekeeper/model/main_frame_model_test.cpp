@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "dbase_test_support.h"
+#include "platform/dbase/table_operations.h"
 #include "platform/tables/table_error.h"
 #include "tablekeeper/model/main_frame_model.h"
 #include "tablekeeper_test_support.h"
@@ -213,6 +215,97 @@ TEST_F(MainFrameModelTest, LeavingAnEditedTableAsksToSave) {
   // Without a change nothing is asked.
   select("ALT.DBF");
   EXPECT_EQ(std::count(ui_.shown.begin(), ui_.shown.end(), "Save changes?"), 3);
+}
+
+// A new row ("+") left without a typed value is dropped: by a click on another row, by the post button, and
+// when the table is left (without the save question). A text longer than its field is refused, naming the width.
+TEST_F(MainFrameModelTest, AnUntouchedNewRowIsNotStoredAndATooLongTextIsRefused) {
+  select("telefon.dbf");
+  model_.Navigate([](RecordWindow& w) { w.insert(); });
+  EXPECT_EQ(model_.Grid()->rowCount(), 6);
+  EXPECT_EQ(model_.Panel1Caption(), "6 von 6");  // the number the new record gets
+  model_.Navigate([](RecordWindow& w) { w.moveTo(2); });
+  EXPECT_EQ(model_.Grid()->rowCount(), 5);
+  EXPECT_EQ(model_.Grid()->state(), tables::EditState::Browse);
+  EXPECT_EQ(model_.Panel1Caption(), "3 von 5");
+  model_.Navigate([](RecordWindow& w) {
+    w.insert();
+    w.post();
+  });
+  EXPECT_EQ(model_.Grid()->rowCount(), 5);
+  // A new record the table refuses stays in the grid with its number, to be mended or cancelled.
+  EXPECT_THROW(model_.Navigate([](RecordWindow& w) {
+    w.insert();
+    w.setValue(3, "zwölf");
+    w.post();
+  }),
+               tables::TableError);
+  EXPECT_EQ(model_.Panel1Caption(), "6 von 6");
+  model_.Navigate([](RecordWindow& w) { w.cancel(); });
+  EXPECT_EQ(model_.Grid()->rowCount(), 5);
+  model_.Navigate([](RecordWindow& w) { w.insert(); });
+  select("ALT.DBF");
+  EXPECT_TRUE(ui_.shown.empty());
+  EXPECT_EQ(dbase::test::dbfreadRows(dir_ / "telefon.dbf", "NAME"), "Meier\nAbel\nZander\nKurz\nBerg\n");
+
+  select("telefon.dbf");
+  try {
+    model_.Navigate([](RecordWindow& w) { w.setValue(0, "Müller-Lüdenscheidt-X"); });
+    FAIL() << "a text of 21 characters went into a field of 20";
+  } catch (const tables::TableError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Feld NAME nimmt höchstens 20 Zeichen auf; \"Müller-Lüdenscheidt-X\" hat 21 (nicht übernommen)");
+  }
+  EXPECT_EQ(model_.Grid()->state(), tables::EditState::Browse);
+  model_.Navigate([](RecordWindow& w) {
+    w.setValue(0, "Müller-Lüdenscheidt-");  // 20 characters, 22 bytes in UTF-8
+    w.post();
+  });
+  model_.FileListBoxesChange("");
+  EXPECT_EQ(dbase::test::dbfreadRows(dir_ / "telefon.dbf", "NAME"), "Müller-Lüdenscheidt-\nAbel\nZander\nKurz\nBerg\n");
+}
+
+// A table another writer left in the middle of a change (its in-change mark set, two complete records past
+// the two its header counts): the open drops those records and says how many and why, while the grid already
+// holds the repaired table.
+TEST_F(MainFrameModelTest, AnOpenThatRepairsTheTableSaysWhatItDropped) {
+  dbase::createTable(dir_ / "halb.dbf", {{"NAME", 'C', 20, 0}}, {{"NAME", "NAME", "", false, false}});
+  {
+    auto t = tables::openTable(dir_ / "halb.dbf", tables::Access::Exclusive);
+    for (const char* name : {"Eins", "Zwei", "Drei", "Vier"}) {
+      t->append();
+      t->setText(0, name);
+      t->post();
+    }
+    t->close();
+  }
+  const auto before = fs::file_size(dir_ / "halb.dbf");
+  {
+    std::fstream file(dir_ / "halb.dbf", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4);
+    file.write("\x02\0\0\0", 4);  // the header counts two records
+    file.seekp(14);
+    file.write("\x01", 1);  // in the middle of a change
+  }
+  model_.RereadFiles();
+  bool gridShown = false;
+  ui_.whileShown = [&](const std::string&) { gridShown = model_.Grid() != nullptr; };
+  select("halb.dbf");
+  EXPECT_EQ(ui_.shown, (std::vector<std::string>{
+                           "halb.dbf: Eine Änderung an der Tabelle war mittendrin abgebrochen worden; beim Öffnen "
+                           "wurde sie repariert.\r2 Datensätze hinter den 2 im Dateikopf gezählten entfernt: die "
+                           "abgebrochene Änderung hatte sie geschrieben, aber nicht mehr gezählt.\rDie Indexe wurden "
+                           "neu erstellt."}));
+  EXPECT_TRUE(gridShown);
+  EXPECT_EQ(model_.Panel1Caption(), "1 von 2");
+  EXPECT_EQ(fs::file_size(dir_ / "halb.dbf"), before - 2 * 21);
+  EXPECT_EQ(dbase::test::dbfreadRows(dir_ / "halb.dbf", "NAME"), "Eins\nZwei\n");
+  select("");  // the rebuilt index reaches the disk when the table is closed
+  EXPECT_EQ(dbase::test::perlTagEntries(dir_ / "halb.mdx", "NAME"),
+            (std::vector<std::pair<std::string, int>>{{"Eins", 1}, {"Zwei", 2}}));
+  // The next open has nothing to repair and says nothing.
+  select("halb.dbf");
+  EXPECT_EQ(ui_.shown.size(), 1u);
 }
 
 TEST_F(MainFrameModelTest, EngineErrorsOnOpeningAreShownExceptForAMissingFile) {

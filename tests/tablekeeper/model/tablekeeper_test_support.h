@@ -47,6 +47,7 @@ class DelegatingTable : public tables::Table {
   int level() const override { return t_->level(); }
   tables::Access access() const override { return t_->access(); }
   bool indexesInUse() const override { return t_->indexesInUse(); }
+  std::optional<tables::OpenRepair> repairedOnOpen() const override { return t_->repairedOnOpen(); }
   const std::vector<tables::FieldInfo>& fields() const override { return t_->fields(); }
   std::vector<tables::IndexInfo> indexes() const override { return t_->indexes(); }
   void setIndexName(const std::string& n) override { t_->setIndexName(n); }

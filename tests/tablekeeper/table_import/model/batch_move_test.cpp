@@ -221,6 +221,12 @@ TEST(BatchMove, ValuesCutToTheirFieldsAreCountedAndNamed) {
                 "record 4, field ALTER: \"123\" stored as \"12\""}));
   EXPECT_EQ(dbase::test::dbfreadRows(dir / "ziel.dbf", "NAME,ALTER,NOTIZ,ORT"),
             "Schmi|42|Notiz eins|Düsseldorf\nMülle|7|kurz|Köln\nAbel|0||Ulm\nKurz|12||Bonn\n");
+  // perl XBase reads the same stored values (Windows-1252 bytes).
+  EXPECT_EQ(dbase::test::runPerl("use XBase; my $t = XBase->new($ARGV[0]) or die XBase->errstr;"
+                                 " for my $i (0 .. $t->last_record) { my @r = $t->get_record($i, 'NAME', 'ALTER');"
+                                 " print \"$r[1]|$r[2]\\n\" unless $r[0]; }",
+                                 dir / "ziel.dbf"),
+            "Schmi|42\nM\xFClle|7\nAbel|0\nKurz|12\n");
 
   auto keyed = dir / "ziel.db";
   paradox::test::writePxlibTable(keyed, TableSpec{{{"NAME", 'A', 10}, {"ORT", 'A', 8}}, 1}, {});
