@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "test_env.h"
 
@@ -45,7 +46,9 @@ PgSettings PgSettings::fromEnvironment() {
   return s;
 }
 
-PgTestDatabase::PgTestDatabase(const std::string& encoding) : admin_(PgSettings::fromEnvironment()) {
+PgTestDatabase::PgTestDatabase(const std::string& encoding) : PgTestDatabase(PgSettings::fromEnvironment(), encoding) {}
+
+PgTestDatabase::PgTestDatabase(PgSettings admin, const std::string& encoding) : admin_(std::move(admin)) {
   static std::atomic<int> counter{0};
   settings_ = admin_;
   settings_.database = "harvelo_t_" + std::to_string(getpid()) + "_" + std::to_string(counter++);

@@ -15,6 +15,8 @@ class PgTestDatabase {
   // Creates a new, empty database owned by the superuser of the test server, in UTF-8 or the encoding
   // given (with the C locale).
   explicit PgTestDatabase(const std::string& encoding = "UTF8");
+  // The same on another server, whose superuser connects with `admin`.
+  PgTestDatabase(PgSettings admin, const std::string& encoding);
   ~PgTestDatabase();
   PgTestDatabase(const PgTestDatabase&) = delete;
   PgTestDatabase& operator=(const PgTestDatabase&) = delete;

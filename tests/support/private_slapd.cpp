@@ -1,10 +1,7 @@
 #include "private_slapd.h"
 
 #include <ldap.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,26 +9,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "free_port.h"
+#include "process_table.h"
 #include "test_certificates.h"
 #include "test_env.h"
 
 namespace harvelo::test {
 namespace {
-
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    if (fd >= 0) ::close(fd);
-    throw std::runtime_error("no free port");
-  }
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 bool answers(const std::string& uri) {
   LDAP* handle = nullptr;
@@ -51,12 +35,12 @@ PrivateSlapd::PrivateSlapd() { start(nullptr); }
 PrivateSlapd::PrivateSlapd(const TestCertificates& tls) { start(&tls); }
 
 void PrivateSlapd::start(const TestCertificates* tls) {
-  const std::string port = std::to_string(freePort());
+  const std::string port = std::to_string(freeLoopbackPort());
   server_ = {"ldap://127.0.0.1:" + port + "/", "cn=admin,dc=private,dc=test", "private-pw", "dc=private,dc=test"};
   std::string listen = server_.uri;
   if (tls != nullptr) {
     plainUri_ = server_.uri;
-    server_.uri = "ldaps://127.0.0.1:" + std::to_string(freePort()) + "/";
+    server_.uri = "ldaps://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/";
     listen += " " + server_.uri;
   }
   std::filesystem::create_directories(dir_ / "db");
@@ -95,21 +79,10 @@ void PrivateSlapd::start(const TestCertificates* tls) {
 
 PrivateSlapd::~PrivateSlapd() { kill(); }
 
-namespace {
-
-// Whether the process still runs (a zombie that nobody reaped yet does not).
-bool alive(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pidText, name, state;
-  return stat >> pidText >> name >> state && state != "Z" && state != "X";
-}
-
-}  // namespace
-
 void PrivateSlapd::kill() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
-  for (int i = 0; i < 250 && alive(pid_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 250 && processRunning(pid_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   pid_ = 0;
 }
 

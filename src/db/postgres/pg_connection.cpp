@@ -26,19 +26,37 @@ std::string field(const PGresult* r, int code) {
   return v ? v : "";
 }
 
+bool broken(PGconn* conn) { return conn == nullptr || PQstatus(conn) != CONNECTION_OK; }
+
+// Whether a failure reported by the server ends its session: a connection exception (class 08), the server
+// shutting down or crashing (57P01..57P03), or any message of the severity FATAL or PANIC.
+bool endsSession(const std::string& sqlState, const std::string& severity) {
+  return sqlState.rfind("08", 0) == 0 || sqlState == "57P01" || sqlState == "57P02" || sqlState == "57P03" ||
+         severity == "FATAL" || severity == "PANIC";
+}
+
+// libpq's own message of a failure on the connection (none from the server).
+PgError connectionError(PGconn* conn, const std::string& before = {}) {
+  return PgError(before + trimmed(PQerrorMessage(conn)), {}, {}, broken(conn));
+}
+
 PgError errorFromResult(const PGresult* r, PGconn* conn) {
-  if (!r) return PgError(trimmed(PQerrorMessage(conn)));
+  if (!r) return connectionError(conn);
+  std::string sqlState = field(r, PG_DIAG_SQLSTATE);
+  std::string severity = field(r, PG_DIAG_SEVERITY_NONLOCALIZED);
+  const bool lost = broken(conn) || endsSession(sqlState, severity);
   std::string primary = field(r, PG_DIAG_MESSAGE_PRIMARY);
-  if (primary.empty()) return PgError(trimmed(PQresultErrorMessage(r)), field(r, PG_DIAG_SQLSTATE));
-  std::string severity = field(r, PG_DIAG_SEVERITY);
+  if (primary.empty()) return PgError(trimmed(PQresultErrorMessage(r)), std::move(sqlState), {}, lost);
+  severity = field(r, PG_DIAG_SEVERITY);
   std::string message = (severity.empty() ? std::string("ERROR") : severity) + ":  " + primary;
   if (auto detail = field(r, PG_DIAG_MESSAGE_DETAIL); !detail.empty()) message += "\nDETAIL:  " + detail;
   if (auto hint = field(r, PG_DIAG_MESSAGE_HINT); !hint.empty()) message += "\nHINT:  " + hint;
-  return PgError(message, field(r, PG_DIAG_SQLSTATE), primary);
+  return PgError(message, std::move(sqlState), primary, lost);
 }
 
 PgError lostWhilePending(PGconn* conn) {
-  return PgError("The connection was lost while statements were pending: " + trimmed(PQerrorMessage(conn)));
+  return PgError("The connection was lost while statements were pending: " + trimmed(PQerrorMessage(conn)), {}, {},
+                 true);
 }
 
 // Parameter arrays for libpq, kept alive for the call.
@@ -115,9 +133,9 @@ void PgConnection::connect() {
   conn_.reset(PQconnectdbParams(keys.data(), values.data(), 0));
   if (!conn_) throw PgError("Could not connect to PostgreSQL: out of memory");
   if (PQstatus(conn_.get()) != CONNECTION_OK) {
-    std::string message = trimmed(PQerrorMessage(conn_.get()));
+    PgError error = connectionError(conn_.get());
     conn_.reset();
-    throw PgError(message);
+    throw error;
   }
   PQsetNoticeProcessor(conn_.get(), &discardNotice, nullptr);
 }
@@ -203,7 +221,7 @@ void PgConnection::queryDeferredUnit(const std::vector<PgStatement>& statements,
   PGconn* conn = conn_.get();
   if (!conn || PQstatus(conn) != CONNECTION_OK) conn = idleConnection();
   if (PQpipelineStatus(conn) == PQ_PIPELINE_OFF && !PQenterPipelineMode(conn))
-    throw PgError("Cannot start sending statements ahead: " + trimmed(PQerrorMessage(conn)));
+    throw connectionError(conn, "Cannot start sending statements ahead: ");
   DeferredUnit unit{{}, {}, std::move(done)};
   std::vector<std::string>& names = unit.names;
   names.reserve(statements.size());
@@ -234,7 +252,7 @@ void PgConnection::queryDeferredUnit(const std::vector<PgStatement>& statements,
                                    a.lengths.data(), a.formats.data(), 0);
   }
   if (!sent || !PQpipelineSync(conn)) {
-    PgError error(trimmed(PQerrorMessage(conn)));
+    PgError error = connectionError(conn);
     failAllDeferred(error);
     throw error;
   }
@@ -473,7 +491,7 @@ PgResult PgConnection::queryRowByRow(const std::string& sql, const PgParams& par
     throw *failure;
   }
   if (rowFailure) std::rethrow_exception(rowFailure);
-  if (!last) throw PgError(trimmed(PQerrorMessage(conn)));
+  if (!last) throw connectionError(conn);
   return last;
 }
 

@@ -9,11 +9,20 @@ namespace harvelo::db {
 class PgError : public DataSetError {
  public:
   // message: the full text shown to the user (server message with severity, detail and hint);
-  // sqlState: the five-character SQLSTATE, empty when the failure did not come from the server.
-  PgError(const std::string& message, std::string sqlState = {}, std::string primaryMessage = {})
-      : DataSetError(message), sqlState_(std::move(sqlState)), primary_(std::move(primaryMessage)) {}
+  // sqlState: the five-character SQLSTATE, empty when the failure did not come from the server;
+  // connectionLost: see connectionLost().
+  PgError(const std::string& message, std::string sqlState = {}, std::string primaryMessage = {},
+          bool connectionLost = false)
+      : DataSetError(message),
+        sqlState_(std::move(sqlState)),
+        primary_(std::move(primaryMessage)),
+        connectionLost_(connectionLost) {}
 
   const std::string& sqlState() const { return sqlState_; }
+  // The statement failed because there is no usable connection to the server: the connection broke (the
+  // server ended the session, or was stopped or killed), or it could not be made again. Nothing that
+  // follows on this connection can succeed until the server is back.
+  bool connectionLost() const { return connectionLost_; }
   // The server's primary message without severity ("relation \"x\" does not exist").
   const std::string& primaryMessage() const { return primary_; }
   // Stable class name written in log lines.
@@ -22,6 +31,7 @@ class PgError : public DataSetError {
  private:
   std::string sqlState_;
   std::string primary_;
+  bool connectionLost_;
 };
 
 // Rows that would take more memory than the limit they were read with (pgReadRows).

@@ -63,19 +63,6 @@ class Job::BusyScope {
   Job& job_;
 };
 
-// Marks an opening in progress for as long as it lives.
-class Job::OpeningScope {
- public:
-  explicit OpeningScope(Job& job) : job_(job), outer_(std::exchange(job.opening_, true)) {}
-  ~OpeningScope() { job_.opening_ = outer_; }
-  OpeningScope(const OpeningScope&) = delete;
-  OpeningScope& operator=(const OpeningScope&) = delete;
-
- private:
-  Job& job_;
-  bool outer_;
-};
-
 namespace keys = jobfile::keys;
 using jobfile::read;
 
@@ -124,6 +111,8 @@ void Job::Start(const StartupContext& context) {
       [this](std::string_view section, std::string_view key, const std::string& value, int defaultValue) {
         ReportMalformedNumber(section, key, value, defaultValue);
       });
+  // Known before the first line is logged: it decides whether "err" lines go to standard error too.
+  FAutomode = !FAutoRun && !read(*FJobIni, keys::Defaults::Auto).empty();
   FCountryCodes = numbers::BuildCountryCodes();
   StartLog();
   ReadSourceAndDestination();
@@ -269,10 +258,8 @@ void Job::ApplyModeLabels() {
   if (read(*FJobIni, keys::LDS::aktiv)) LogLine("Will synch LDS at end of job", "inf");
   if (FStartMinimized) ui_.ShowMinimized();
   if (!FAutoRun) {
-    const std::string autoTime = read(*FJobIni, keys::Defaults::Auto);
-    FAutomode = !autoTime.empty();
     ui_.SetVisible(Control::Label8, FAutomode);
-    if (FAutomode) ui_.SetText(Control::Label8, "Auto: " + autoTime);
+    if (FAutomode) ui_.SetText(Control::Label8, "Auto: " + read(*FJobIni, keys::Defaults::Auto));
   }
 }
 
@@ -322,7 +309,7 @@ void Job::FailStartCheck(const std::string& message, std::string_view category) 
 
 void Job::LogLine(const std::string& message, const std::string& category) {
   log_->LogLine(message, category);
-  if (opening_ && category == "err" && nobodyWatches_ && (FAutomode || FAutoRun)) ReportToErrorStream(message);
+  if (category == "err" && nobodyWatches_ && (FAutomode || FAutoRun)) ReportToErrorStream(message);
 }
 
 void Job::ShowOrLog(const std::string& message) { ShowOrLogAs(message, log::kInf); }
@@ -431,7 +418,6 @@ void Job::RunPhase(const std::function<void(Job&)>& phase, const char* notAvaila
 
 void Job::Opening() {
   if (!phases_.opening) ui_.SetEnabled(Control::BitBtn2, false);
-  OpeningScope opening(*this);
   RunPhase(phases_.opening, kOpeningNotAvailable);
 }
 

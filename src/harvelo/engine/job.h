@@ -76,9 +76,9 @@ class Job : public JobState {
   void FormCreate(const StartupContext& context);
 
   // --- Messages
-  // A line in the log view and, when the log file is open and [Defaults] log is on, in the log file. While
-  // an unattended or scheduled opening runs and nobody watches, an "err" line (the reason why a source or
-  // destination does not open) also goes to the error stream.
+  // A line in the log view and, when the log file is open and [Defaults] log is on, in the log file. In an
+  // unattended run, and in a scheduled run without a display, every "err" line also goes to the error stream,
+  // from the start-up to the end of the program: the one place where failures reach standard error.
   void LogLine(const std::string& message, const std::string& category);
   // A message box in interactive runs; an "inf" log line in unattended and scheduled runs.
   void ShowOrLog(const std::string& message);
@@ -140,7 +140,6 @@ class Job : public JobState {
 
  private:
   class BusyScope;
-  class OpeningScope;
   void ReadStartLocation(const StartupContext& context);
   void InitTapi(const StartupContext& context);
   void PrepareWorkDir();
@@ -181,7 +180,6 @@ class Job : public JobState {
   ExitStatus exitStatus_ = ExitStatus::Success;
   std::string endReason_;
   int busyDepth_ = 0;
-  bool opening_ = false;  // an opening is in progress
   std::string lastScheduledStart_;  // date and Auto value of the last scheduled start
   ScheduleClock clock_ = LocalClockReading;
   std::unique_ptr<log::ProgramLog> log_;

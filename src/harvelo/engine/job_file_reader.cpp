@@ -170,10 +170,12 @@ std::vector<std::string> ReadFieldCount(const IniFile& ini, JobState& job) {
   std::vector<std::string> problems;
   const int count = read(ini, keys::Quelle::Anzahl);
   job.FFieldCount = std::clamp(count, 0, kMaxFieldMappings);
+  job.FFieldCountProblem.clear();
   if (count != job.FFieldCount) {
-    problems.push_back("[Quelle] Anzahl " + std::to_string(count) + " is outside 0.." +
-                       std::to_string(kMaxFieldMappings) + "; " + std::to_string(job.FFieldCount) +
-                       " field mappings are used");
+    job.FFieldCountProblem = "[Quelle] Anzahl " + std::to_string(count) + " is outside 0.." +
+                             std::to_string(kMaxFieldMappings) + "; " + std::to_string(job.FFieldCount) +
+                             " field mappings are used";
+    problems.push_back(job.FFieldCountProblem);
   }
   const jobfile::BoolListKey& akz = read(ini, keys::Defaults::notes) ? keys::QuelleNotes::AKZ : keys::Quelle::AKZ;
   job.FAkzMapped = false;

@@ -89,6 +89,9 @@ struct JobState {
 
   // --- Field map
   int FFieldCount = 0;
+  // Why the job file's [Quelle] Anzahl could not be used as written (empty when it could): the runs of the
+  // record loops end with errors while it stands.
+  std::string FFieldCountProblem;
   FieldMapSlots<std::string> FSourceFields{};  // q<n>, cut to 50 characters
   FieldMapSlots<bool> FConvertDigits{};        // convert<n>
   FieldMapSlots<bool> FAddAkz{};               // AKZ<n>

@@ -51,8 +51,9 @@ bool WriteNameListRow(db::PgConnection& destination, const std::string& iniName,
   const std::string count = std::to_string(nameLines.size());
   try {
     writeRow(destination, iniName, NameListText(nameLines), now);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     log("wxnames " + iniName + " with " + count + " errors", "err");
+    log(e.what(), "err");
     return false;
   }
   log("wxnames " + iniName + " with " + count + " entries written", "inf");

@@ -24,7 +24,8 @@ std::string NameListText(const std::vector<std::string>& nameLines);
 // the row found first (one whose ini_name equals iniName exactly, when there is one) gets ini_values and
 // date_time := now.
 // Logs "wxnames <iniName> with <n> entries written" ("inf") or, when the row cannot be written (no table, no
-// connection, a column missing), "wxnames <iniName> with <n> errors" ("err"), n being the number of entries.
+// connection, a column missing), "wxnames <iniName> with <n> errors" ("err"), n being the number of entries,
+// followed by the reason (the server's message, "err").
 // Never throws; returns whether the row was written. An empty list writes nothing and returns false.
 bool WriteNameListRow(db::PgConnection& destination, const std::string& iniName,
                       const std::vector<std::string>& nameLines, const LogSink& log,

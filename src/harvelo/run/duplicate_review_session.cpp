@@ -69,7 +69,6 @@ void DuplicateReviewSession::Synch(int index) {
   db::DataSet& data = destination_.Data();
   try {
     data.edit();
-    ++job_.FProcessedCount;
     touched_ = true;
     if (deleteOption_) data.setText(job_.FMarkerField, kMarkerValue + data.text(job_.FMarkerField));
     if (!job_.FVisibleKeyField.empty()) data.setText(job_.FVisibleKeyField, key_);
@@ -83,6 +82,7 @@ void DuplicateReviewSession::Synch(int index) {
       data.setText(job_.FDestFields[n], value);
     }
     data.post();
+    ++job_.FProcessedCount;
   } catch (const std::exception& e) {
     CancelQuietly(data);
     CountFailedRecord(job_, e);

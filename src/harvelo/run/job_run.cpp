@@ -80,6 +80,9 @@ class JobRun {
   engine::UserInterface& ui_;
   const RunHooks& hooks_;
   RunValues values_;
+  // The record loop or the source's own run has begun; the count lines of the record loop are in the log.
+  bool dispatched_ = false;
+  bool countsWritten_ = false;
   bool locationSwitchPassed_ = false;
   bool locationSwitched_ = false;
   bool switchedBack_ = false;
@@ -110,17 +113,15 @@ class JobRun {
     Reset();
     destinationLock_ = DestinationLock::Take(job_, hooks_.destinationLockWait);
     ImportCheck();
+    FieldCountCheck();
+    dispatched_ = true;
     Dispatch();
 
     const bool recordLoopRun = IsRecordLoopRun(job_);
     const bool kpxPass = values_.kpxSwitch && destinations::DestinationOf(job_).HasKpxPass();
     if (!kpxPass) SwitchBackOnce();
     destinations::DestinationOf(job_).AfterRecordLoop(job_);
-    if (recordLoopRun) {
-      job_.LogLine(CountLine(job_.FDuplicateCount, "1 duplicate found", " duplicates found"), "inf");
-      job_.LogLine(CountLine(job_.FProcessedCount, "1 record processed", " records processed"), "inf");
-      job_.LogLine(CountLine(values_.addedCount, "1 record added", " records added"), "inf");
-    }
+    if (recordLoopRun) WriteCountLines();
     ui_.SetBusyCursor(false);
     opening::RefreshDestinationView(job_);
     if (recordLoopRun) ui_.SetStatusPanel(1, "Processing records in the destination finished");
@@ -130,10 +131,7 @@ class JobRun {
       job_.LogLine(CountLine(job_.FDeletedCount, "1 record deleted", " records  deleted"), "inf");
     }
     ui_.SetText(Control::Label2, opening::DestinationCaption(job_));
-    if (recordLoopRun && job_.FErrorCount > 0) {
-      job_.LogLine(CountLine(job_.FErrorCount, "1 record could not be processed", " records could not be processed"),
-                   "inf");
-    }
+    if (recordLoopRun) WriteErrorCountLine();
     ui_.ProcessPendingMessages();
     if (kpxPass) {
       Require(hooks_.kpxCheckPass, "The KPX check pass");
@@ -152,6 +150,20 @@ class JobRun {
     if (job_.FAutomode) opening::CloseDataComponents(job_);
     WriteNames();
     return true;
+  }
+
+  // The duplicate, processed and added counts of a table, ODBC or Notes run: what the destination took.
+  void WriteCountLines() {
+    countsWritten_ = true;
+    job_.LogLine(CountLine(job_.FDuplicateCount, "1 duplicate found", " duplicates found"), "inf");
+    job_.LogLine(CountLine(job_.FProcessedCount, "1 record processed", " records processed"), "inf");
+    job_.LogLine(CountLine(values_.addedCount, "1 record added", " records added"), "inf");
+  }
+
+  void WriteErrorCountLine() {
+    if (job_.FErrorCount <= 0) return;
+    job_.LogLine(CountLine(job_.FErrorCount, "1 record could not be processed", " records could not be processed"),
+                 "inf");
   }
 
   bool SourceCheck() {
@@ -283,6 +295,14 @@ class JobRun {
     values_.BlockDeletePhase(job_.FImportIncomplete + "; no record is deleted in this run");
   }
 
+  // A field count that the job file gave outside the map's slots: the run maps what fits, says so again (a
+  // scheduled program logged it at its start, maybe days ago) and ends with errors.
+  void FieldCountCheck() {
+    if (!IsRecordLoopRun(job_) || job_.FFieldCountProblem.empty()) return;
+    job_.LogLine(job_.FFieldCountProblem, "err");
+    job_.FHadErrors = true;
+  }
+
   void Dispatch() {
     if (job_.FSourceNotes) {
       if (!hooks_.syncNotesRecords) throw std::runtime_error("The Notes source is not available in this build of harvelo");
@@ -316,12 +336,13 @@ class JobRun {
     hooks_.deletePhase(job_);
   }
 
+  // A name list that cannot be written ends the run with errors.
   void WriteNames() {
     if (job_.FNameLines.empty() || !job_.Data.PSQLDatabase1) return;
-    namelist::WriteNameListRow(*job_.Data.PSQLDatabase1, job_.FNameList.FNamesIniName, job_.FNameLines,
-                               [this](const std::string& text, const std::string& category) {
-                                 job_.LogLine(text, category);
-                               });
+    const bool written = namelist::WriteNameListRow(
+        *job_.Data.PSQLDatabase1, job_.FNameList.FNamesIniName, job_.FNameLines,
+        [this](const std::string& text, const std::string& category) { job_.LogLine(text, category); });
+    if (!written) job_.FHadErrors = true;
   }
 
   void EndAfterError(const std::string& error) {
@@ -333,6 +354,11 @@ class JobRun {
     }
     if (frozen_) Release();
     job_.AppException(error);
+    // What the record loop did before the error, as far as the destination took it.
+    if (dispatched_ && !countsWritten_ && IsRecordLoopRun(job_)) {
+      WriteCountLines();
+      WriteErrorCountLine();
+    }
   }
 
   void RecordExitStatus(bool completed) {

@@ -1,7 +1,9 @@
 #include "harvelo/run/record_sync.h"
 
-#include "harvelo/run/duplicate_review_session.h"
+#include <utility>
+
 #include "harvelo/engine/job.h"
+#include "harvelo/run/duplicate_review_session.h"
 #include "harvelo/run/record_fill.h"
 #include "harvelo/run/record_outcome.h"
 
@@ -9,6 +11,10 @@ namespace harvelo::run {
 
 namespace {
 
+// A failure that means the destination's server is gone ends the loop: nothing after it can be written.
+void StopWhenLost(const destinations::RecordDestination& destination, const std::exception& failure) {
+  if (auto lost = destination.LostConnection(failure)) throw RecordLoopStopped(*lost);
+}
 
 // Writes the marker alone into the current record; false when that fails too.
 bool MarkOnly(engine::Job& job, destinations::RecordDestination& destination) {
@@ -21,6 +27,7 @@ bool MarkOnly(engine::Job& job, destinations::RecordDestination& destination) {
     return true;
   } catch (const std::exception& e) {
     CancelQuietly(data);
+    StopWhenLost(destination, e);
     LogFailureOnce(job, e);
     return false;
   }
@@ -54,13 +61,14 @@ void EditFound(engine::Job& job, RunValues& values, destinations::RecordDestinat
   db::DataSet& data = destination.Data();
   try {
     data.edit();
-    ++job.FProcessedCount;
     FillRecord(job, data, key, readSource,
                {false, options.deleteOption, values.kpxSwitch && destination.WritesKpxNumbers(), options.extraFill});
     destination.BeforePost(key, false);
     data.post();
+    ++job.FProcessedCount;  // a write sent ahead that fails later is taken back (RecordDestination::BeforePost)
   } catch (const std::exception& e) {
     CancelQuietly(data);
+    StopWhenLost(destination, e);
     CountFailedRecord(job, e);
     if (options.deleteOption && !MarkOnly(job, destination)) values.BlockDeletePhase(kNotMarked);
   }
@@ -70,19 +78,22 @@ void AppendNew(engine::Job& job, RunValues& values, destinations::RecordDestinat
                const std::string& key, const FieldTextReader& readSource, const RecordSyncOptions& options) {
   db::DataSet& data = destination.Data();
   destination.BeforeAppend();
-  ++values.addedCount;
   data.append();
   FillRecord(job, data, key, readSource,
              {true, options.deleteOption, values.kpxSwitch && destination.WritesKpxNumbers(), options.extraFill});
   destination.BeforePost(key, true);
   if (!destination.GuardsAppendPost() || !options.guardPostgresAppendPost) {
     data.post();
+    ++values.addedCount;
     destination.AfterAppend();
     return;
   }
   try {
     data.post();
+    ++values.addedCount;  // a write sent ahead that fails later is taken back (RecordDestination::BeforePost)
   } catch (const std::exception& e) {
+    if (destination.LostConnection(e)) CancelQuietly(data);
+    StopWhenLost(destination, e);
     try {
       job.LogLine(data.text(job.FDestKeyField) + ":", "inf");
     } catch (const std::exception&) {
@@ -99,6 +110,7 @@ void AppendNew(engine::Job& job, RunValues& values, destinations::RecordDestinat
 }  // namespace
 
 bool BeginSourceRecord(engine::Job& job, RunValues& values) {
+  values.ThrowIfStopped();
   ++values.progressCount;
   job.Ui().SetStatusPanel(0, std::to_string(values.progressCount));
   job.Ui().ProcessPendingMessages();
@@ -107,7 +119,9 @@ bool BeginSourceRecord(engine::Job& job, RunValues& values) {
   return false;
 }
 
-void SyncKeyedRecord(engine::Job& job, RunValues& values, destinations::RecordDestination& destination, std::string key,
+namespace {
+
+void SyncRecordSteps(engine::Job& job, RunValues& values, destinations::RecordDestination& destination, std::string key,
                      const FieldTextReader& readSource, const RecordSyncOptions& options) {
   if (!destination.KeyFits(key)) {
     job.LogLine("Key " + key + " is longer than the destination's key field " + job.FDestKeyField +
@@ -132,6 +146,21 @@ void SyncKeyedRecord(engine::Job& job, RunValues& values, destinations::RecordDe
   } else {
     AppendNew(job, values, destination, key, readSource, options);
   }
+}
+
+}  // namespace
+
+void SyncKeyedRecord(engine::Job& job, RunValues& values, destinations::RecordDestination& destination, std::string key,
+                     const FieldTextReader& readSource, const RecordSyncOptions& options) {
+  try {
+    SyncRecordSteps(job, values, destination, std::move(key), readSource, options);
+  } catch (const RecordLoopStopped&) {
+    throw;
+  } catch (const std::exception& e) {
+    StopWhenLost(destination, e);
+    throw;
+  }
+  values.ThrowIfStopped();
 }
 
 }  // namespace harvelo::run

@@ -89,6 +89,39 @@ TEST(MissingJobFile, UnattendedOrWithoutDisplayWritesErrorStreamAndLog) {
   }
 }
 
+// Every "err" line of an unattended run, or of a scheduled run without a display, reaches standard error from
+// the start-up to the end; a window that someone may watch keeps them in the log.
+TEST(ErrorLines, ReachStandardErrorWhenNobodyCanWatchTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> parameters;
+    const char* autoTime;
+    bool hasDisplay;
+    bool onStandardError;
+  };
+  const Case cases[] = {
+      {"unattended", {"/AUTO"}, "", true, true},
+      {"scheduled without a display", {}, "10:30", false, true},
+      {"scheduled with a display", {}, "10:30", true, false},
+      {"interactive", {}, "", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::StartOptions options = test::WithParameters(c.parameters);
+    options.hasDisplay = c.hasDisplay;
+    test::StartedJob started(std::string("[Defaults]\nDESTINATION_TurboDB=1\nAuto=") + c.autoTime +
+                                 "\n[Quelle]\nTableName=people.dbf\nAnzahl=40\n",
+                             options);
+    started.job().LogLine("A record could not be changed: disk full", "err");
+    started.job().LogLine("Start", "inf");
+    const std::string expected = c.onStandardError
+                                     ? "harvelo: [Quelle] Anzahl 40 is outside 0..39; 39 field mappings are used\n"
+                                       "harvelo: A record could not be changed: disk full\n"
+                                     : "";
+    EXPECT_EQ(started.errors(), expected);
+  }
+}
+
 // A job file that exists but cannot be read would otherwise run with every setting at its default.
 TEST(MissingJobFile, UnreadableJobFileEndsWithItsReason) {
   test::TempDir folder;

@@ -6,7 +6,11 @@
 #include <fstream>
 #include <thread>
 
+#include "process_table.h"
+
 namespace handoff_test {
+
+using harvelo::test::processRunning;
 
 void writeScript(const std::filesystem::path& path, const std::string& body) {
   std::filesystem::create_directories(path.parent_path());
@@ -31,14 +35,6 @@ std::vector<std::string> recordedArgv(const std::filesystem::path& scriptPath) {
   std::ifstream in(scriptPath.parent_path() / "argv.txt");
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-bool processRunning(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return false;
-  const auto close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
 void killLeftRunning(pid_t pid) {

@@ -18,9 +18,6 @@ void writeArgvRecorder(const std::filesystem::path& path, int exitCode = 0);
 // The lines of the recorder's file (empty when it was not written).
 std::vector<std::string> recordedArgv(const std::filesystem::path& scriptPath);
 
-// True while the process runs (exists and is not a zombie).
-bool processRunning(pid_t pid);
-
 // Kills a process that a test left running and waits until it is gone.
 void killLeftRunning(pid_t pid);
 

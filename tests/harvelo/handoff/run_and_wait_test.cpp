@@ -10,12 +10,13 @@
 #include "common/files/unique_fd.h"
 #include "handoff_test_programs.h"
 #include "harvelo/handoff/run_and_wait.h"
+#include "process_table.h"
 #include "temp_dir.h"
 
 using namespace harvelo::handoff;
 using namespace std::chrono_literals;
-using handoff_test::processRunning;
 using handoff_test::writeScript;
+using harvelo::test::processRunning;
 
 namespace {
 

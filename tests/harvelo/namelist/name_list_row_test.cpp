@@ -88,8 +88,12 @@ TEST_F(NameListRowTest, MissingTableOrColumnLogsTheErrorsLineAndReturns) {
   database_->exec("insert into wxnames values ('Team', 'old')");
   EXPECT_FALSE(write("team", {"1=a"}));
   EXPECT_EQ(rows(), "Team:old");  // the failed update left the row as it was
+  // Each "errors" line is followed by the server's reason.
   EXPECT_EQ(log_.lines,
-            (std::vector<Line>{{"wxnames Team with 3 errors", "err"}, {"wxnames team with 1 errors", "err"}}));
+            (std::vector<Line>{{"wxnames Team with 3 errors", "err"},
+                               {"ERROR:  relation \"wxnames\" does not exist", "err"},
+                               {"wxnames team with 1 errors", "err"},
+                               {"ERROR:  column \"date_time\" of relation \"wxnames\" does not exist", "err"}}));
 
   // the connection is still usable afterwards (no transaction left open)
   EXPECT_TRUE(write("Fresh", {"1=a"}));

@@ -167,7 +167,7 @@ TEST_F(NotesLoopPostgres, DamagedPictureFailsItsRecordWhenFoundAndEndsTheRunWhen
   run.Run();
   EXPECT_EQ(run.fixture.job().FErrorCount, 1);
   EXPECT_TRUE(run.fixture.Logged("(inf): 1 record could not be processed"));
-  EXPECT_TRUE(run.fixture.Logged("(inf): 2 records processed"));  // a record counts once it is in edit mode
+  EXPECT_TRUE(run.fixture.Logged("(inf): 1 record processed"));  // a record counts once the destination took it
 
   // The same picture on a new document ends the run before the delete phase.
   run.fixture.store().Add(PersonDocument(3));

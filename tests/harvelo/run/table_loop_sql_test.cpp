@@ -122,8 +122,9 @@ TEST_F(TableLoopPostgres, RefusedRecordsAmongManyFailAloneWhileTheirNeighboursAr
   EXPECT_EQ(run.fixture.CountLines("A record could not be changed: ERROR:  value too long for type character "
                                    "varying(20)"),
             1);
-  EXPECT_EQ(run.fixture.CountLines("30 records added"), 1);
-  EXPECT_EQ(run.fixture.CountLines("10 records processed"), 1);
+  // The counts say what the server took: the refused writes are the errors.
+  EXPECT_EQ(run.fixture.CountLines("28 records added"), 1);
+  EXPECT_EQ(run.fixture.CountLines("9 records processed"), 1);
   EXPECT_EQ(run.fixture.CountLines("3 records could not be processed"), 1);
 }
 

@@ -3,6 +3,8 @@
 // which the destination data set holds exactly the records found (the key range of a TurboDB or dBase
 // table, the result of the select of an ODBC or PostgreSQL destination), the cursor on the first one.
 // Each kind makes its own (Destination::Records, Destination::LoopRecords).
+#include <exception>
+#include <optional>
 #include <string>
 
 #include "db/dataset/dataset.h"
@@ -29,13 +31,22 @@ class RecordDestination {
   virtual void AfterAppend() {}
   // After the duplicate review: a table lets go of the key range.
   virtual void AfterReview() {}
-  // Before the pending change of a record is posted (key: the record key; appended: a new record).
+  // Before the pending change of a record is posted (key: the record key; appended: a new record). A
+  // destination that sends writes ahead counts a write refused later as failed and takes it back from the
+  // processed or added count, which the loop raised when the post returned.
   virtual void BeforePost(const std::string& key, bool appended) {
     (void)key;
     (void)appended;
   }
   // After the last record: every write has reached the destination and its failures are counted.
   virtual void Finish() {}
+  // When `failure` means that the destination's server can no longer be reached (the connection was lost,
+  // and nothing that follows can be written): the err line that says so, naming the server. The record loop
+  // then stops. Nothing for any other failure.
+  virtual std::optional<std::string> LostConnection(const std::exception& failure) const {
+    (void)failure;
+    return std::nullopt;
+  }
 
   // Whether the record loop writes the KPX numbers (SQL destinations; the file tables get theirs from the
   // KPX check pass after the run).

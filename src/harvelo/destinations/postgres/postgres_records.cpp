@@ -6,6 +6,7 @@
 //     is looked up with the select of PostgresRecords, so that the duplicate handling sees exactly the
 //     matching records. Used only when the server compares the key column as its plain text and the table
 //     fits into memory; otherwise the loop uses PostgresRecords.
+// Both name the server when a failure means that the connection to it was lost (the loop then stops).
 #include "harvelo/destinations/postgres/postgres_destination.h"
 
 #include "common/ini/job_file_keys.h"
@@ -24,6 +25,32 @@ namespace keys = jobfile::keys;
 
 namespace {
 
+// The libpq or server message as part of a line: its line breaks and indentation become single blanks, a
+// closing full stop goes.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    if (!blank) {
+      line += c;
+    } else if (!line.empty() && line.back() != ' ') {
+      line += ' ';
+    }
+  }
+  while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
+  return line;
+}
+
+// The err line of a run whose PostgreSQL server can no longer be reached, or nothing for another failure.
+std::optional<std::string> LostServer(const engine::Job& job, const std::exception& failure) {
+  const auto* error = dynamic_cast<const db::PgError*>(&failure);
+  if (error == nullptr || !error->connectionLost()) return std::nullopt;
+  const db::PgConnectionSettings& s = job.Data.PSQLDatabase1 ? job.Data.PSQLDatabase1->settings() : job.PSQLDatabase1;
+  return "The connection to the PostgreSQL server " + (s.host.empty() ? std::string("localhost") : s.host) + ":" +
+         (s.port.empty() ? std::string("5432") : s.port) + " (database " + s.database +
+         ") was lost: " + OneLine(error->what()) + ". The run stops here and deletes nothing";
+}
+
 class PostgresRecords : public RecordDestination {
  public:
   PostgresRecords(engine::Job& job, db::PgQuery& query) : job_(job), query_(query) {}
@@ -31,6 +58,9 @@ class PostgresRecords : public RecordDestination {
   bool WritesKpxNumbers() const override { return true; }
   bool GuardsAppendPost() const override { return true; }
   bool TakesNotesOrigin() const override { return true; }
+  std::optional<std::string> LostConnection(const std::exception& failure) const override {
+    return LostServer(job_, failure);
+  }
 
   int Lookup(std::string& key) override {
     query_.close();
@@ -76,6 +106,9 @@ class PostgresLoopRecords : public RecordDestination {
   bool WritesKpxNumbers() const override { return true; }
   bool GuardsAppendPost() const override { return true; }
   bool TakesNotesOrigin() const override { return true; }
+  std::optional<std::string> LostConnection(const std::exception& failure) const override {
+    return LostServer(job_, failure);
+  }
 
   int Lookup(std::string& key) override {
     current_ = &table_;
@@ -113,6 +146,17 @@ class PostgresLoopRecords : public RecordDestination {
       }
     }
     table_.setWriteBehind([this, key, appended, id](const db::PgError& error) {
+      // The loop counted the write when it was sent; the server has not taken it.
+      if (appended) {
+        --values_.addedCount;
+      } else {
+        --job_.FProcessedCount;
+      }
+      if (auto lost = LostServer(job_, error)) {
+        // Every write still on its way fails with it: one line says so, and the loop stops.
+        values_.StopLoop(*lost);
+        return;
+      }
       if (appended) {
         run::CountFailedRecord(job_);
         job_.LogLine(key + ":", "inf");
@@ -129,7 +173,7 @@ class PostgresLoopRecords : public RecordDestination {
     table_.flushWrites();
     std::vector<std::string> unmarked;
     unmarked.swap(unmarked_);
-    if (unmarked.empty()) return;
+    if (unmarked.empty() || !values_.loopStopped.empty()) return;
     const std::string statement = "update " + jobfile::read(*job_.FJobIni, keys::Ziel::TableName) + " set " +
                                   job_.FMarkerField + " = $1 where " + idColumn_ + " = $2";
     for (const std::string& id : unmarked) {
