@@ -1,7 +1,11 @@
 // The delete phase of PostgreSQL and ODBC destinations on the private PostgreSQL server (ODBC through the
 // PostgreSQL ODBC driver): begins-with and NULL-marker rules, scope by a non-ASCII source name compared
-// upper-cased on the server, batches of 100, log lines, failures.
+// upper-cased on the server, groups of 2,000 rows, log lines, failures.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "db/dataset/sql_identifiers.h"
 #include "db/odbc/odbc_connection.h"
@@ -84,11 +88,11 @@ class PostgresDeletePhase : public SqlDeletePhase {
   }
 };
 
-TEST_F(PostgresDeletePhase, DeletesAndResetsInBatchesOfAHundredInScope) {
+TEST_F(PostgresDeletePhase, DeletesAndResetsInScope) {
   Start();
   DeletePhase(job());
   EXPECT_EQ(Remaining(), kRemaining);
-  EXPECT_EQ(Batches("delete"), "100,100,50");
+  EXPECT_EQ(Batches("delete"), "250");
   EXPECT_EQ(Batches("update"), "2");
   EXPECT_EQ(job().FDeletedCount, 250);
   EXPECT_EQ(job().FErrorCount, 0);
@@ -103,17 +107,17 @@ TEST_F(PostgresDeletePhase, DeletesAndResetsInBatchesOfAHundredInScope) {
 }
 
 // The statistics of a marker index were taken while the markers were empty (the table's state before a
-// run): they make a search by the marker look narrower than one by a group's 100 identifiers. Each group
+// run): they make a search by the marker look narrower than one by a group's 2,000 identifiers. Each group
 // statement must still find its rows by their identifiers, or every group walks all the marked rows.
 TEST_F(PostgresDeletePhase, GroupStatementsFindTheirRowsByIdentifier) {
   Start();
   database_->exec(
       "insert into phone (schluessel, name, merker, quelle) select 'a' || i, 'Other ' || i, '', 'Andere' "
-      "from generate_series(1, 3000) i;"
+      "from generate_series(1, 30000) i;"
       "create index phone_merker on phone (merker); analyze phone; update phone set merker = 'nicht_l'");
   const SqlMarkerStatements statements("phone", "merker", "quelle", kSource, Placeholders::Numbered);
   std::string ids = "{1";
-  for (int id = 2; id <= 100; ++id) ids += "," + std::to_string(id);
+  for (int id = 2; id <= 2000; ++id) ids += "," + std::to_string(id);
   ids += "}";
   for (BoundStatement statement : {statements.ResetSeenAmong("uid"), statements.DeleteUnseenAmong("uid")}) {
     statement.params.front() = ids;
@@ -144,9 +148,17 @@ TEST_F(PostgresDeletePhase, TextRowIdentifiers) {
   EXPECT_EQ(Remaining(), std::string(kRemaining) + ",s,3 }=");
 }
 
-// 20,000 more rows, their identifiers with gaps, about half of them to be deleted and a third to be reset,
+// The group statements' rows, as Batches() lists them, for a task of this many rows.
+std::string GroupsOf(int rows) {
+  std::string groups;
+  for (; rows > 0; rows -= 2000) groups += (groups.empty() ? "" : ",") + std::to_string(std::min(rows, 2000));
+  return groups;
+}
+
+// 30,000 more rows, their identifiers with gaps, about half of them to be deleted and a fifth to be reset,
 // between rows of other sources, without source, and with other markers: the phase leaves the rows that the
-// two plain statements (one delete, one reset) leave in a copy of the table, and reports their counts.
+// two plain statements (one delete, one reset) leave in a copy of the table, and reports their counts; the
+// work goes in groups of 2,000 rows, and status panel 0 counts up after each of them.
 TEST_F(PostgresDeletePhase, ManyRowsEndAsOnePlainDeleteAndResetLeaveThem) {
   for (const std::string id : {"uid", "schluessel"}) {
     SCOPED_TRACE(id);
@@ -156,9 +168,9 @@ TEST_F(PostgresDeletePhase, ManyRowsEndAsOnePlainDeleteAndResetLeaveThem) {
         "case when i % 13 = 0 then null when i % 17 = 0 then 'nicht_lX' when i % 19 = 0 then 'xnicht_l' "
         "when i % 3 = 0 then 'nicht_l' else '' end, "
         "case when i % 7 = 0 then 'Andere' when i % 11 = 0 then 'MÜLLER-QUELLE' when i % 23 = 0 then null "
-        "else 'Müller-Quelle' end from generate_series(1, 24000) i;"
+        "else 'Müller-Quelle' end from generate_series(1, 36000) i;"
         "delete from phone where uid % 6 = 5 and schluessel like 'k%';"
-        "create table expected as select * from phone;");
+        "create table expected as select * from phone; truncate batches;");
     const std::string scope = " and upper(quelle) = upper('Müller-Quelle')";
     const std::string deleted = database_->scalar(
         "with d as (delete from expected where merker not like 'nicht_l%'" + scope + " returning 1) "
@@ -166,8 +178,8 @@ TEST_F(PostgresDeletePhase, ManyRowsEndAsOnePlainDeleteAndResetLeaveThem) {
     const std::string reset = database_->scalar(
         "with u as (update expected set merker = '' where merker = 'nicht_l'" + scope + " returning 1) "
         "select count(*) from u");
-    ASSERT_GT(std::stoi(deleted), 9000);
-    ASSERT_GT(std::stoi(reset), 4000);
+    ASSERT_GT(std::stoi(deleted), 10000);
+    ASSERT_GT(std::stoi(reset), 5000);
 
     DeletePhase(job());
 
@@ -179,7 +191,18 @@ TEST_F(PostgresDeletePhase, ManyRowsEndAsOnePlainDeleteAndResetLeaveThem) {
     EXPECT_TRUE(test::ContainsRun(Log(), {"(inf): Delete no longer existing records",
                                           "(inf): " + deleted + " records deleted", "(inf): Resetting reminder fields",
                                           "(inf): " + reset + " reminder fields resetted"}));
-    EXPECT_EQ(started_->ui().statusPanels[0], reset);
+    EXPECT_EQ(Batches("delete"), GroupsOf(std::stoi(deleted)));
+    EXPECT_EQ(Batches("update"), GroupsOf(std::stoi(reset)));
+    std::vector<std::string> counted;  // panel 0: each task from 0 up to its total, a step per group
+    for (const std::string& total : {deleted, reset}) {
+      counted.push_back("0");
+      for (int upTo = 2000; upTo < std::stoi(total); upTo += 2000) counted.push_back(std::to_string(upTo));
+      counted.push_back(total);
+    }
+    const std::vector<std::string>& shown = started_->ui().statusPanelHistory[0];
+    ASSERT_GE(shown.size(), counted.size());
+    EXPECT_EQ(std::vector<std::string>(shown.end() - static_cast<std::ptrdiff_t>(counted.size()), shown.end()),
+              counted);
     EXPECT_EQ(started_->ui().statusPanels[1], "Deleting no longer existing records finished");
   }
 }

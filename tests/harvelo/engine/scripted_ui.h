@@ -22,6 +22,7 @@ class ScriptedUi : public engine::UserInterface {
   int closeRequests = 0;
   std::map<engine::Timer, bool> timers;
   std::map<int, std::string> statusPanels;
+  std::map<int, std::vector<std::string>> statusPanelHistory;  // every text each panel showed, in order
 
   // --- scripted answers (an empty queue answers No / Cancel)
   std::deque<bool> yesNoAnswers;
@@ -47,7 +48,10 @@ class ScriptedUi : public engine::UserInterface {
   void SetChecked(engine::Control control, bool checked) override { state_[control].checked = checked; }
   bool IsChecked(engine::Control control) const override { return state(control).checked; }
   void AppendMemoLine(const std::string& line) override { memo.push_back(line); }
-  void SetStatusPanel(int panel, const std::string& text) override { statusPanels[panel] = text; }
+  void SetStatusPanel(int panel, const std::string& text) override {
+    statusPanels[panel] = text;
+    statusPanelHistory[panel].push_back(text);
+  }
   void SetBusyCursor(bool busy) override { busyCursor = busy; }
   void SetTimerEnabled(engine::Timer timer, bool enabled) override { timers[timer] = enabled; }
   void ProcessPendingMessages() override {}

@@ -19,8 +19,9 @@ namespace {
 
 using deletephase::BoundStatement;
 
-// Rows per statement.
-constexpr int kBatchRows = 100;
+// Rows per statement: the running count in status panel 0 advances per group, and each statement pays its
+// own planning, start and commit, which in groups of a hundred took a quarter of the time on large tables.
+constexpr int kGroupRows = 2000;
 
 db::PgParams PgParamsOf(const BoundStatement& s) {
   db::PgParams params;
@@ -43,7 +44,7 @@ void CountBatchFailure(engine::Job& job, const std::exception& e) {
 }
 
 // Reads the identifiers of the rows the task works on once, then changes them in groups of at most
-// kBatchRows, one statement per group; each statement checks the task's condition again. The work is linear
+// kGroupRows, one statement per group; each statement checks the task's condition again. The work is linear
 // in the rows: the rows are found by their identifiers, not by a scan past the rows that earlier groups
 // changed. The statements go one after the other, each committed before the next runs, but sent ahead
 // (PgConnection::execInTurn), so that the server need not wait for the client between them. A failure ends
@@ -61,14 +62,14 @@ std::int64_t RunBatches(engine::Job& job, const BatchTask& task,
   }
   const db::PgParams params = PgParamsOf(task.change);
   std::vector<std::string_view> group;
-  group.reserve(kBatchRows);
+  group.reserve(kGroupRows);
   std::int64_t total = 0;
   const int rows = ids.rowCount();
   int row = 0;
   const auto nextGroup = [&](db::PgParams& groupParams) {
     group.clear();
     while (group.empty() && row < rows) {
-      for (; row < rows && group.size() < static_cast<std::size_t>(kBatchRows); ++row) {
+      for (; row < rows && group.size() < static_cast<std::size_t>(kGroupRows); ++row) {
         if (!ids.isNull(row, 0)) group.push_back(ids.text(row, 0));
       }
     }
