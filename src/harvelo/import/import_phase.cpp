@@ -5,6 +5,7 @@
 #include "harvelo/import/csv_import.h"
 #include "db/dbase/dbase_dataset.h"
 #include "harvelo/import/excel_import.h"
+#include "platform/dbase/table_files.h"
 
 namespace harvelo::import {
 
@@ -31,6 +32,9 @@ void RestoreStaging(ImportContext& context) {
   try {
     context.Status("Creating Indexes...");
     staging.RecreateIndexes(context.rememberedIndexes(), [&] { context.Pump(); });
+    if (staging.ForgotLostIndexFile())
+      context.Info("The staging table " + job.Table1.Path() + " named the index file " +
+                   dbase::familyPath(staging.path(), "mdx").string() + ", which was missing; it no longer names it");
     activeIndex = jobfile::read(*job.FJobIni, keys::Quelle::IndexName);
     // The program's own table: an index it lost (an import killed between dropping and rebuilding the
     // indexes) is built again, or every later run would fail to open its source.

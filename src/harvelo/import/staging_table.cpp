@@ -31,7 +31,25 @@ std::vector<dbase::IndexDef> StagingTable::ReadIndexDefinitions() {
 void StagingTable::OpenExclusive() {
   if (table_.isOpen() && table_.isExclusive()) return;
   table_.close();
-  table_.open(path_, dbase::Access::Exclusive);
+  try {
+    table_.open(path_, dbase::Access::Exclusive);
+    return;
+  } catch (const dbase::DbaseError& e) {
+    if (e.code() != dbase::ErrorCode::FileNotFound || !OpenWithLostIndexFile()) throw;
+  }
+  table_.forgetLostIndexFile();
+  forgotLostIndexFile_ = true;
+}
+
+bool StagingTable::OpenWithLostIndexFile() {
+  try {
+    table_.open(path_, dbase::Access::Exclusive, false);
+  } catch (const dbase::DbaseError&) {
+    return false;  // the open with the index said what is wrong
+  }
+  if (table_.indexFileLost()) return true;
+  table_.close();
+  return false;
 }
 
 void StagingTable::EmptyAndDropIndexes(const std::vector<dbase::IndexDef>& indexes,

@@ -48,15 +48,23 @@ class StagingTable {
   // Makes the index of that tag name (or on that field list) the active one ("" for physical order); fails
   // when there is none.
   void SetActiveIndex(const std::string& indexName);
+  // Whether an open of this object found the table's header naming an index file that was gone (an import
+  // killed between deleting the file and writing the header) and wrote that the table has none.
+  bool ForgotLostIndexFile() const { return forgotLostIndexFile_; }
 
  private:
+  // Opens the table exclusively. A table whose index file is lost is opened without it and no longer names
+  // it (the program's own table: the import builds its indexes).
   void OpenExclusive();
+  // Opens the table exclusively without its index when its index file is lost; false (closed) otherwise.
+  bool OpenWithLostIndexFile();
   bool HasIndexFor(const std::string& indexName);
 
   std::filesystem::path path_;
   dbase::DbaseTable table_;
   // Owner, group and permission bits of the production index file before its tags were dropped.
   std::optional<struct stat> indexFileBefore_;
+  bool forgotLostIndexFile_ = false;
   void KeepIndexFileOwner();
 };
 
