@@ -1,5 +1,7 @@
 #include "harvelo/import/import_phase.h"
 
+#include <optional>
+
 #include "common/ini/ini_file.h"
 #include "common/ini/job_file_keys.h"
 #include "harvelo/import/csv_import.h"
@@ -28,7 +30,8 @@ void RestoreStaging(ImportContext& context) {
     // Closing drops nothing that matters here.
   }
   std::string activeIndex;
-  bool activeIndexSet = false;
+  // How the active index was found; nothing when it was not set.
+  std::optional<StagingTable::IndexNaming> activeNaming;
   try {
     context.Status("Creating Indexes...");
     staging.RecreateIndexes(context.rememberedIndexes(), [&] { context.Pump(); });
@@ -40,8 +43,7 @@ void RestoreStaging(ImportContext& context) {
     // indexes) is built again, or every later run would fail to open its source.
     if (staging.BuildIndexWhenMissing(activeIndex))
       context.Info("The staging table " + job.Table1.Path() + " had no index " + activeIndex + "; it was built again");
-    staging.SetActiveIndex(activeIndex);
-    activeIndexSet = true;
+    activeNaming = staging.SetActiveIndex(activeIndex);
     context.Status("Getting data ready");
   } catch (const std::exception& e) {
     context.Error(e.what());
@@ -50,7 +52,10 @@ void RestoreStaging(ImportContext& context) {
     staging.Close();
     if (job.Data.Table1) {
       job.Data.Table1->close();
-      if (activeIndexSet && !activeIndex.empty()) job.Data.Table1->setIndexName(activeIndex);
+      if (activeNaming == StagingTable::IndexNaming::TagName && !activeIndex.empty())
+        job.Data.Table1->setIndexName(activeIndex);
+      else if (activeNaming == StagingTable::IndexNaming::FieldList)
+        job.Data.Table1->setIndexFieldNames(activeIndex);
       job.Data.Table1->open();
     }
   } catch (const std::exception&) {

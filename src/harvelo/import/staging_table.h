@@ -45,9 +45,11 @@ class StagingTable {
   // dropping and rebuilding the indexes left it without): a tag named after the first field, its key the
   // fields joined ("NAME+VORNAME"). True when it built one; nothing for an empty name.
   bool BuildIndexWhenMissing(const std::string& indexName);
-  // Makes the index of that tag name (or on that field list) the active one ("" for physical order); fails
-  // when there is none.
-  void SetActiveIndex(const std::string& indexName);
+  // How [Quelle] IndexName names the index: by its tag name, or by the fields of its key.
+  enum class IndexNaming { TagName, FieldList };
+  // Makes the index of that tag name (or on that field list) the active one ("" for physical order) and
+  // says which of the two the name was; fails when there is none.
+  IndexNaming SetActiveIndex(const std::string& indexName);
   // Whether an open of this object found the table's header naming an index file that was gone (an import
   // killed between deleting the file and writing the header) and wrote that the table has none.
   bool ForgotLostIndexFile() const { return forgotLostIndexFile_; }
@@ -58,7 +60,9 @@ class StagingTable {
   void OpenExclusive();
   // Opens the table exclusively without its index when its index file is lost; false (closed) otherwise.
   bool OpenWithLostIndexFile();
-  bool HasIndexFor(const std::string& indexName);
+  // Makes the index of that tag name, else the one on that field list, the active one; nothing when there
+  // is neither.
+  std::optional<IndexNaming> FindIndexFor(const std::string& indexName);
 
   std::filesystem::path path_;
   dbase::DbaseTable table_;
