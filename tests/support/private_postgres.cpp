@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -44,6 +45,10 @@ PrivatePostgres::PrivatePostgres() : bin_(serverBinFolder()) {
   runAsOwner("'" + bin_ + "/initdb' -D '" + (dir_ / "data").string() +
              "' -U postgres -E UTF8 --locale=C.UTF-8 --auth=trust >'" + (dir_ / "initdb.log").string() + "' 2>&1");
   start();
+  // The roles that harvelo grants the phone-book tables to, as on the test services' server.
+  runAsOwner("'" + bin_ + "/psql' -h 127.0.0.1 -p " + settings_.port +
+             " -U postgres -d postgres -q -c 'CREATE ROLE morvane LOGIN' -c 'CREATE ROLE mobile LOGIN' >>'" +
+             (dir_ / "initdb.log").string() + "' 2>&1");
 }
 
 PrivatePostgres::~PrivatePostgres() {
@@ -80,6 +85,10 @@ void PrivatePostgres::kill() {
   for (pid_t pid : all) {
     for (int i = 0; i < 500 && processRunning(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // A killed postmaster that nobody has reaped yet still holds its pid, and the next start would take it for
+  // a server that runs: its lock file goes with it.
+  std::error_code ignored;
+  std::filesystem::remove(dir_ / "data" / "postmaster.pid", ignored);
   running_ = false;
 }
 

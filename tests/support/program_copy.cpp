@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "test_env.h"
@@ -17,6 +18,17 @@ namespace harvelo::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A program started while another thread writes its copy would inherit the copy's open file, and that copy
+// could then not be started ("text file busy"): copies and starts take turns.
+std::mutex& copyOrStart() {
+  static std::mutex turn;
+  return turn;
+}
+
+}  // namespace
+
 std::string readFileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -25,6 +37,7 @@ std::string readFileText(const fs::path& path) {
 ProgramCopy::ProgramCopy(const fs::path& builtProgram) {
   const fs::path source = builtProgram.empty() ? binDir() / "harvelo" : builtProgram;
   program_ = dir_ / source.filename();
+  const std::lock_guard<std::mutex> turn(copyOrStart());
   fs::copy_file(source, program_);
 }
 
@@ -58,6 +71,7 @@ pid_t ProgramCopy::start(const std::vector<std::string>& arguments) const {
   posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, dir_.path().c_str());
   pid_t child = -1;
+  const std::lock_guard<std::mutex> turn(copyOrStart());
   const int spawned = launcher_.empty()
                           ? posix_spawn(&child, programText.c_str(), &actions, nullptr, argv.data(), envp.data())
                           : posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());

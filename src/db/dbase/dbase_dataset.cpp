@@ -91,7 +91,7 @@ std::optional<int> DbaseDataSet::fieldWidth(const std::string& field) const {
 
 void DbaseDataSet::openEngine(Access access) {
   auto table = std::make_unique<dbase::DbaseTable>();
-  guarded([&] { table->open(tablePath(), access); });
+  guarded([&] { table->open(tablePath(), access, indexFileInUse_); });
   engine_ = std::move(table);
 }
 

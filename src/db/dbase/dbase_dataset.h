@@ -55,6 +55,9 @@ class DbaseDataSet : public BufferedDataSet<TableDataSet> {
   void setAccess(dbase::Access access);
   dbase::Access access() const { return access_; }
   std::filesystem::path tablePath() const { return dbaseTableFile(folder_, table_); }
+  // Whether the opens that follow take the production index (the default). Without it the table is read in
+  // physical order only; an open table stays as it is.
+  void setIndexFileInUse(bool inUse) { indexFileInUse_ = inUse; }
 
   void setIndexName(const std::string& name) override;
   std::string indexName() const override;
@@ -92,6 +95,7 @@ class DbaseDataSet : public BufferedDataSet<TableDataSet> {
   std::string folder_;
   std::string table_;
   dbase::Access access_ = dbase::Access::Shared;
+  bool indexFileInUse_ = true;
   std::string indexName_;        // as set (tag name)
   std::string indexFieldNames_;  // as set (field list)
   std::unique_ptr<dbase::DbaseTable> engine_;

@@ -1,10 +1,13 @@
 #include "harvelo/import/import_phase.h"
 
+#include <optional>
+
 #include "common/ini/ini_file.h"
 #include "common/ini/job_file_keys.h"
 #include "harvelo/import/csv_import.h"
 #include "db/dbase/dbase_dataset.h"
 #include "harvelo/import/excel_import.h"
+#include "platform/dbase/table_files.h"
 
 namespace harvelo::import {
 
@@ -27,17 +30,20 @@ void RestoreStaging(ImportContext& context) {
     // Closing drops nothing that matters here.
   }
   std::string activeIndex;
-  bool activeIndexSet = false;
+  // How the active index was found; nothing when it was not set.
+  std::optional<StagingTable::IndexNaming> activeNaming;
   try {
     context.Status("Creating Indexes...");
     staging.RecreateIndexes(context.rememberedIndexes(), [&] { context.Pump(); });
+    if (staging.ForgotLostIndexFile())
+      context.Info("The staging table " + job.Table1.Path() + " named the index file " +
+                   dbase::familyPath(staging.path(), "mdx").string() + ", which was missing; it no longer names it");
     activeIndex = jobfile::read(*job.FJobIni, keys::Quelle::IndexName);
     // The program's own table: an index it lost (an import killed between dropping and rebuilding the
     // indexes) is built again, or every later run would fail to open its source.
     if (staging.BuildIndexWhenMissing(activeIndex))
       context.Info("The staging table " + job.Table1.Path() + " had no index " + activeIndex + "; it was built again");
-    staging.SetActiveIndex(activeIndex);
-    activeIndexSet = true;
+    activeNaming = staging.SetActiveIndex(activeIndex);
     context.Status("Getting data ready");
   } catch (const std::exception& e) {
     context.Error(e.what());
@@ -46,7 +52,10 @@ void RestoreStaging(ImportContext& context) {
     staging.Close();
     if (job.Data.Table1) {
       job.Data.Table1->close();
-      if (activeIndexSet && !activeIndex.empty()) job.Data.Table1->setIndexName(activeIndex);
+      if (activeNaming == StagingTable::IndexNaming::TagName && !activeIndex.empty())
+        job.Data.Table1->setIndexName(activeIndex);
+      else if (activeNaming == StagingTable::IndexNaming::FieldList)
+        job.Data.Table1->setIndexFieldNames(activeIndex);
       job.Data.Table1->open();
     }
   } catch (const std::exception&) {

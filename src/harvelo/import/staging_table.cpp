@@ -31,7 +31,25 @@ std::vector<dbase::IndexDef> StagingTable::ReadIndexDefinitions() {
 void StagingTable::OpenExclusive() {
   if (table_.isOpen() && table_.isExclusive()) return;
   table_.close();
-  table_.open(path_, dbase::Access::Exclusive);
+  try {
+    table_.open(path_, dbase::Access::Exclusive);
+    return;
+  } catch (const dbase::DbaseError& e) {
+    if (e.code() != dbase::ErrorCode::FileNotFound || !OpenWithLostIndexFile()) throw;
+  }
+  table_.forgetLostIndexFile();
+  forgotLostIndexFile_ = true;
+}
+
+bool StagingTable::OpenWithLostIndexFile() {
+  try {
+    table_.open(path_, dbase::Access::Exclusive, false);
+  } catch (const dbase::DbaseError&) {
+    return false;  // the open with the index said what is wrong
+  }
+  if (table_.indexFileLost()) return true;
+  table_.close();
+  return false;
 }
 
 void StagingTable::EmptyAndDropIndexes(const std::vector<dbase::IndexDef>& indexes,
@@ -69,26 +87,26 @@ void StagingTable::RecreateIndexes(const std::vector<dbase::IndexDef>& indexes, 
   KeepIndexFileOwner();
 }
 
-bool StagingTable::HasIndexFor(const std::string& indexName) {
+std::optional<StagingTable::IndexNaming> StagingTable::FindIndexFor(const std::string& indexName) {
   try {
     table_.setIndexName(indexName);
-    return true;
+    return IndexNaming::TagName;
   } catch (const dbase::DbaseError& e) {
     if (e.code() != dbase::ErrorCode::NoSuchIndex) throw;
   }
   try {
     table_.setIndexFieldNames(indexName);
-    return true;
+    return IndexNaming::FieldList;
   } catch (const dbase::DbaseError& e) {
     if (e.code() != dbase::ErrorCode::NoSuchIndex) throw;
   }
-  return false;
+  return std::nullopt;
 }
 
 bool StagingTable::BuildIndexWhenMissing(const std::string& indexName) {
   if (indexName.empty()) return false;
   OpenExclusive();
-  if (HasIndexFor(indexName)) return false;
+  if (FindIndexFor(indexName)) return false;
   dbase::IndexDef def;
   for (const std::string& field : db::parseIndexFieldList(indexName, "[Quelle] IndexName")) {
     if (def.name.empty()) def.name = db::asciiUpper(field);
@@ -104,12 +122,14 @@ void StagingTable::KeepIndexFileOwner() {
   if (indexFileBefore_ && table_.hasIndexFile()) giveOwnerAndMode(*indexFileBefore_, dbase::familyPath(path_, "mdx"));
 }
 
-void StagingTable::SetActiveIndex(const std::string& indexName) {
+StagingTable::IndexNaming StagingTable::SetActiveIndex(const std::string& indexName) {
   if (indexName.empty()) {
     table_.setIndexName("");
-  } else if (!HasIndexFor(indexName)) {
-    table_.setIndexName(indexName);  // fails naming the index
+    return IndexNaming::TagName;
   }
+  if (const std::optional<IndexNaming> naming = FindIndexFor(indexName)) return *naming;
+  table_.setIndexName(indexName);  // fails naming the index
+  return IndexNaming::TagName;
 }
 
 }  // namespace harvelo::import

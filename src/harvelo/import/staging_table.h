@@ -45,18 +45,30 @@ class StagingTable {
   // dropping and rebuilding the indexes left it without): a tag named after the first field, its key the
   // fields joined ("NAME+VORNAME"). True when it built one; nothing for an empty name.
   bool BuildIndexWhenMissing(const std::string& indexName);
-  // Makes the index of that tag name (or on that field list) the active one ("" for physical order); fails
-  // when there is none.
-  void SetActiveIndex(const std::string& indexName);
+  // How [Quelle] IndexName names the index: by its tag name, or by the fields of its key.
+  enum class IndexNaming { TagName, FieldList };
+  // Makes the index of that tag name (or on that field list) the active one ("" for physical order) and
+  // says which of the two the name was; fails when there is none.
+  IndexNaming SetActiveIndex(const std::string& indexName);
+  // Whether an open of this object found the table's header naming an index file that was gone (an import
+  // killed between deleting the file and writing the header) and wrote that the table has none.
+  bool ForgotLostIndexFile() const { return forgotLostIndexFile_; }
 
  private:
+  // Opens the table exclusively. A table whose index file is lost is opened without it and no longer names
+  // it (the program's own table: the import builds its indexes).
   void OpenExclusive();
-  bool HasIndexFor(const std::string& indexName);
+  // Opens the table exclusively without its index when its index file is lost; false (closed) otherwise.
+  bool OpenWithLostIndexFile();
+  // Makes the index of that tag name, else the one on that field list, the active one; nothing when there
+  // is neither.
+  std::optional<IndexNaming> FindIndexFor(const std::string& indexName);
 
   std::filesystem::path path_;
   dbase::DbaseTable table_;
   // Owner, group and permission bits of the production index file before its tags were dropped.
   std::optional<struct stat> indexFileBefore_;
+  bool forgotLostIndexFile_ = false;
   void KeepIndexFileOwner();
 };
 

@@ -79,7 +79,8 @@ void OpenTableSource(engine::Job& job) {
     std::string message = "Could not open source " + job.Table1.Path() + "\r" + e.what();
     // The last try takes the name as a field list, which may fail on a field as well as on the index.
     const bool indexMissing = e.code() == dbase::ErrorCode::NoSuchIndex || e.code() == dbase::ErrorCode::NoSuchField;
-    if (indexMissing && OpenStagingTableWithoutItsIndex(job, table, indexName)) {
+    const bool indexFileMissing = e.code() == dbase::ErrorCode::FileNotFound;
+    if ((indexMissing || indexFileMissing) && OpenStagingTableWithoutItsIndex(job, table, indexName)) {
       Table1AfterOpen(job);
       return;
     }

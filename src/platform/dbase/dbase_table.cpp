@@ -1171,6 +1171,19 @@ void DbaseTable::requireIndexKept() const {
     fail(ErrorCode::ReadOnly, path_.string() + " is open without its production index; regenerate the indexes first");
 }
 
+bool DbaseTable::indexFileLost() const {
+  if (!open_ || mdx_ || !header_.productionIndex) return false;
+  std::error_code ec;
+  return !fs::exists(familyPath(path_, "mdx"), ec) && !ec;
+}
+
+void DbaseTable::forgetLostIndexFile() {
+  requireExclusive("Forgetting a lost index file");
+  if (!indexFileLost()) return;
+  header_.productionIndex = 0;
+  writeDbfPrefix(dbf_, header_);
+}
+
 void DbaseTable::rebuildIndexFile(const std::vector<IndexDef>& defs, const ProgressCallback& progress) {
   fs::path mdxPath = familyPath(path_, "mdx");
   mdx_.reset();

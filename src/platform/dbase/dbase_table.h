@@ -63,6 +63,13 @@ class DbaseTable {
   // The tags the production index file defines, also when the table was opened without it.
   std::vector<IndexDef> storedIndexDefs() const;
   bool hasIndexFile() const { return mdx_ != nullptr; }
+  // The header names a production index whose file is not there (a program killed after deleting the index
+  // file of the last tag and before writing the header). Only an open without the index sees it: an open
+  // with it fails for want of the file.
+  bool indexFileLost() const;
+  // Writes into the header of a table opened exclusively without its index that the table has no production
+  // index, as deleting its last tag does; nothing unless the index file is lost.
+  void forgetLostIndexFile();
 
   // Current order: a tag by name, "" for physical order. setIndexFieldNames finds the tag whose key is
   // these fields ("NAME;VORNAME" means NAME+VORNAME), NoSuchIndex when none.

@@ -1,6 +1,7 @@
 #pragma once
 // A person scripted for tests: records every message, answers from queues and keeps control states.
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ class ScriptedUi : public engine::UserInterface {
   std::deque<bool> yesNoAnswers;
   std::deque<bool> okCancelAnswers;
   std::deque<engine::YesNoAllAnswer> yesNoAllAnswers;
+  // Called at every ProcessPendingMessages: what happens meanwhile (a server that dies, say).
+  std::function<void()> onPendingMessages;
 
   ScriptedUi();
 
@@ -54,7 +57,9 @@ class ScriptedUi : public engine::UserInterface {
   }
   void SetBusyCursor(bool busy) override { busyCursor = busy; }
   void SetTimerEnabled(engine::Timer timer, bool enabled) override { timers[timer] = enabled; }
-  void ProcessPendingMessages() override {}
+  void ProcessPendingMessages() override {
+    if (onPendingMessages) onPendingMessages();
+  }
   void CloseMainForm() override { ++closeRequests; }
 
  private:

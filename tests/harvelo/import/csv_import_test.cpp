@@ -306,5 +306,28 @@ TEST(Import, BadActiveIndexIsLoggedAndTheTableStillOpens) {
   EXPECT_EQ(job.job().Data.Table1->recordCount(), 2);
 }
 
+// [Quelle] IndexName may name the fields of a tag instead of the tag (here VORNAME for the tag FIRST), as the
+// opening of the source allows: after the import the source is open again in that tag's order.
+TEST(Import, FieldListAsActiveIndexReopensTheSourceInItsOrder) {
+  TempDir dir;
+  const fs::path csv = dir / "a.csv";
+  WriteFile(csv, "b;2\na;9\nc;1\n");
+  ImportJob job(CsvSection(csv, "count=1\nNAME=1\nVORNAME=2\n"), {}, "IndexName=VORNAME\n");
+  job.job().Data.Table1->close();
+  {
+    dbase::DbaseTable table;
+    table.open(job.staging(), dbase::Access::Exclusive);
+    table.addIndex({"FIRST", "VORNAME", "", false, false});
+  }
+  job.Import();
+  EXPECT_EQ(job.log().find("(err): "), std::string::npos) << job.log();
+  db::TableDataSet& source = *job.job().Data.Table1;
+  ASSERT_TRUE(source.isOpen()) << job.log();
+  EXPECT_EQ(source.indexFieldNames(), "VORNAME");
+  std::vector<std::string> order;
+  for (source.first(); !source.eof(); source.next()) order.push_back(source.text("NAME") + source.text("VORNAME"));
+  EXPECT_EQ(order, (std::vector<std::string>{"c1", "b2", "a9"}));
+}
+
 }  // namespace
 }  // namespace harvelo::test

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "ldap_test_directory.h"
 #include "pg_test_connection.h"
 #include "pg_test_database.h"
+#include "private_postgres.h"
 #include "program_copy.h"
 #include "test_env.h"
 
@@ -270,6 +273,55 @@ TEST_F(SourceRunsProgram, AWrongDirectoryPasswordIsNamedOnStandardError) {
   EXPECT_EQ(result.exitStatus, 2) << result.errorOutput;
   EXPECT_TRUE(Has(result.errorOutput, "Invalid credentials")) << result.errorOutput;
   EXPECT_FALSE(Has(result.errorOutput, "wrong-password")) << result.errorOutput;
+}
+
+
+// The PostgreSQL server killed while an LDAP run writes its rows: the run ends at the first failure with one
+// err line that names the server (also on standard error), keeps the rows of the last run (its one unit of
+// work is undone), says that it wrote none and ends with 1. A trigger holds the writes at the 50th row until
+// the server is killed.
+TEST_F(SourceRunsProgram, LdapRunWhoseServerIsKilledEndsWithOneLineNamingTheServer) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_LDAP_URI");
+  LdapTestDirectory directory;
+  for (int i = 1; i <= 100; ++i) {
+    const std::string name = "Person " + std::to_string(1000 + i);
+    directory.addPerson(name, {{"displayName", {name}}});
+  }
+  PrivatePostgres server;
+  PgTestDatabase database(server.settings(), "UTF8");
+  {
+    db::PgConnection connection(pgSettingsOf(database));
+    ASSERT_TRUE(Tables(connection).EnsureLdapTable("ldap"));
+  }
+  database.exec("insert into ldap (name) select 'Old' from generate_series(1, 10)");
+  database.exec(
+      "create function hold_rows() returns trigger language plpgsql as $$ begin "
+      "if new.name = 'Person 1050' then perform pg_sleep(600); end if; return new; end $$;"
+      "create trigger hold before insert on ldap for each row execute function hold_rows()");
+  ProgramJob job(LdapJob(database, directory));
+  ProgramResult result;
+  std::thread run([&] { result = job.Run(); });
+  bool held = false;
+  for (int i = 0; i < 3000 && !held; ++i) {
+    held = database.scalar("select count(*) from pg_stat_activity where wait_event = 'PgSleep'") == "1";
+    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  server.kill();
+  run.join();
+  ASSERT_TRUE(held) << job.Log();
+  server.start();
+
+  const std::string log = job.Log();
+  EXPECT_EQ(result.exitStatus, 1) << result.errorOutput << log;
+  const std::string named = "connection to the PostgreSQL server 127.0.0.1:" + server.settings().port;
+  std::istringstream lines(log);
+  int errorLines = 0;
+  for (std::string line; std::getline(lines, line);) errorLines += Has(line, "(err): ");
+  EXPECT_EQ(errorLines, 1) << log;
+  EXPECT_TRUE(Has(log, named)) << log;
+  EXPECT_TRUE(Has(result.errorOutput, named)) << result.errorOutput;
+  EXPECT_TRUE(Has(log, "(inf): total 0\n")) << log;
+  EXPECT_EQ(database.scalar("select string_agg(distinct name, ',') || count(*) from ldap"), "Old10");
 }
 
 }  // namespace

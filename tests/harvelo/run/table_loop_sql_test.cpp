@@ -9,6 +9,7 @@
 #include "db/postgres/pg_query.h"
 #include "pg_test_connection.h"
 #include "pg_test_database.h"
+#include "private_postgres.h"
 #include "run_fixture.h"
 #include "test_env.h"
 
@@ -315,6 +316,49 @@ TEST_F(TableLoopOdbc, SourceColumnsWithUmlautsThroughTheSqliteDriver) {
         << sql << "\n" << fixture.LogText();
     EXPECT_EQ(fixture.CountLines("Process finished without errors"), 1) << fixture.LogText();
   }
+}
+
+// The PostgreSQL server behind the ODBC destination killed mid-run (at the 20th of 60 records): the loop stops
+// at the first failure that says so (a connection exception of the driver), with one err line that names the
+// data source, the count lines of what the server stored and no delete phase.
+TEST_F(TableLoopOdbc, ALostConnectionEndsTheRunWithOneLineNamingTheDataSource) {
+  PrivatePostgres server;
+  PgTestDatabase database(server.settings(), "UTF8");
+  database.exec(kPgPhoneTable);
+  database.exec("insert into phone (id, name, merker) values ('X', 'Old', '')");
+  RunFixture fixture(JobText({{"Defaults.DESTINATION_TurboDB", "<none>"},
+                              {"Defaults.DESTINATION_SQL", "1"},
+                              {"Defaults.Loesche_nicht_vorhandene", "1"}}));
+  Rows people;
+  for (int i = 1; i <= 60; ++i) people.push_back({std::to_string(100 + i), "Name" + std::to_string(i)});
+  WriteDbaseSource(fixture.folder(), people);
+  fixture.job().Data.Table1 = OpenDbaseSource(fixture.folder());
+  const PgSettings& s = database.settings();
+  db::OdbcConnectSettings destination;
+  const std::string dsn = *envValue("HARVELO_TEST_ODBC_PG_DSN");
+  destination.connectionString = "DSN=" + dsn + ";Servername=" + s.host + ";Port=" + s.port +
+                                 ";Database=" + s.database + ";Username=" + s.user + ";Password=" + s.password;
+  auto& data = fixture.job().Data;
+  data.Hdbc2 = std::make_unique<db::OdbcConnection>(destination);
+  data.Query2 = std::make_unique<db::OdbcQuery>(*data.Hdbc2);
+  int calls = 0;
+  fixture.ui().onPendingMessages = [&] {
+    if (++calls == 20) server.kill();
+  };
+  fixture.ui().yesNoAnswers.push_back(true);
+  fixture.Run();
+  fixture.ui().onPendingMessages = nullptr;
+  server.start();
+
+  const std::vector<std::string> errors = fixture.Lines("err");
+  ASSERT_EQ(errors.size(), 1u) << fixture.LogText();
+  EXPECT_EQ(errors[0].rfind("The connection to the ODBC data source " + dsn + " was lost: ", 0), 0u)
+      << errors[0];
+  EXPECT_NE(errors[0].find(". The run stops here and deletes nothing"), std::string::npos) << errors[0];
+  const std::string stored = database.scalar("select count(*) from phone where name like 'Name%'");
+  EXPECT_NE(stored, "0");
+  EXPECT_EQ(fixture.CountLines(stored + " records added"), 1) << stored << "\n" << fixture.LogText();
+  EXPECT_EQ(database.scalar("select count(*) from phone where name = 'Old'"), "1");
 }
 
 }  // namespace

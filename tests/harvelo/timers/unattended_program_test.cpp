@@ -3,6 +3,7 @@
 // the status of the run.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -276,12 +277,13 @@ void KillTheServerMidRun(const std::string& keyType) {
   Rows people;
   for (int i = 1; i <= 3000; ++i) people.push_back({std::to_string(i), "Name" + std::to_string(i)});
   WriteDbaseSource(harvelo.folder(), people);
-  int status = -2;
+  std::atomic<int> status = -2;
   std::jthread run([&] {
     status = harvelo.Run(PostgresJob(database, {{"Defaults.Loesche_nicht_vorhandene", "1"}}), std::chrono::seconds(90));
   });
   bool held = false;
-  for (int i = 0; i < 6000 && !held; ++i) {
+  // Until the appends are held, or the program ended without getting there.
+  for (int i = 0; i < 6000 && !held && status == -2; ++i) {
     held = database.scalar("select count(*) from pg_stat_activity where wait_event = 'PgSleep'") == "1";
     if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -294,7 +296,7 @@ void KillTheServerMidRun(const std::string& keyType) {
 
   const std::string log = harvelo.logText();
   const std::string& errors = harvelo.errorOutput();
-  EXPECT_EQ(status, 1) << errors << log;
+  EXPECT_EQ(status.load(), 1) << errors << log;
   const std::string stored = database.scalar("select count(*) from phone where name like 'Name%'");
   EXPECT_NE(stored, "0");
   EXPECT_NE(log.find("(inf): " + stored + " records added\n"), std::string::npos) << stored << "\n" << log;

@@ -11,6 +11,7 @@
 #include "harvelo/opening/live_components.h"
 #include "harvelo/opening/logins.h"
 #include "harvelo/opening/start_rule.h"
+#include "harvelo/run/lost_connection.h"
 
 namespace harvelo::destinations {
 
@@ -22,6 +23,13 @@ class OdbcRecords : public RecordDestination {
   OdbcRecords(engine::Job& job, db::OdbcQuery& query) : job_(job), query_(query) {}
   db::DataSet& Data() override { return query_; }
   bool WritesKpxNumbers() const override { return true; }
+  // A connection exception of the driver (SQLSTATE class 08: the link to the server is gone).
+  std::optional<std::string> LostConnection(const std::exception& failure) const override {
+    const auto* error = dynamic_cast<const db::OdbcError*>(&failure);
+    if (error == nullptr || error->sqlState().rfind("08", 0) != 0) return std::nullopt;
+    return "The connection to the ODBC data source " + query_.connection().dataSourceName() +
+           " was lost: " + run::OneLine(error->what()) + ". The run stops here and deletes nothing";
+  }
 
   int Lookup(std::string& key) override {
     query_.close();

@@ -16,6 +16,7 @@
 #include "harvelo/destinations/base/required_component.h"
 #include "harvelo/destinations/base/sql_lookup.h"
 #include "harvelo/engine/job.h"
+#include "harvelo/run/lost_connection.h"
 #include "harvelo/run/record_outcome.h"
 #include "harvelo/run/run_values.h"
 
@@ -25,32 +26,6 @@ namespace keys = jobfile::keys;
 
 namespace {
 
-// The libpq or server message as part of a line: its line breaks and indentation become single blanks, a
-// closing full stop goes.
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (const char c : text) {
-    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-    if (!blank) {
-      line += c;
-    } else if (!line.empty() && line.back() != ' ') {
-      line += ' ';
-    }
-  }
-  while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
-  return line;
-}
-
-// The err line of a run whose PostgreSQL server can no longer be reached, or nothing for another failure.
-std::optional<std::string> LostServer(const engine::Job& job, const std::exception& failure) {
-  const auto* error = dynamic_cast<const db::PgError*>(&failure);
-  if (error == nullptr || !error->connectionLost()) return std::nullopt;
-  const db::PgConnectionSettings& s = job.Data.PSQLDatabase1 ? job.Data.PSQLDatabase1->settings() : job.PSQLDatabase1;
-  return "The connection to the PostgreSQL server " + (s.host.empty() ? std::string("localhost") : s.host) + ":" +
-         (s.port.empty() ? std::string("5432") : s.port) + " (database " + s.database +
-         ") was lost: " + OneLine(error->what()) + ". The run stops here and deletes nothing";
-}
-
 class PostgresRecords : public RecordDestination {
  public:
   PostgresRecords(engine::Job& job, db::PgQuery& query) : job_(job), query_(query) {}
@@ -59,7 +34,7 @@ class PostgresRecords : public RecordDestination {
   bool GuardsAppendPost() const override { return true; }
   bool TakesNotesOrigin() const override { return true; }
   std::optional<std::string> LostConnection(const std::exception& failure) const override {
-    return LostServer(job_, failure);
+    return run::LostPostgresServer(job_, failure);
   }
 
   int Lookup(std::string& key) override {
@@ -107,7 +82,7 @@ class PostgresLoopRecords : public RecordDestination {
   bool GuardsAppendPost() const override { return true; }
   bool TakesNotesOrigin() const override { return true; }
   std::optional<std::string> LostConnection(const std::exception& failure) const override {
-    return LostServer(job_, failure);
+    return run::LostPostgresServer(job_, failure);
   }
 
   int Lookup(std::string& key) override {
@@ -152,7 +127,7 @@ class PostgresLoopRecords : public RecordDestination {
       } else {
         --job_.FProcessedCount;
       }
-      if (auto lost = LostServer(job_, error)) {
+      if (auto lost = run::LostPostgresServer(job_, error)) {
         // Every write still on its way fails with it: one line says so, and the loop stops.
         values_.StopLoop(*lost);
         return;

@@ -55,13 +55,13 @@ std::unordered_map<std::string, std::size_t> ColumnWidths(db::PgConnection& conn
 
 }  // namespace
 
-PhoneBookDestination::PhoneBookDestination(engine::Job& job, std::function<void(const std::string&)> onRefused)
+PhoneBookDestination::PhoneBookDestination(engine::Job& job, std::function<void(const db::PgError&)> onRefused)
     : job_(job), table_(OpenTable(job)), postgres_(!job.FDestTurboDb()), onRefused_(std::move(onRefused)) {
   if (postgres_) {
     auto& table = static_cast<db::PgTable&>(table_);
     widths_ = ColumnWidths(*job.Data.PSQLDatabase1, table.tableName());
     table.setWriteBehind([this](const db::PgError& error) {
-      if (onRefused_) onRefused_(error.what());
+      if (onRefused_) onRefused_(error);
     });
   } else if (auto* turbo = dynamic_cast<turbodb::TurboTable*>(&table_)) {
     turbo->beginWriteBatch();

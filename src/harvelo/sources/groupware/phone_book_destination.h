@@ -21,6 +21,7 @@ namespace harvelo::engine {
 class Job;
 }
 namespace harvelo::db {
+class PgError;
 class PgTransaction;
 class TableDataSet;
 }
@@ -32,8 +33,8 @@ inline constexpr const char* kKeyColumn = "info3";
 class PhoneBookDestination {
  public:
   // Opens the job's destination with its key index. Throws with the message to log when the table cannot
-  // be opened or indexed. `onRefused` receives the server's message for a record it refused.
-  PhoneBookDestination(engine::Job& job, std::function<void(const std::string& message)> onRefused);
+  // be opened or indexed. `onRefused` receives the server's error for a record it refused.
+  PhoneBookDestination(engine::Job& job, std::function<void(const db::PgError& error)> onRefused);
   ~PhoneBookDestination();
   PhoneBookDestination(const PhoneBookDestination&) = delete;
   PhoneBookDestination& operator=(const PhoneBookDestination&) = delete;
@@ -77,7 +78,7 @@ class PhoneBookDestination {
   bool replacing_ = false;
   std::unique_ptr<db::PgTransaction> transaction_;  // of a replacement on PostgreSQL
   std::unordered_map<std::string, std::size_t> widths_;  // lower-case column name -> characters
-  std::function<void(const std::string&)> onRefused_;
+  std::function<void(const db::PgError&)> onRefused_;
 };
 
 }  // namespace harvelo::sources

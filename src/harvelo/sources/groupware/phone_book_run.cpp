@@ -4,6 +4,8 @@
 #include "db/dataset/dataset.h"
 #include "db/postgres/pg_table.h"
 #include "harvelo/engine/job.h"
+#include "harvelo/run/lost_connection.h"
+#include "harvelo/run/run_values.h"
 #include "harvelo/sources/groupware/contact_picture.h"
 #include "harvelo/sources/values/value_helpers.h"
 
@@ -19,18 +21,41 @@ bool PhoneBookRun::Execute() {
   ui_.SetBusyCursor(true);
   try {
     Read();
+    // The last answers of the writes sent ahead may say that the server is gone.
+    if (destination_ && !lost_) destination_->finish();
   } catch (const std::exception& e) {
-    job_.LogLine(e.what(), "err");
-    Incomplete(e.what());
+    if (auto lost = run::LostConnectionLine(job_, e)) {
+      Lost(*lost);
+    } else {
+      job_.LogLine(e.what(), "err");
+      Incomplete(e.what());
+    }
   }
   if (job_.AbortRequested()) Incomplete("the run was aborted");
   if (replacing_) EndReplacement();
   ui_.SetBusyCursor(false);
-  destination_.reset();
-  if (job_.Data.PSQLTable2) job_.Data.PSQLTable2->close();
+  try {
+    destination_.reset();
+    if (job_.Data.PSQLTable2) job_.Data.PSQLTable2->close();
+  } catch (const std::exception&) {
+    if (!lost_) throw;
+  }
   ClearStatusPanels();
   job_.LogLine("Ready. Total " + std::to_string(total_), "inf");
+  if (lost_) throw run::RecordLoopStopped(*lost_);
   return !incomplete_;
+}
+
+void PhoneBookRun::Lost(const std::string& line) {
+  if (!lost_) lost_ = line;
+  Incomplete(line);
+}
+
+void PhoneBookRun::StopOnLostConnection(const std::exception& failure) {
+  if (auto lost = run::LostConnectionLine(job_, failure)) {
+    Lost(*lost);
+    throw run::RecordLoopStopped(*lost);
+  }
 }
 
 void PhoneBookRun::ClearStatusPanels() {
@@ -49,10 +74,15 @@ void PhoneBookRun::ReadNumberSettings(const std::string& lkz, std::string extern
 void PhoneBookRun::PrepareWorkFolder() { sources::PrepareWorkFolder(workFolder_); }
 
 void PhoneBookRun::OpenDestination() {
-  destination_ = std::make_unique<PhoneBookDestination>(job_, [this](const std::string& message) {
+  destination_ = std::make_unique<PhoneBookDestination>(job_, [this](const db::PgError& error) {
+    if (auto lost = run::LostPostgresServer(job_, error)) {
+      // Every write still on its way fails with it: the reading stops (Stopped), and the run says so once.
+      Lost(*lost);
+      return;
+    }
     // After a failure in a replacement the server refuses every further write of it; nothing of it is kept.
-    if (replacing_ && incomplete_) return;
-    job_.LogLine(message, "err");
+    if (lost_ || (replacing_ && incomplete_)) return;
+    job_.LogLine(error.what(), "err");
     Incomplete("a record was refused by the destination");
   });
 }
@@ -62,7 +92,7 @@ void PhoneBookRun::ReplaceDestination() {
   replacing_ = true;
 }
 
-bool PhoneBookRun::Stopped() const { return job_.AbortRequested() || (replacing_ && incomplete_); }
+bool PhoneBookRun::Stopped() const { return job_.AbortRequested() || lost_ || (replacing_ && incomplete_); }
 
 void PhoneBookRun::EndReplacement() {
   try {
@@ -72,14 +102,20 @@ void PhoneBookRun::EndReplacement() {
       return;
     }
   } catch (const std::exception& e) {
-    job_.LogLine(e.what(), "err");
-    Incomplete("the destination could not keep the new records");
+    if (auto lost = run::LostConnectionLine(job_, e)) {
+      Lost(*lost);
+    } else {
+      job_.LogLine(e.what(), "err");
+      Incomplete("the destination could not keep the new records");
+    }
   }
+  // Without a server the replacement ends with the connection: only the line that says so is written.
   try {
     destination_->endReplacement(false);
   } catch (const std::exception& e) {
-    job_.LogLine(e.what(), "err");
+    if (!lost_) job_.LogLine(e.what(), "err");
   }
+  if (lost_) return;
   job_.LogLine("Nothing in the destination was replaced because " + *incomplete_ + "; it keeps every record it had",
                "err");
 }
@@ -104,12 +140,14 @@ void PhoneBookRun::RemoveUnseen(const std::string& what, const std::string& anno
                                 const std::function<void(int)>& visited) {
   if (job_.AbortRequested()) Incomplete("the run was aborted");
   destination_->finish();
+  if (lost_) throw run::RecordLoopStopped(*lost_);
   if (incomplete_) {
     job_.LogLine(what + " was left out because " + *incomplete_ + "; no record of the destination was deleted", "err");
     return;
   }
   if (!announce.empty()) job_.LogLine(announce, "ext");
   destination_->removeRecords([this](const std::string& key) { return keys_.count(key) > 0; }, visited);
+  if (lost_) throw run::RecordLoopStopped(*lost_);
 }
 
 }  // namespace harvelo::sources

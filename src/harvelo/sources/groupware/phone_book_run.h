@@ -32,7 +32,10 @@ class PhoneBookRun {
   // Prepare(), then Read() with the busy cursor; an error that ends the reading is logged ("err"). At the
   // end the destination table is closed, the status panels cleared and "Ready. Total <n>" logged. Returns
   // whether the run ended without errors: false after an error that ended the reading and after anything
-  // noted by Incomplete (a source not read to its end, a record not written, an abort).
+  // noted by Incomplete (a source not read to its end, a record not written, an abort). When the connection
+  // to the PostgreSQL destination was lost, the reading stops at that failure, nothing is removed or
+  // replaced, no further err line is written, and Execute throws run::RecordLoopStopped with the line that
+  // names the server.
   bool Execute();
 
  protected:
@@ -57,9 +60,12 @@ class PhoneBookRun {
   // keeps it only when the run ended without errors; otherwise the destination keeps every record it had
   // and an "err" line says why. Throws (nothing changed) when the emptying fails.
   void ReplaceDestination();
-  // Whether the reading is to stop: the run was aborted, or it replaces the destination and something
-  // failed already (nothing of it would be kept).
+  // Whether the reading is to stop: the run was aborted, the connection to the destination was lost, or it
+  // replaces the destination and something failed already (nothing of it would be kept).
   bool Stopped() const;
+  // Throws run::RecordLoopStopped when `failure` means that the connection to the destination was lost (the
+  // first thing each failure handler of the reading does); returns for any other failure.
+  void StopOnLostConnection(const std::exception& failure);
   // Drops the pending change of a record whose entry failed.
   void CancelPending();
   // Deletes every record whose info3 is not in the key list, after logging `announce` ("ext") when it is
@@ -80,7 +86,11 @@ class PhoneBookRun {
   std::string externId_;
   int externAb_ = 0;
   std::optional<std::string> incomplete_;
+  std::optional<std::string> lost_;  // the line that names the server whose connection was lost
   bool replacing_ = false;
+
+  // Notes that the connection to the destination was lost (the first line that says so is kept).
+  void Lost(const std::string& line);
 
   void EndReplacement();
 };

@@ -94,11 +94,12 @@ class GroupwiseRun : public PhoneBookRun {
       job_.LogLine(e.what(), "err");
       Incomplete("the address books of the account could not be listed");
     }
-    for (std::size_t b = 0; b < books.size() && !job_.AbortRequested(); ++b) {
+    for (std::size_t b = 0; b < books.size() && !Stopped(); ++b) {
       const int number = static_cast<int>(b) + 1;
       try {
         ReadBook(*books[b], number);
       } catch (const std::exception& e) {
+        StopOnLostConnection(e);
         job_.LogLine(e.what(), "err");
         Incomplete("address book " + std::to_string(number) + " could not be read to its end");
       }
@@ -159,12 +160,13 @@ class GroupwiseRun : public PhoneBookRun {
         ui_.SetStatusPanel(0, std::to_string(count));
         WriteEntry(*entry);
       } catch (const std::exception& e) {
+        StopOnLostConnection(e);
         job_.LogLine("Entry " + std::to_string(k) + " of address book " + name + " was not read: " + e.what(), "err");
         Incomplete("an entry of address book " + std::to_string(number) + " could not be read");
         CancelPending();
       }
       ui_.ProcessPendingMessages();
-      if (job_.AbortRequested()) return;
+      if (Stopped()) return;
     }
     job_.LogLine("Contacts processed in Archive " + std::to_string(number) + ": " + std::to_string(count), "ext");
   }
@@ -191,6 +193,7 @@ class GroupwiseRun : public PhoneBookRun {
       destination_->post();
     } catch (const std::exception& e) {
       destination_->table().cancel();
+      StopOnLostConnection(e);
       job_.LogLine("The record of " + entry.displayName() + " was not written: " + e.what(), "err");
       Incomplete("a record was refused by the destination");
     }

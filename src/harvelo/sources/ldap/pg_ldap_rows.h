@@ -3,7 +3,8 @@
 // last insert. Entries are streamed into the table with COPY in batches of up to kBatchRows rows (or
 // kBatchBytes of data), each batch in a savepoint, each value cut to its column width first; a batch the
 // server refuses is written again row by row, each row an INSERT with bound parameters in a savepoint of its
-// own, so a refused row fails alone. Pictures go into the row's image column; the picture row of the name list
+// own, so a refused row fails alone. A failure that means the connection to the server is lost is thrown
+// as it is, without a line of its own. Pictures go into the row's image column; the picture row of the name list
 // follows its row.
 #include <functional>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "harvelo/sources/ldap/sync_ldap.h"
 
 #include <exception>
+#include <optional>
 #include <sstream>
 
 #include "db/dataset/dataset.h"
@@ -8,6 +9,8 @@
 #include "harvelo/engine/job.h"
 #include "harvelo/numbers/digits_only.h"
 #include "harvelo/numbers/tapi_line.h"
+#include "harvelo/run/lost_connection.h"
+#include "harvelo/run/run_values.h"
 #include "harvelo/sources/ldap/ado_form.h"
 #include "harvelo/sources/ldap/ldap_row_sink.h"
 #include "harvelo/sources/ldap/ldap_statements.h"
@@ -61,9 +64,19 @@ class LdapRun {
         Finish();
       }
     } catch (const std::exception& e) {
+      complete_ = false;
+      const std::optional<std::string> lost = run::LostConnectionLine(job_, e);
+      if (lost) {
+        // The destination's server is gone: nothing of this run was kept. The job run logs the line that says so.
+        Discard(true);
+        form_.CloseDataset();
+        job_.FNameLines.clear();
+        job_.LogLine("total 0", "inf");
+        job_.LogLine("LDAP Ready", "inf");
+        throw run::RecordLoopStopped(*lost);
+      }
       job_.LogLine("LDAP Query failed", "err");
       job_.LogLine(e.what(), "err");
-      complete_ = false;
       Discard();
       form_.CloseDataset();
     }
@@ -158,6 +171,7 @@ class LdapRun {
       if (job_.FDestPostgres()) row.picture = EntryPicture(entry, job_.FLdapAttrImage);
       sink_->Add(std::move(row));
     } catch (const std::exception& e) {
+      run::StopOnLostConnection(job_, e);
       // An entry whose values cannot be read (a value no column can hold) is skipped, and the run ends with
       // errors.
       job_.LogLine(NotWrittenLine(entry.dn(), e.what()), "err");
@@ -177,12 +191,13 @@ class LdapRun {
     job_.LogLine("total " + std::to_string(complete_ ? sink_->Written() : 0), "inf");
   }
 
-  void Discard() {
+  // Undoes the run's unit of work; `quietly`: a failure of that is not logged (the server is gone).
+  void Discard(bool quietly = false) {
     if (sink_ && begun_) {
       try {
         sink_->Finish(false);
       } catch (const std::exception& e) {
-        job_.LogLine(e.what(), "err");
+        if (!quietly) job_.LogLine(e.what(), "err");
       }
     }
     begun_ = false;

@@ -7,7 +7,9 @@
 // The old rows are removed only together with the new rows' writing, as one unit that is kept when every
 // statement of the run was read to its end: a block that fails, a directory that stops answering, an
 // aborted run or a removal that fails leave the destination as it was ("err" lines say why) and the run ends
-// with errors. Logs "total <written>" and, on every way out, "LDAP Ready".
+// with errors. Logs "total <written>" and, on every way out, "LDAP Ready". When the connection to the
+// PostgreSQL destination is lost, the run ends at that failure: nothing is kept ("total 0") and SyncLdap
+// throws run::RecordLoopStopped with the line that names the server.
 #include "harvelo/sources/ldap/ldap_entry_values.h"
 
 namespace harvelo::engine {

@@ -10,6 +10,8 @@
 #include "db/postgres/pg_connection.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/namelist/name_list_entry.h"
+#include "harvelo/run/lost_connection.h"
+#include "harvelo/run/run_values.h"
 #include "harvelo/sources/groupware/contact_picture.h"
 #include "harvelo/sources/outlook/outlook_contact_row.h"
 #include "pictures/picture_error.h"
@@ -46,12 +48,18 @@ class OutlookRun {
  public:
   explicit OutlookRun(engine::Job& job) : job_(job), ui_(job.Ui()) {}
 
-  // False when the run ended with "Error in Outlook Public Reload".
+  // False when the run ended with "Error in Outlook Public Reload". Throws run::RecordLoopStopped when the
+  // connection to the destination's server was lost (the table keeps its rows).
   bool Execute() {
     SetPromptSuppression(true);
     try {
       Steps();
     } catch (const std::exception& e) {
+      if (auto lost = run::LostConnectionLine(job_, e)) {
+        SetPromptSuppression(false);
+        job_.FNameLines.clear();
+        throw run::RecordLoopStopped(*lost);
+      }
       job_.LogLine(e.what(), "err");
       success_ = false;
     }
@@ -119,6 +127,7 @@ class OutlookRun {
     try {
       connection.exec("DELETE FROM " + table_);
     } catch (const std::exception& e) {
+      run::StopOnLostConnection(job_, e);
       job_.LogLine(e.what(), "err");
       throw IncompleteRead("the table could not be emptied");
     }
@@ -153,6 +162,7 @@ class OutlookRun {
     } catch (const IncompleteRead&) {
       throw;
     } catch (const std::exception& e) {
+      run::StopOnLostConnection(job_, e);
       job_.LogLine(e.what(), "err");
       throw IncompleteRead("folder \"" + name + "\" could not be read to its end");
     }
@@ -219,6 +229,7 @@ class OutlookRun {
     try {
       connection.queryPrepared("INSERT INTO " + table_ + sql, params);
     } catch (const std::exception& e) {
+      run::StopOnLostConnection(job_, e);
       job_.LogLine(e.what(), "err");
       throw IncompleteRead("the row of contact " + row[31] + " could not be written");
     }
@@ -240,7 +251,8 @@ class OutlookRun {
         StorePicture(connection, file, entry);
         if (!pictures_) return;
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      run::StopOnLostConnection(job_, e);
       // Any other failure of the picture step leaves the row without its picture.
     }
   }
@@ -261,6 +273,7 @@ class OutlookRun {
       }
       connection.exec("RELEASE SAVEPOINT picture");
     } catch (const std::exception& e) {
+      run::StopOnLostConnection(job_, e);
       connection.exec("ROLLBACK TO SAVEPOINT picture");
       job_.LogLine(std::string(e.what()) + " 1 - Switching Picture import off", "err");
       pictures_ = false;

@@ -115,6 +115,7 @@ class TobitRun : public PhoneBookRun {
       try {
         ReplaceDestination();
       } catch (const std::exception& e) {
+        StopOnLostConnection(e);
         job_.LogLine(e.what(), "err");
         job_.LogLine("Could not empty table, Backwards check is switched on again", "err");
         backwardsCheck_ = true;
@@ -143,6 +144,7 @@ class TobitRun : public PhoneBookRun {
         }
         if (wanted) ReadArchive(*book, number);
       } catch (const std::exception& e) {
+        StopOnLostConnection(e);
         job_.LogLine(e.what(), "err");
         Incomplete("archive " + std::to_string(number) + " could not be read to its end");
         CancelPending();

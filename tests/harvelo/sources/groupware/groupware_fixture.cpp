@@ -9,6 +9,7 @@
 
 #include "db/postgres/pg_connection.h"
 #include "harvelo/phonebook_tables/phone_book_tables.h"
+#include "harvelo/run/run_values.h"
 #include "pg_test_connection.h"
 #include "db/turbodb/turbo_table.h"
 #include "sample_pictures.h"
@@ -108,6 +109,12 @@ PgTestDatabase& GroupwareJob::UsePostgres() {
   return *database_;
 }
 
+PgTestDatabase& GroupwareJob::UsePostgres(const PgSettings& server) {
+  database_ = std::make_unique<PgTestDatabase>(server, "UTF8");
+  job().Data.PSQLDatabase1 = std::make_unique<db::PgConnection>(pgSettingsOf(*database_));
+  return *database_;
+}
+
 std::filesystem::path GroupwareJob::UseTurboDb() {
   const std::filesystem::path dir = folder() / "turbodb";
   std::filesystem::create_directories(dir);
@@ -159,6 +166,32 @@ std::vector<std::string> GroupwareJob::Errors() const {
     if (line.rfind("(err): ", 0) == 0) errors.push_back(line.substr(7));
   }
   return errors;
+}
+
+void ExpectTheRunToStopAtTheLostServer(GroupwareJob& job, PrivatePostgres& server, int killAt,
+                                       const std::function<void()>& run) {
+  int calls = 0;
+  bool killed = false;
+  job.ui().onPendingMessages = [&] {
+    if (++calls != killAt) return;
+    server.kill();
+    killed = true;
+  };
+  std::string stopped;
+  try {
+    run();
+  } catch (const run::RecordLoopStopped& e) {
+    stopped = e.what();
+  }
+  job.ui().onPendingMessages = nullptr;
+  if (killed) server.start();
+  EXPECT_TRUE(killed) << "the run ended before the server was killed, after " << calls << " calls";
+  const std::string named = "The connection to the PostgreSQL server 127.0.0.1:" + server.settings().port +
+                            " (database " + job.job().Data.PSQLDatabase1->settings().database + ") was lost: ";
+  EXPECT_EQ(stopped.rfind(named, 0), 0u) << stopped;
+  EXPECT_NE(stopped.find(". The run stops here and deletes nothing"), std::string::npos) << stopped;
+  const std::vector<std::string> errors = job.Errors();
+  EXPECT_TRUE(errors.empty()) << errors.size() << " err lines, the first: " << errors.front();
 }
 
 std::map<std::string, std::string> PhoneBookJobTest::AllSettings() const {

@@ -3,6 +3,7 @@
 // written from settings, its store folder written by the test and named by the store variable, a PostgreSQL
 // database of its own or a TurboDB phone book made from docs/turbodb-phonebook.sql.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "job_fixture.h"
 #include "pg_test_database.h"
+#include "private_postgres.h"
 
 namespace harvelo::test {
 
@@ -52,6 +54,8 @@ class GroupwareJob {
   // The destination: a PostgreSQL database of the test's own with the connection in PSQLDatabase1 (the
   // tables are made by the test), or the TurboDB table phonebook in <job folder>/turbodb in Table4.
   PgTestDatabase& UsePostgres();
+  // The same on another server (whose administrator these settings are).
+  PgTestDatabase& UsePostgres(const PgSettings& server);
   std::filesystem::path UseTurboDb();
   std::string PgScalar(const std::string& sql);
   std::string TurboScalar(const std::string& sql);
@@ -71,6 +75,12 @@ class GroupwareJob {
   std::unique_ptr<PgTestDatabase> database_;
   std::size_t logMark_ = 0;
 };
+
+// Runs a source's run (`run`) on a job whose PostgreSQL destination is on `server`, which is killed at the
+// `killAt`-th time the run lets pending messages through; started again afterwards. Expects the run to stop
+// with the one line that names the server (the job run logs it) and to log no err line of its own.
+void ExpectTheRunToStopAtTheLostServer(GroupwareJob& job, PrivatePostgres& server, int killAt,
+                                       const std::function<void()>& run);
 
 // A Tobit or GroupWise job into a fresh standard phone book: the PostgreSQL table "phone" (parameter true)
 // or the TurboDB table phonebook (false).

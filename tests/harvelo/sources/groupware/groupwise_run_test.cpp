@@ -184,6 +184,28 @@ TEST_P(GroupwiseRun, DamagedBookDeletesNothing) {
   EXPECT_EQ(Count(), "2");
 }
 
+// The PostgreSQL server killed while the run writes (after the 20th of 60 entries), with the deletion on: the
+// run stops at the first failure that says so, with one line for the job run to log, and deletes nothing.
+TEST(GroupwiseRunLostServer, StopsAtTheFirstFailureWithTheLineThatNamesTheServer) {
+  PrivatePostgres server;
+  GroupwareJob job({{"Defaults.groupwise", "1"}, {"Defaults.log", "1"}, {"Defaults.AKZ", ""},
+                    {"Defaults.DESTINATION_postgres", "1"}, {"Ziel.TableName", "phone"}, {"Groupwise.delete", "1"},
+                    {"Groupwise.global", "1"}},
+                   groupwise::kGroupwiseStoreVariable);
+  PgTestDatabase& database = job.UsePostgres(server.settings());
+  ASSERT_TRUE(phonebook::PhoneBookTables(*job.job().Data.PSQLDatabase1, [](const std::string&, const std::string&) {})
+                  .EnsurePhoneBookTable("phone"));
+  database.exec("insert into phone (name, info3) values ('Stranger', 'OTHER')");
+  GroupwiseStore store;
+  for (int n = 1; n <= 60; ++n) store.Add("System", "Person " + std::to_string(n), {{kSurname, "Name" + std::to_string(n)}});
+  store.Write(job.store());
+  job.job().FGroupwiseReady = sources::InitGroupwise(job.job());
+  ASSERT_TRUE(job.job().FGroupwiseReady);
+  job.MarkLog();
+  ExpectTheRunToStopAtTheLostServer(job, server, 20, [&] { sources::SyncGroupwise(job.job()); });
+  EXPECT_EQ(database.scalar("select count(*) from phone where name = 'Stranger'"), "1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Destinations, GroupwiseRun, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Postgres" : "TurboDb"; });
 

@@ -202,6 +202,25 @@ TEST_F(OutlookRun, ContactsWithoutAnyPropertyGiveEmptyRows) {
             "||||" + EntryId(1));
 }
 
+// The PostgreSQL server killed while the run writes (after the 20th of 60 contacts): the run stops at the
+// first failure that says so, with one line for the job run to log; the table keeps the rows it had.
+TEST(OutlookRunLostServer, StopsAtTheFirstFailureWithTheLineThatNamesTheServer) {
+  PrivatePostgres server;
+  GroupwareJob job(OutlookSettings(1), outlook::kOutlookStoreVariable);
+  PgTestDatabase& database = job.UsePostgres(server.settings());
+  ASSERT_TRUE(phonebook::PhoneBookTables(*job.job().Data.PSQLDatabase1, [](const std::string&, const std::string&) {})
+                  .EnsureOutlookTable("outlook_shared", *job.job().Data.PSQLDatabase1));
+  database.exec("insert into outlook_shared (person) values ('Kept')");
+  OutlookStore store;
+  for (int n = 1; n <= 60; ++n) store.Add(kContacts, {{"LastName", "Name" + std::to_string(n)}});
+  store.Write(job.store());
+  job.job().FOutlookReady = sources::InitOutlook(job.job());
+  ASSERT_TRUE(job.job().FOutlookReady);
+  job.MarkLog();
+  ExpectTheRunToStopAtTheLostServer(job, server, 20, [&] { sources::SyncOutlook(job.job()); });
+  EXPECT_EQ(database.scalar("select string_agg(person, ',') from outlook_shared"), "Kept");
+}
+
 TEST(OutlookInit, WithoutAStoreOutlookIsNotThere) {
   GroupwareJob job({{"Defaults.outlook", "1"}, {"Defaults.DESTINATION_postgres", "1"}, {"Defaults.log", "1"}},
                    outlook::kOutlookStoreVariable);

@@ -314,6 +314,30 @@ TEST_P(TobitRun, UnknownArchiveRemovesNothingAndEntriesWithoutFieldsAreStored) {
   EXPECT_EQ(Scalar("select count(*) from " + Table()), "2");
 }
 
+// The PostgreSQL server killed while the run writes (after the 20th of 60 entries): the run stops at the first
+// failure that says so, with one line for the job run to log instead of one or two per remaining entry, and
+// leaves the backwards check out (the record of another source stays).
+TEST(TobitRunLostServer, StopsAtTheFirstFailureWithTheLineThatNamesTheServer) {
+  PrivatePostgres server;
+  GroupwareJob job({{"Defaults.tobit", "1"}, {"Defaults.log", "1"}, {"Defaults.AKZ", ""},
+                    {"Defaults.DESTINATION_postgres", "1"}, {"Ziel.TableName", "phone"}},
+                   tobit::kTobitStoreVariable);
+  PgTestDatabase& database = job.UsePostgres(server.settings());
+  std::string why;
+  phonebook::PhoneBookTables tables(*job.job().Data.PSQLDatabase1,
+                                    [&](const std::string& text, const std::string&) { why += text + "\n"; });
+  ASSERT_TRUE(tables.EnsurePhoneBookTable("phone")) << why;
+  database.exec("insert into phone (name, info3) values ('Stranger', 'OTHER\\\\9')");
+  TobitStore store;
+  for (int n = 1; n <= 60; ++n) store.Add("GLOBAL", n, Person(static_cast<unsigned>(n)));
+  store.Write(job.store());
+  job.job().FTobitReady = sources::InitTobit(job.job());
+  ASSERT_TRUE(job.job().FTobitReady);
+  job.MarkLog();
+  ExpectTheRunToStopAtTheLostServer(job, server, 20, [&] { sources::SyncTobit(job.job()); });
+  EXPECT_EQ(database.scalar("select count(*) from phone where name = 'Stranger'"), "1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Destinations, TobitRun, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Postgres" : "TurboDb"; });
 
