@@ -19,8 +19,9 @@ namespace {
 
 using deletephase::BoundStatement;
 
-// Rows per statement: the running count in status panel 0 advances per group, and each statement pays its
-// own planning, start and commit, which in groups of a hundred took a quarter of the time on large tables.
+// Rows per statement. The running count in status panel 0 advances per group; each statement pays its own
+// planning, start and commit, small beside the work on 2,000 rows, and a group stays a small share of a large
+// table, so that the server finds its rows through the identifier's index rather than by reading the table.
 constexpr int kGroupRows = 2000;
 
 db::PgParams PgParamsOf(const BoundStatement& s) {
