@@ -1,7 +1,8 @@
 #pragma once
 // A PostgreSQL cluster of one test's own, for tests that kill the server while a program works on it (the
 // shared test server must stay up for the other tests): initdb into a temporary folder, started on a free
-// loopback port with password-less logins and the roles the phone-book tables are granted to, killed or stopped by the test, stopped and removed at the end.
+// loopback port with password-less logins and the roles the phone-book tables are granted to, killed or
+// stopped by the test, stopped and removed at the end.
 // Run as root, the cluster belongs to the user postgres, as the packaged server's does.
 #include <string>
 

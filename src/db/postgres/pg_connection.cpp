@@ -343,7 +343,7 @@ void PgConnection::execInTurn(const std::string& sql, const std::function<bool(P
     commit = prepare("COMMIT");
   } while (!stillPrepared("BEGIN", begin) || !stillPrepared(sql, name));
   PGconn* conn = handle();
-  if (!PQenterPipelineMode(conn)) throw PgError("Cannot start sending statements ahead: " + trimmed(PQerrorMessage(conn)));
+  if (!PQenterPipelineMode(conn)) throw connectionError(conn, "Cannot start sending statements ahead: ");
   // Each run goes as BEGIN, the statement and COMMIT, all without a synchronisation point: after a failure
   // the server skips everything up to the one sent at the end, also the runs still on their way, while
   // those committed before stay committed.

@@ -1,5 +1,6 @@
 #pragma once
 // A failure reported by the PostgreSQL server or by libpq.
+#include <exception>
 #include <string>
 
 #include "db/dataset/dataset.h"
@@ -33,6 +34,12 @@ class PgError : public DataSetError {
   std::string primary_;
   bool connectionLost_;
 };
+
+// Whether `failure` is a PgError saying that the connection to the server is lost (PgError::connectionLost).
+inline bool connectionLostBy(const std::exception& failure) {
+  const auto* error = dynamic_cast<const PgError*>(&failure);
+  return error != nullptr && error->connectionLost();
+}
 
 // Rows that would take more memory than the limit they were read with (pgReadRows).
 class PgReadLimitExceeded : public PgError {

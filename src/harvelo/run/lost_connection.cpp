@@ -22,11 +22,10 @@ std::string OneLine(const std::string& text) {
 }
 
 std::optional<std::string> LostPostgresServer(const db::PgConnectionSettings& server, const std::exception& failure) {
-  const auto* error = dynamic_cast<const db::PgError*>(&failure);
-  if (error == nullptr || !error->connectionLost()) return std::nullopt;
+  if (!db::connectionLostBy(failure)) return std::nullopt;
   return "The connection to the PostgreSQL server " + (server.host.empty() ? std::string("localhost") : server.host) +
          ":" + (server.port.empty() ? std::string("5432") : server.port) + " (database " + server.database +
-         ") was lost: " + OneLine(error->what()) + ". The run stops here and deletes nothing";
+         ") was lost: " + OneLine(failure.what()) + ". The run stops here and deletes nothing";
 }
 
 std::optional<std::string> LostPostgresServer(const engine::Job& job, const std::exception& failure) {

@@ -5,7 +5,6 @@
 // folder of the test holding the tables the examples name. No line of standard error or of the log may
 // refuse a key the example sets; the job files below examples/ must also run without errors.
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ini/ini_file.h"
+#include "common/text/ascii_case.h"
 #include "ldap_test_directory.h"
 #include "pg_test_database.h"
 #include "program_copy.h"
@@ -48,11 +48,6 @@ const std::vector<std::string> kJobSections = {
     "defaults",        "quelle",       "ziel",  "quellenotes", "quelleldap", "outlookshared", "tobit", "groupwise",
     "wendrixtemplate", "wendrixnames", "excel", "csv",         "lds"};
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 const std::regex kSectionLine(R"(\[([A-Za-z]+)\])");
 const std::regex kKeyLine(R"(([A-Za-z_][A-Za-z0-9_]*)=.*)");
 
@@ -61,7 +56,8 @@ bool IsJobBlock(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     std::smatch m;
     if (std::regex_match(line, m, kSectionLine)) {
-      jobSection = jobSection || std::find(kJobSections.begin(), kJobSections.end(), Lower(m[1])) != kJobSections.end();
+      jobSection = jobSection || std::find(kJobSections.begin(), kJobSections.end(), text::asciiLower(m[1].str())) !=
+                                     kJobSections.end();
     } else if (!line.empty() && line[0] != ';' && !std::regex_match(line, kKeyLine)) {
       return false;
     }
@@ -126,8 +122,8 @@ std::map<std::string, std::vector<std::string>> KeysOf(const std::string& text) 
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     std::smatch m;
-    if (std::regex_match(line, m, kSectionLine)) section = Lower(m[1]);
-    if (std::regex_match(line, m, kKeyLine)) keys[section].push_back(Lower(m[1]));
+    if (std::regex_match(line, m, kSectionLine)) section = text::asciiLower(m[1].str());
+    if (std::regex_match(line, m, kKeyLine)) keys[section].push_back(text::asciiLower(m[1].str()));
   }
   return keys;
 }
@@ -141,9 +137,10 @@ std::vector<std::string> RefusalsOf(const std::string& output,
   for (std::string line; std::getline(in, line);) {
     bool refused = line.find("is not a whole number") != std::string::npos;
     for (std::sregex_iterator it(line.begin(), line.end(), named), end; it != end && !refused; ++it) {
-      const auto found = keys.find(Lower((*it)[1]));
+      const auto found = keys.find(text::asciiLower((*it)[1].str()));
       if (found == keys.end()) continue;
-      refused = std::find(found->second.begin(), found->second.end(), Lower((*it)[2])) != found->second.end();
+      refused = std::find(found->second.begin(), found->second.end(), text::asciiLower((*it)[2].str())) !=
+                found->second.end();
     }
     if (refused) refusals.push_back(line);
   }

@@ -69,10 +69,8 @@ std::int64_t RunBatches(engine::Job& job, const BatchTask& task,
   int row = 0;
   const auto nextGroup = [&](db::PgParams& groupParams) {
     group.clear();
-    while (group.empty() && row < rows) {
-      for (; row < rows && group.size() < static_cast<std::size_t>(kGroupRows); ++row) {
-        if (!ids.isNull(row, 0)) group.push_back(ids.text(row, 0));
-      }
+    for (; row < rows && group.size() < static_cast<std::size_t>(kGroupRows); ++row) {
+      if (!ids.isNull(row, 0)) group.push_back(ids.text(row, 0));
     }
     if (group.empty()) return false;
     groupParams = params;

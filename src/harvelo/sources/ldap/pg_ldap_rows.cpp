@@ -1,6 +1,7 @@
 #include "harvelo/sources/ldap/pg_ldap_rows.h"
 
 #include "common/text/utf8.h"
+#include "db/postgres/pg_error.h"
 
 namespace harvelo::ldapsource {
 namespace {
@@ -18,12 +19,6 @@ const char* const kColumns =
 
 db::PgParam cut(const std::string& value, std::size_t width) {
   return db::PgParam(std::string(text::firstCharacters(value, width)));
-}
-
-// The connection to the server is gone: nothing that follows can be written, and the run says so once.
-bool lost(const std::exception& failure) {
-  const auto* error = dynamic_cast<const db::PgError*>(&failure);
-  return error != nullptr && error->connectionLost();
 }
 
 // Runs `work` inside a savepoint: a failure rolls back to it and is rethrown, the transaction goes on.
@@ -183,7 +178,7 @@ void PgLdapRows::insertRowByRow() {
       ++written_;
       rows.push_back(&row);
     } catch (const std::exception& e) {
-      if (lost(e)) throw;
+      if (db::connectionLostBy(e)) throw;  // nothing that follows can be written; the run says so once
       log_(NotWrittenLine(row.dn, e.what()), "err");
       ++refused_;
       if (!connection_.isConnected()) throw;  // the rest cannot be written either
@@ -207,7 +202,7 @@ void PgLdapRows::writePictureRows(const std::vector<const LdapEntryRow*>& rows) 
       inSavepoint(connection_, "ldap_picture",
                   [&] { connection_.queryPrepared(sql, {row->lineValue, db::PgParam(row->picture, true)}); });
     } catch (const std::exception& e) {
-      if (lost(e)) throw;
+      if (db::connectionLostBy(e)) throw;  // nothing that follows can be written; the run says so once
       log_(p + " error: " + e.what(), "err");
     }
   }
