@@ -1,11 +1,13 @@
 // The job editor's load and save of job files: defaults, conversions, computed, forced, conditional and
 // stale keys, hand-written files, read-only files and atomic writes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <set>
 
 #include "common/cipher/stored_password.h"
@@ -19,6 +21,7 @@ namespace harvelo::editor {
 namespace {
 
 using test::EditorFixture;
+using test::kValidTableJob;
 
 void SetTexts(ControlSet& c, std::initializer_list<std::pair<const char*, const char*>> texts) {
   for (const auto& [edit, text] : texts) c.SetText(edit, text);
@@ -63,11 +66,14 @@ TEST(JobFileLoad, NewFileShowsTheEditorDefaultsAndSavesTheCompleteKeySet) {
   EXPECT_EQ(c.Cell("StringGrid3", 0, 25), "Market Segment");
   EXPECT_EQ(c.Cell("StringGrid3", 1, 28), "_id");
   EXPECT_EQ(c.Text("Edit1"), file.string());
-  EXPECT_EQ(f.settings().LastJobFile(""), file);
-  EXPECT_EQ(f.fileText("new.ini"), "[Dummy]\r\nDummy=\r\n");
+  // Nothing is written before the first save; the new job becomes the last file then.
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(f.settings().LastJobFile(""), "");
 
   FillDbaseToPostgres(c);
   f.save();
+  EXPECT_EQ(f.settings().LastJobFile(""), file);
+  EXPECT_EQ(f.fileText("new.ini").rfind("[Dummy]\r\nDummy=\r\n", 0), 0u);
   IniFile ini(file);
   EXPECT_EQ(ini.readString("Quelle", "Anzahl", ""), "29");
   EXPECT_EQ(ini.readString("QuelleNotes", "Anzahl", ""), "22");
@@ -393,6 +399,51 @@ TEST(JobFileSave, LongValuesAreKeptWhole) {
   EXPECT_NE(saved.find("\nunknown=" + path + "\n"), std::string::npos);
 }
 
+// Values whose meaning depends on their quotes (blanks or a tab at an end, quotes that belong to the value), read
+// by harvelo's reader (the INI engine as harvelo opens a job file): a job opened and saved untouched, or saved
+// under another name, reads each as it did and keeps its line as written; a value typed into the form reads
+// back as typed.
+TEST(JobFileSave, ValuesWhoseQuotesMatterKeepTheirMeaning) {
+  struct Quoted {
+    const char* section;
+    const char* key;
+    const char* edit;
+    std::string line;   // as written by hand
+    std::string value;  // as harvelo reads it
+  };
+  const Quoted values[] = {
+      {"CSV", "delimiter", "Edit13", "delimiter=\" \"", " "},
+      {"CSV", "delimiter", "Edit13", "delimiter=\"\t\"", "\t"},
+      {"CSV", "kopfnummer", "Edit107", "kopfnummer=\" 0711\"", " 0711"},
+      {"Excel", "kopfnummer", "Edit75", "kopfnummer = '0711 '", "0711 "},
+      {"QuelleLdap", "Suchstring", "Edit23", "Suchstring=\"'person'\"", "'person'"},
+  };
+  for (const auto& quoted : values) {
+    const std::string job = std::string(kValidTableJob) + "[" + quoted.section + "]\n" + quoted.line + "\n";
+    for (const bool saveAs : {false, true}) {
+      EditorFixture f;
+      const auto file = f.loadText("job.ini", job);
+      ASSERT_EQ(IniFile(file).readString(quoted.section, quoted.key, "<missing>"), quoted.value) << quoted.line;
+      EXPECT_EQ(f.controls().Text(quoted.edit), quoted.value) << quoted.line;
+      const auto saved = saveAs ? f.path("copy.ini") : file;
+      if (saveAs) {
+        ASSERT_TRUE(f.editor().SaveJobFileAs(saved));
+      } else {
+        f.save();
+      }
+      EXPECT_EQ(IniFile(saved).readString(quoted.section, quoted.key, "<missing>"), quoted.value)
+          << quoted.line << (saveAs ? " (save as)" : "");
+      EXPECT_NE(test::ReadFile(saved).find("\n" + quoted.line + "\n"), std::string::npos) << test::ReadFile(saved);
+    }
+    EditorFixture f;
+    const auto file = f.loadText("job.ini", kValidTableJob);
+    f.controls().SetText(quoted.edit, quoted.value);
+    f.save();
+    EXPECT_EQ(IniFile(file).readString(quoted.section, quoted.key, "<missing>"), quoted.value) << "typed " << quoted.line;
+    EXPECT_EQ(f.editor().IsJobModified(), Modification::Unchanged) << quoted.line;
+  }
+}
+
 TEST(JobFileLists, FolderListsRenumberAndDropStaleKeys) {
   EditorFixture f;
   std::string text = "[Defaults]\noutlook=1\n[Ziel]\nDataBaseName=morvane\nTableName=outlook_shared\n"
@@ -639,9 +690,46 @@ TEST(JobFileSave, CopiesLeftByAStoppedSaveAreRemovedAtOpenAndSave) {
   for (const char* name : users) EXPECT_EQ(f.fileText(name), "[Defaults]\nVorwahl=030\n") << name;
 }
 
+// A file of the temporary name that another process has open (without the lock of a running save: a backup
+// reading it, a program of its own) is no leftover: opening and saving the job leave it. Once nobody has it
+// open, the next open removes it.
+TEST(JobFileSave, TemporaryNamedFileThatAProcessHasOpenStays) {
+  EditorFixture f;
+  const auto file = f.path("job.ini");
+  test::WriteFile(file, "[Defaults]\nVorwahl=0711\n");
+  const auto held = f.path(".job.ini.harvelo-save-Hd4pX2.tmp");
+  test::WriteFile(held, "another program's data\n");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {  // opens the file and waits to be killed
+    const int fd = ::open(held.c_str(), O_RDONLY);
+    const char byte = fd >= 0 ? 'y' : 'n';
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  EXPECT_EQ(byte, 'y');
+  EXPECT_TRUE(f.editor().LoadJobFile(file));
+  EXPECT_TRUE(std::filesystem::exists(held));
+  FillDbaseToPostgres(f.controls());
+  f.save();
+  EXPECT_TRUE(std::filesystem::exists(held));
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_EQ(f.fileText(".job.ini.harvelo-save-Hd4pX2.tmp"), "another program's data\n");
+  EXPECT_TRUE(f.editor().LoadJobFile(file));
+  EXPECT_FALSE(std::filesystem::exists(held));
+}
+
 TEST(JobFileSave, NewFilesAreCreatedForTheOwnerOnly) {
   EditorFixture f;
   const auto file = f.loadNew("job.ini");
+  FillDbaseToPostgres(f.controls());
+  f.save();
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
