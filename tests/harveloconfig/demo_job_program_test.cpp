@@ -168,8 +168,8 @@ TEST_F(DemoJob, SavedAsCopiesRunAsTheOriginal) {
 }
 
 // A hand-written CSV job whose delimiter is a blank in quotes, run unattended into a dBase phone book: opened in
-// the editor and saved without an edit ("save", or "save as" to another name), it imports and synchronises the
-// same three records, as harvelo reads the same delimiter.
+// the editor and saved without an edit, it imports and synchronises the same three records, as harvelo reads the
+// same delimiter. ("save as" writes the same text: job_file_load_save_test.cpp reads its values back.)
 TEST(CsvJob, QuotedBlankDelimiterRunsAsBeforeAfterAnUntouchedSave) {
   test::ProgramCopy harvelo{HARVELO_PROGRAM_PATH};
   const fs::path folder = harvelo.folder();
@@ -205,8 +205,6 @@ TEST(CsvJob, QuotedBlankDelimiterRunsAsBeforeAfterAnUntouchedSave) {
   ASSERT_TRUE(demo.editor.SaveJobFile(true)) << (demo.dialogs.messages.empty() ? "" : demo.dialogs.messages.back());
   EXPECT_NE(test::readFile(job).find("\ndelimiter=\" \"\n"), std::string::npos) << test::readFile(job);
   EXPECT_EQ(run(job), rows) << "saved untouched";
-  ASSERT_TRUE(demo.editor.SaveJobFileAs(folder / "copy.ini"));
-  EXPECT_EQ(run(folder / "copy.ini"), rows) << "saved as";
   EXPECT_EQ(harvelo.logText().find("CSV Error"), std::string::npos) << harvelo.logText();
 }
 

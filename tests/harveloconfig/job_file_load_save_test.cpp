@@ -244,7 +244,9 @@ TEST(JobFileSave, IntegerBoxesNotInUseSaveTheirFallbackForText) {
   EXPECT_EQ(Read(file, "Tobit", "extern_ab"), "0");
   EXPECT_EQ(Read(file, "Defaults", "location_index"), "1");
   EXPECT_EQ(Read(file, "WendrixNames", "wxnames_line_size"), "12");
-  EXPECT_NE(f.fileText("job.ini").find("wxnames_line_prefix=  +49 \r\n"), std::string::npos);
+  // Saved as typed: quoted, so that harvelo reads the blanks too (and trims them itself).
+  EXPECT_NE(f.fileText("job.ini").find("wxnames_line_prefix=\"  +49 \"\r\n"), std::string::npos);
+  EXPECT_EQ(Read(file, "WendrixNames", "wxnames_line_prefix"), "  +49 ");
   f.editor().LoadJobFile(file);
   EXPECT_EQ(c.Text("Edit44"), "+49");
 }
