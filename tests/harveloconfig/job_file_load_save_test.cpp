@@ -671,15 +671,38 @@ TEST(JobFileSave, SaveSaysWhenItCannotKeepTheOwner) {
   EXPECT_EQ(Read(file, "Quelle", "TableName"), "input.dbf");
 }
 
+// Starts a process that has `file` open (and nothing more) until it is killed; its process id.
+pid_t HoldOpen(const std::filesystem::path& file) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const char byte = ::open(file.c_str(), O_RDONLY) >= 0 ? 'y' : 'n';
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  const bool opened = ::read(ready[0], &byte, 1) == 1 && byte == 'y';
+  ::close(ready[0]);
+  return opened ? holder : -1;
+}
+
 // A save stopped at its rename leaves the old file and a temporary copy of the job beside it (passwords
 // encrypted); the next start (opening the job) or save removes the copy. Files of the user's whose names
-// merely look alike (a hidden backup ".job.ini.backup": a dot, the name, a dot, six characters) stay.
+// merely look alike (a hidden backup ".job.ini.backup": a dot, the name, a dot, six characters) stay, and so
+// does a file of the temporary name that another process has open without the lock of a running save (a
+// backup reading it, a program of its own), until nobody has it open.
 TEST(JobFileSave, CopiesLeftByAStoppedSaveAreRemovedAtOpenAndSave) {
   EditorFixture f;
   const auto file = f.path("job.ini");
   test::WriteFile(file, "[Defaults]\nVorwahl=0711\n");
   const auto copy = f.path(".job.ini.harvelo-save-Q7xk2P.tmp");
   test::WriteFile(copy, "[Defaults]\nVorwahl=0711\nDBPW=0A1B2C\n");
+  const auto held = f.path(".job.ini.harvelo-save-Hd4pX2.tmp");
+  test::WriteFile(held, "another program's data\n");
+  const pid_t holder = HoldOpen(held);
+  ASSERT_GT(holder, 0);
   const char* users[] = {".job.ini.backup", ".job.ini.Q7xk2P"};
   for (const char* name : users) test::WriteFile(f.path(name), "[Defaults]\nVorwahl=030\n");
   ASSERT_TRUE(f.editor().LoadJobFile(file));
@@ -690,39 +713,9 @@ TEST(JobFileSave, CopiesLeftByAStoppedSaveAreRemovedAtOpenAndSave) {
   f.save();
   EXPECT_FALSE(std::filesystem::exists(copy));
   for (const char* name : users) EXPECT_EQ(f.fileText(name), "[Defaults]\nVorwahl=030\n") << name;
-}
-
-// A file of the temporary name that another process has open (without the lock of a running save: a backup
-// reading it, a program of its own) is no leftover: opening and saving the job leave it. Once nobody has it
-// open, the next open removes it.
-TEST(JobFileSave, TemporaryNamedFileThatAProcessHasOpenStays) {
-  EditorFixture f;
-  const auto file = f.path("job.ini");
-  test::WriteFile(file, "[Defaults]\nVorwahl=0711\n");
-  const auto held = f.path(".job.ini.harvelo-save-Hd4pX2.tmp");
-  test::WriteFile(held, "another program's data\n");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {  // opens the file and waits to be killed
-    const int fd = ::open(held.c_str(), O_RDONLY);
-    const char byte = fd >= 0 ? 'y' : 'n';
-    if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
-    for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  EXPECT_EQ(byte, 'y');
-  EXPECT_TRUE(f.editor().LoadJobFile(file));
-  EXPECT_TRUE(std::filesystem::exists(held));
-  FillDbaseToPostgres(f.controls());
-  f.save();
-  EXPECT_TRUE(std::filesystem::exists(held));
+  EXPECT_EQ(f.fileText(held.filename().string()), "another program's data\n");
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
-  EXPECT_EQ(f.fileText(".job.ini.harvelo-save-Hd4pX2.tmp"), "another program's data\n");
   EXPECT_TRUE(f.editor().LoadJobFile(file));
   EXPECT_FALSE(std::filesystem::exists(held));
 }
