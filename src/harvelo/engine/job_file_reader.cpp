@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "common/files/disk.h"
 #include "common/ini/ini_file.h"
@@ -76,6 +77,35 @@ std::vector<std::string> SwitchValueProblems(const IniFile& ini) {
     problems.push_back("[" + std::string(key->section) + "] " + std::string(key->key) + " \"" + value +
                        "\" is not a whole number: a switch that chooses the source or the destination must be 1 "
                        "or 0 (a \";\" after a value does not begin a comment)");
+  }
+  return problems;
+}
+
+std::vector<std::string> CountValueProblems(const IniFile& ini, const JobState& job) {
+  std::vector<jobfile::IntKey> counts;
+  if (job.FSourceNotes || !HasDirectoryOrGroupwareSource(job)) counts.push_back(keys::Quelle::Anzahl);
+  for (const auto& [section, active] : {std::pair{keys::Excel::kSection, &keys::Excel::aktiv},
+                                         std::pair{keys::CSV::kSection, &keys::CSV::aktiv}}) {
+    if (!read(ini, *active)) continue;
+    for (const std::string_view column : keys::kImportColumnKeys) counts.push_back(keys::importColumnKey(section, column));
+  }
+  if (read(ini, keys::CSV::aktiv)) counts.push_back(keys::CSV::count);
+  if (job.FSourceLdap && job.FTemplateMode) {
+    counts.push_back(keys::WendrixTemplate::tab_count);
+    counts.push_back(keys::WendrixTemplate::all_rest_tab);
+  }
+  if (job.FSourceOutlook) counts.push_back(keys::OutlookShared::folder_count);
+  if (job.FSourceTobit) counts.push_back(keys::Tobit::folder_count);
+  if (job.FSourceGroupwise) counts.push_back(keys::Groupwise::folder_count);
+
+  std::vector<std::string> problems;
+  for (const jobfile::IntKey& key : counts) {
+    const std::string value = ini.readString(key.section, key.key, "");
+    if (value.empty() || ini_detail::parseIniInteger(value)) continue;
+    problems.push_back("[" + std::string(key.section) + "] " + std::string(key.key) + " \"" + value +
+                       "\" is not a whole number: it decides what the run writes and would be read as " +
+                       std::to_string(key.programDefault) +
+                       ". Write the number alone (a \";\" after a value does not begin a comment)");
   }
   return problems;
 }
