@@ -77,7 +77,7 @@ const RefusalCase kRefusals[] = {
      "[Ziel] Schluessel \"id\" and [Ziel] Merkerfeld \"Id\" name the same column"},
     {"EmptyRoleFields", "[Ziel]\nSchluessel=id\nMerkerfeld=\nQuellenfeld=\nsichtbares_schluesselfeld=\n", ""},
     // Counts and columns of what is written: a value that is no whole number would read as the default.
-    {"FieldCountWord", TableJob("", "Anzahl=two\n"), "[Quelle] Anzahl \"two\" is not a whole number"},
+    {"FieldCountWord", "[Quelle]\nAnzahl=two\nq1=NAME\n[Ziel]\nz1=name\n", "[Quelle] Anzahl \"two\" is not a whole number"},
     {"CsvCount", "[CSV]\naktiv=1\ncount=5 ; fields\n", "[CSV] count \"5 ; fields\" is not a whole number"},
     {"CsvColumn", "[CSV]\naktiv=1\nVORNAME=B\n", "[CSV] VORNAME \"B\" is not a whole number"},
     {"ExcelColumnOfAnImportThatIsOff", "[Excel]\naktiv=0\nNAME=A\n", ""},
