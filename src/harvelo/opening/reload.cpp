@@ -151,6 +151,7 @@ void Reload(engine::Job& job, const SourceOpeners& openers) {
   for (const std::string& problem : countProblems) job.ShowOrLogError(problem);
   if (!countProblems.empty()) {
     ui.DataSetsChanged();
+    if (endProgram) ui.CloseMainForm();
     return;
   }
   if (job.FSourceLdap && !job.FAdoFormCreated && openers.createLdapConnectionForm &&

@@ -1,6 +1,6 @@
 // Job files that start-up refuses before anything is opened (switches and counts that are no number, field
-// maps and role fields that would destroy the phone book), and whole numbers written as something else, which are read as their
-// default and said once in the log.
+// maps and role fields that would destroy the phone book), and whole numbers written as something else, which
+// are read as their default and said once in the log.
 #include <ostream>
 #include <string>
 
@@ -77,12 +77,12 @@ const RefusalCase kRefusals[] = {
      "[Ziel] Schluessel \"id\" and [Ziel] Merkerfeld \"Id\" name the same column"},
     {"EmptyRoleFields", "[Ziel]\nSchluessel=id\nMerkerfeld=\nQuellenfeld=\nsichtbares_schluesselfeld=\n", ""},
     // Counts and columns of what is written: a value that is no whole number would read as the default.
-    {"FieldCountWord", "[Quelle]\nAnzahl=two\nq1=NAME\n[Ziel]\nz1=name\n", "[Quelle] Anzahl \"two\" is not a whole number"},
+    {"FieldCountWord", "[Quelle]\nAnzahl=two\nq1=NAME\n[Ziel]\nz1=name\n",
+     "[Quelle] Anzahl \"two\" is not a whole number"},
     {"CsvCount", "[CSV]\naktiv=1\ncount=5 ; fields\n", "[CSV] count \"5 ; fields\" is not a whole number"},
     {"CsvColumn", "[CSV]\naktiv=1\nVORNAME=B\n", "[CSV] VORNAME \"B\" is not a whole number"},
     {"ExcelColumnOfAnImportThatIsOff", "[Excel]\naktiv=0\nNAME=A\n", ""},
-    {"TemplateTabCount",
-     "[Defaults]\nldap=1\n[WendrixTemplate]\naktiv=1\ndest_TableName=t\ntab_count=2 tabs\n",
+    {"TemplateTabCount", "[Defaults]\nldap=1\n[WendrixTemplate]\naktiv=1\ndest_TableName=t\ntab_count=2 tabs\n",
      "[WendrixTemplate] tab_count \"2 tabs\" is not a whole number"},
     {"TobitFolderCount", "[Defaults]\ntobit=1\n[Tobit]\nfolder_count=3x\n",
      "[Tobit] folder_count \"3x\" is not a whole number"},

@@ -228,8 +228,8 @@ void WriteJobForTheSuite(const std::string& example, const fs::path& jobFile, co
   }
   if (job.readBool("Defaults", "SOURCE_SQL", false)) {
     std::ofstream(odbcIni, std::ios::app)
-        << "[" << job.readString("Quelle", "DataBaseName", "") << "]\nDriver=PostgreSQL Unicode\nServername="
-        << pg.host << "\nPort=" << pg.port << "\nDatabase=" << pg.database << "\nUsername=" << pg.user
+        << "[" << job.readString("Quelle", "DataBaseName", "") << "]\nDriver=PostgreSQL Unicode\nServername=" << pg.host
+        << "\nPort=" << pg.port << "\nDatabase=" << pg.database << "\nUsername=" << pg.user
         << "\nPassword=" << pg.password << "\n";
   }
 }
@@ -302,7 +302,8 @@ TEST_F(ExampleJobs, PostgresExamplesSharingAPhoneBookKeepEachOthersRecords) {
       "harveloDBASE-TO-POSTGRES:Rossi,harveloDBASE-TO-POSTGRES:Schmidt,harveloDBASE-TO-POSTGRES:Wei\u00df,"
       "harveloODBC-TO-POSTGRES:Berger,harveloODBC-TO-POSTGRES:Kaya,harveloODBC-TO-POSTGRES:Okafor,"
       "harveloODBC-TO-POSTGRES:Stein";
-  for (const char* name : {"dbase-to-postgres.ini", "odbc-to-postgres.ini", "dbase-to-postgres.ini", "odbc-to-postgres.ini"}) {
+  for (const char* name :
+       {"dbase-to-postgres.ini", "odbc-to-postgres.ini", "dbase-to-postgres.ini", "odbc-to-postgres.ini"}) {
     const auto finished = copy.run({"/AUTO", "/INI:" + (copy / name).string()}, std::chrono::seconds(120));
     ASSERT_TRUE(finished.has_value()) << name << ": harvelo did not end\n" << copy.logText();
     EXPECT_EQ(finished->exitStatus, 0) << name << "\n" << finished->errorOutput << copy.logText();

@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "[Ziel] Merkerfeld \"merker\" and [Ziel] Quellenfeld \"merker\" name the same column"},
         RefusedJob{"SourceNameIsTheKey", "Quellenfeld=", "Quellenfeld=id\n",
                    "[Ziel] Schluessel \"id\" and [Ziel] Quellenfeld \"id\" name the same column"},
-        RefusedJob{"VisibleKeyIsTheMarker", "Quellenfeld=", "Quellenfeld=sourcefield\nsichtbares_schluesselfeld=merker\n",
+        RefusedJob{"VisibleKeyIsTheMarker",
+                   "Quellenfeld=", "Quellenfeld=sourcefield\nsichtbares_schluesselfeld=merker\n",
                    "[Ziel] sichtbares_schluesselfeld \"merker\" and [Ziel] Merkerfeld \"merker\" name the same column"},
         RefusedJob{"KeyIsTheMarker", "Schluessel=id", "Schluessel=merker\n",
                    "[Ziel] Schluessel \"merker\" and [Ziel] Merkerfeld \"merker\" name the same column"},
@@ -125,8 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedJob{"IdentifierAllowsNull", "Quellenfeld=", "Quellenfeld=sourcefield\nID=rowid\n",
                    "[Ziel] ID \"rowid\" of \"phone\" allows NULL"},
         // A source that cannot be opened (the folder is no ODBC data source): no destination table is made.
-        RefusedJob{"UnknownDataSourceCreatesNoTable", "DESTINATION_postgres=1", "DESTINATION_postgres=1\nSOURCE_SQL=1\n",
-                   "Could not open source ", "inf", "TableName=phone", "TableName=phone2\n"}),
+        RefusedJob{"UnknownDataSourceCreatesNoTable", "DESTINATION_postgres=1",
+                   "DESTINATION_postgres=1\nSOURCE_SQL=1\n", "Could not open source ", "inf", "TableName=phone",
+                   "TableName=phone2\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A tab template without the table of its row is refused before the directory is searched: a search of tens
@@ -142,8 +144,9 @@ TEST(JobRefusalsBeforeTheSource, TemplateWithoutItsTableSearchesNothing) {
   std::ofstream(copy / "job.ini") << "[Defaults]\nldap=1\nDESTINATION_postgres=1\nDESTINATION_postgres_host=" << s.host
                                   << "\nDESTINATION_postgres_port=" << s.port << "\nDESTINATION_DBUSER=" << s.user
                                   << "\nDESTINATION_DBPW=" << s.password << "\nlog=1\n[WendrixTemplate]\naktiv=1\n"
-                                  << "dest_DatabaseName=" << s.database << "\n[QuelleLdap]\nSuchbasis="
-                                  << directory.adsPath() << "\nUser=" << LdapTestDirectory::readerDn()
+                                  << "dest_DatabaseName=" << s.database
+                                  << "\n[QuelleLdap]\nSuchbasis=" << directory.adsPath()
+                                  << "\nUser=" << LdapTestDirectory::readerDn()
                                   << "\nPasswort=" << LdapTestDirectory::readerPassword() << "\n";
   const auto finished = copy.run({"/AUTO", "/INI:" + (copy / "job.ini").string()}, std::chrono::seconds(60));
   ASSERT_TRUE(finished.has_value()) << "harvelo did not end";

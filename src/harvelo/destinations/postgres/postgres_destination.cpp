@@ -53,8 +53,7 @@ void CheckRowIdentifier(engine::Job& job, std::vector<std::string>& problems) {
   // The delete phase reaches rows by their identifier: a row without one would be neither deleted nor have
   // its marker cleared.
   const db::PgResult notNull = job.Data.PSQLDatabase1->query(
-      "select a.attnotnull from pg_attribute a where a.attrelid = $1::regclass and a.attname = lower($2)",
-      {table, id});
+      "select a.attnotnull from pg_attribute a where a.attrelid = $1::regclass and a.attname = lower($2)", {table, id});
   if (notNull.text(0, 0) == "t") return;
   problems.push_back("[Ziel] ID " + Quoted(id) + " of " + Quoted(table) +
                      " allows NULL: the delete phase would never delete or clear a row without an identifier. "
