@@ -79,12 +79,12 @@ void LogRepairs(engine::Job& job, db::DbaseDataSet& table) {
 }  // namespace
 
 std::string RepairLine(const std::filesystem::path& table, const dbase::OpenRepair& repair) {
-  std::string line = table.string() + " was left in the middle of a change by a program that ended during it and " +
-                     "was repaired";
+  std::string line = table.string();
+  line += " was left in the middle of a change by a program that ended during it and was repaired";
   if (repair.droppedRecords > 0) {
-    line += ": " + std::to_string(repair.droppedRecords) +
-            (repair.droppedRecords == 1 ? " record" : " records") + " past the " +
-            std::to_string(repair.keptRecords) + " its header counts dropped (written by that change, never counted)";
+    line += ": " + std::to_string(repair.droppedRecords) + (repair.droppedRecords == 1 ? " record" : " records") +
+            " past the " + std::to_string(repair.keptRecords) +
+            " its header counts dropped (written by that change, never counted)";
   }
   if (repair.indexesRebuilt) line += repair.droppedRecords > 0 ? "; its indexes rebuilt" : ": its indexes rebuilt";
   return line;

@@ -33,7 +33,7 @@ std::string JoinKeyFields(const std::vector<std::string>& fields, const FieldTex
 
 // How a job builds its record keys from the key fields' texts.
 struct KeyRules {
-  bool digitsOnly = false;       // [Quelle] Schluessel_convert: the key reduced to its integer value
+  bool digitsOnly = false;  // [Quelle] Schluessel_convert: the key reduced to its integer value
   bool sourceNameInKey = false;  // [Quelle] Quellenname_in_Schluessel: the source name and "_" in front
   std::string sourceName;
 };

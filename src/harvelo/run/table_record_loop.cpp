@@ -79,14 +79,14 @@ bool ReadOn(engine::Job& job, RunValues& values, const std::function<void()>& re
 class TableRecordWalk {
  public:
   TableRecordWalk(engine::Job& job, RunValues& values, db::DataSet& source,
-                  destinations::RecordDestination& destination)
+                  destinations::RecordDestination& destination, bool deleteOption)
       : job_(job),
         values_(values),
         source_(source),
         destination_(destination),
-        keyFields_(KeyFieldNames(job.FSourceKeyField, job.FSourceKeyField2, job.FSourceKeyField3,
-                                 job.FSourceKeyField4)) {
-    options_.deleteOption = job.Ui().IsChecked(engine::Control::CheckBox1);
+        keyFields_(
+            KeyFieldNames(job.FSourceKeyField, job.FSourceKeyField2, job.FSourceKeyField3, job.FSourceKeyField4)) {
+    options_.deleteOption = deleteOption;
   }
 
   void Run() {
@@ -109,10 +109,11 @@ class TableRecordWalk {
   // The second walk (source_key_walk.h): a record the loop did not meet takes the road of a record now.
   void WalkAgain(db::TableDataSet& table) {
     const SourceStep step = [this](const std::function<void()>& move) {
-      return ReadOn(job_, values_, move, [] { return std::string("The source could not be read again before the delete phase: "); });
+      return ReadOn(job_, values_, move,
+                    [] { return std::string("The source could not be read again before the delete phase: "); });
     };
-    WalkMissedRecords(table, seenKeys_, [this] { return KeyOfCurrent(); }, [this] { return SyncCurrent(true); },
-                      step);
+    WalkMissedRecords(
+        table, seenKeys_, [this] { return KeyOfCurrent(); }, [this] { return SyncCurrent(true); }, step);
   }
 
  private:
@@ -132,8 +133,8 @@ class TableRecordWalk {
   // The key of the current source record without a word about it: the second walk only compares it.
   std::optional<std::string> KeyOfCurrent() const {
     try {
-      std::string key = SourceRecordKey(keyFields_, [this](const std::string& field) { return Text(field); },
-                                        KeyRulesOf(job_));
+      std::string key = SourceRecordKey(
+          keyFields_, [this](const std::string& field) { return Text(field); }, KeyRulesOf(job_));
       if (!key.empty()) return key;
     } catch (const std::exception&) {
       // The record is taken down the record loop's road, which says why it has no key.
@@ -145,15 +146,18 @@ class TableRecordWalk {
   // written: a field that cannot be read (a memo block cut off) is a source that cannot be read on, not a
   // failure of the destination record. False then. A mapped field the source does not have is left to the
   // fill, which fails as before.
-  bool ReadMappedValues(std::map<std::string, std::string>& values) {
-    return ReadOn(job_, values_, [&] {
-      const int count = std::min(job_.FFieldCount, engine::kMaxFieldMappings);
-      for (int n = 1; n <= count; ++n) {
-        const std::string& field = job_.FSourceFields[n];
-        if (field.empty() || values.count(field) != 0 || !source_.hasField(field)) continue;
-        values.emplace(field, source_.text(field));
-      }
-    }, [this] { return NotReadToItsEnd(values_.progressCount - 1); });
+  bool ReadMappedValues(std::map<std::string, std::string>& mapped) {
+    return ReadOn(
+        job_, values_,
+        [&] {
+          const int count = std::min(job_.FFieldCount, engine::kMaxFieldMappings);
+          for (int n = 1; n <= count; ++n) {
+            const std::string& field = job_.FSourceFields[n];
+            if (field.empty() || mapped.count(field) != 0 || !source_.hasField(field)) continue;
+            mapped.emplace(field, source_.text(field));
+          }
+        },
+        [this] { return NotReadToItsEnd(values_.progressCount - 1); });
   }
 
   // Takes the current source record down the road of a record; false when the walk must stop (the run was
@@ -185,7 +189,7 @@ void SyncTableRecords(engine::Job& job, RunValues& values) {
   db::DataSet& source = SourceDataSet(job);
   const bool deleteOption = job.Ui().IsChecked(engine::Control::CheckBox1);
   const auto destination = destinations::DestinationOf(job).LoopRecords(job, values, deleteOption);
-  TableRecordWalk(job, values, source, *destination).Run();
+  TableRecordWalk(job, values, source, *destination, deleteOption).Run();
   destination->Finish();
 }
 

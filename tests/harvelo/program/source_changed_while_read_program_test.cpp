@@ -115,8 +115,8 @@ std::string DbaseJob(const fs::path& data, const std::string& mapped) {
 std::string PostgresJob(const fs::path& data, const std::string& mapped, const PgTestDatabase& database) {
   const PgSettings& s = database.settings();
   return "[Defaults]\nDESTINATION_postgres=1\nDESTINATION_postgres_host=" + s.host +
-         "\nDESTINATION_postgres_port=" + s.port + "\nDESTINATION_DBUSER=" + s.user + "\nDESTINATION_DBPW=" +
-         s.password +
+         "\nDESTINATION_postgres_port=" + s.port + "\nDESTINATION_DBUSER=" + s.user +
+         "\nDESTINATION_DBPW=" + s.password +
          "\nLoesche_nicht_vorhandene=1\nFrage_bei_Mehreren=0\nGeneriere_KPX=0\nAKZ=\nlog=1\n" +
          SourceSection(data, mapped) + "[Ziel]\nDataBaseName=" + s.database +
          "\nTableName=phone\nIndexName=uid\nSchluessel=id\nMerkerfeld=merker\nz1=name\n";
@@ -128,9 +128,10 @@ void FillPostgresPhoneBook(const PgTestDatabase& database) {
   db::PgConnection connection(pgSettingsOf(database));
   phonebook::PhoneBookTables tables(connection, [](const std::string&, const std::string&) {});
   ASSERT_TRUE(tables.EnsurePhoneBookTable("phone"));
-  database.exec("insert into phone (id, name, merker) select 'D' || lpad(n::text, 7, '0'), "
-                "'Name D' || lpad(n::text, 7, '0'), '' from generate_series(0, " +
-                std::to_string(kRecords - 1) + ") n");
+  database.exec(
+      "insert into phone (id, name, merker) select 'D' || lpad(n::text, 7, '0'), "
+      "'Name D' || lpad(n::text, 7, '0'), '' from generate_series(0, " +
+      std::to_string(kRecords - 1) + ") n");
 }
 
 // Runs harvelo /AUTO on the job in `copy`, held after its 100th record until `change` has changed the source.
@@ -214,7 +215,8 @@ class SourceChangedWhileRead : public ::testing::TestWithParam<const char*> {
 // The records 150 .. 199 move behind the cursor of the walk in NAME order: the loop never meets them, and the
 // walk of the keys in physical order before the delete phase takes them down the road of a record.
 TEST_P(SourceChangedWhileRead, RecordsMovedBehindTheWalkOfATagAreKept) {
-  const int status = RunChangingTheSource(copy_, Job("NAME"), [this] { MoveRecordsBehindTheCursor(data_ / "quelle.dbf"); });
+  const int status =
+      RunChangingTheSource(copy_, Job("NAME"), [this] { MoveRecordsBehindTheCursor(data_ / "quelle.dbf"); });
   const std::string log = copy_.logText();
   EXPECT_EQ(status, 0) << readFileText(copy_.folder() / "stderr.txt") << log;
   EXPECT_TRUE(Has(log, "(inf): 200 records processed")) << log;

@@ -30,8 +30,8 @@ std::unique_ptr<db::DbaseDataSet> People(const std::filesystem::path& folder, in
 TEST(SourceKeyWalk, MeetsTheRecordsNotSeenAndSetsTheOrderBack) {
   TempDir dir;
   auto table = People(dir.path(), 6);
-  for (const auto& [indexName, fields] : std::vector<std::pair<std::string, std::string>>{
-           {"NAME", ""}, {"", "ID"}, {"", ""}}) {
+  for (const auto& [indexName, fields] :
+       std::vector<std::pair<std::string, std::string>>{{"NAME", ""}, {"", "ID"}, {"", ""}}) {
     SCOPED_TRACE(indexName + "/" + fields);
     if (fields.empty()) {
       table->setIndexName(indexName);
