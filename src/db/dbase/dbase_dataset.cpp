@@ -91,6 +91,10 @@ std::optional<int> DbaseDataSet::fieldWidth(const std::string& field) const {
 
 void DbaseDataSet::openEngine(Access access) {
   auto table = std::make_unique<dbase::DbaseTable>();
+  if (repairListener_) {
+    table->setRepairListener(
+        [listener = repairListener_, path = tablePath()](const dbase::OpenRepair& repair) { listener(path, repair); });
+  }
   guarded([&] { table->open(tablePath(), access, indexFileInUse_); });
   engine_ = std::move(table);
 }

@@ -16,6 +16,7 @@
 // loadBlob carry raw bytes. Writing NULL or "" blanks a field. Every failure is a DbaseDataSetError that
 // keeps the engine's error code.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -58,6 +59,10 @@ class DbaseDataSet : public BufferedDataSet<TableDataSet> {
   // Whether the opens that follow take the production index (the default). Without it the table is read in
   // physical order only; an open table stays as it is.
   void setIndexFileInUse(bool inUse) { indexFileInUse_ = inUse; }
+  // Told with the table's path of every repair the engine makes of a change that broke off (a writer killed
+  // in the middle of it): at the open and later while the table is open (DbaseTable::setRepairListener).
+  using RepairListener = std::function<void(const std::filesystem::path& table, const dbase::OpenRepair& repair)>;
+  void setRepairListener(RepairListener listener) { repairListener_ = std::move(listener); }
 
   void setIndexName(const std::string& name) override;
   std::string indexName() const override;
@@ -96,6 +101,7 @@ class DbaseDataSet : public BufferedDataSet<TableDataSet> {
   std::string table_;
   dbase::Access access_ = dbase::Access::Shared;
   bool indexFileInUse_ = true;
+  RepairListener repairListener_;
   std::string indexName_;        // as set (tag name)
   std::string indexFieldNames_;  // as set (field list)
   std::unique_ptr<dbase::DbaseTable> engine_;

@@ -68,17 +68,39 @@ void Quietly(T&& action) noexcept {
   }
 }
 
+// The engine repairs a dBase table that a writer left in the middle of a change (killed during it) before it
+// reads or changes it; the log says so with what was repaired.
+void LogRepairs(engine::Job& job, db::DbaseDataSet& table) {
+  table.setRepairListener([&job](const std::filesystem::path& path, const dbase::OpenRepair& repair) {
+    job.LogLine(RepairLine(path, repair), "inf");
+  });
+}
+
 }  // namespace
+
+std::string RepairLine(const std::filesystem::path& table, const dbase::OpenRepair& repair) {
+  std::string line = table.string();
+  line += " was left in the middle of a change by a program that ended during it and was repaired";
+  if (repair.droppedRecords > 0) {
+    line += ": " + std::to_string(repair.droppedRecords) + (repair.droppedRecords == 1 ? " record" : " records") +
+            " past the " + std::to_string(repair.keptRecords) +
+            " its header counts dropped (written by that change, never counted)";
+  }
+  if (repair.indexesRebuilt) line += repair.droppedRecords > 0 ? "; its indexes rebuilt" : ": its indexes rebuilt";
+  return line;
+}
 
 db::DbaseDataSet& PrepareTable1(engine::Job& job) {
   auto& table = Ensure<db::DbaseDataSet>(job.Data.Table1);
   Configure(table, job.Table1);
+  LogRepairs(job, table);
   return table;
 }
 
 db::DbaseDataSet& PrepareTable2(engine::Job& job) {
   auto& table = Ensure<db::DbaseDataSet>(job.Data.Table2);
   Configure(table, job.Table2);
+  LogRepairs(job, table);
   return table;
 }
 

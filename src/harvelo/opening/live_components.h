@@ -17,10 +17,13 @@ namespace harvelo::opening {
 // Rows the destination view reads at a time: a large destination table opens without reading every row.
 inline constexpr std::size_t kViewFetchRows = 500;
 
-// Table1: the dBase table source (Table1's folder, table and index).
+// Table1: the dBase table source (Table1's folder, table and index). Table1 and Table2 log ("inf") every
+// repair the engine makes of a change a writer broke off (RepairLine).
 db::DbaseDataSet& PrepareTable1(engine::Job& job);
 // Table2: the dBase destination.
 db::DbaseDataSet& PrepareTable2(engine::Job& job);
+// The log line of such a repair: the table's path and what was repaired.
+std::string RepairLine(const std::filesystem::path& table, const dbase::OpenRepair& repair);
 // Table4: the TurboDB destination.
 turbodb::TurboTable& PrepareTable4(engine::Job& job);
 // Hdbc1 and Query1 (ODBC source) and Hdbc2 and Query2 (ODBC destination): data source and cursor

@@ -186,7 +186,14 @@ class JobRun {
       return job_.FGroupwiseReady || fail("Groupwise not initalized, operation canceled");
     }
     const db::DataSet* source = opening::TableOrOdbcSource(job_);
-    const bool hasRecords = source != nullptr && source->isOpen() && source->recordCount() >= 1;
+    bool hasRecords = false;
+    try {
+      hasRecords = source != nullptr && source->isOpen() && source->recordCount() >= 1;
+    } catch (const std::exception& e) {
+      // A dBase source cut short since its opening: the line says that it is the source.
+      job_.LogLine(std::string("The source could not be read: ") + e.what(), "err");
+      return false;
+    }
     return hasRecords || fail("No data in source, operation canceled");
   }
 

@@ -67,4 +67,12 @@ std::string JoinKeyFields(const std::vector<std::string>& fields, const FieldTex
   }
 }
 
+std::string SourceRecordKey(const std::vector<std::string>& fields, const FieldTextReader& readText,
+                            const KeyRules& rules) {
+  std::string key = JoinKeyFields(fields, readText);
+  if (rules.digitsOnly) key = ConvertedDigits(key);
+  if (key.empty() || !rules.sourceNameInKey) return key;
+  return rules.sourceName + "_" + key;
+}
+
 }  // namespace harvelo::run

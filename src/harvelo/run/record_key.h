@@ -31,4 +31,17 @@ std::vector<std::string> KeyFieldNames(const std::string& first, const std::stri
 // from the integer values of the same fields. Throws (with the reason) when that fails too.
 std::string JoinKeyFields(const std::vector<std::string>& fields, const FieldTextReader& readText);
 
+// How a job builds its record keys from the key fields' texts.
+struct KeyRules {
+  bool digitsOnly = false;  // [Quelle] Schluessel_convert: the key reduced to its integer value
+  bool sourceNameInKey = false;  // [Quelle] Quellenname_in_Schluessel: the source name and "_" in front
+  std::string sourceName;
+};
+
+// The record key of a source record as the record loop builds it: the key fields joined (JoinKeyFields),
+// converted when the rules say so, with the source name in front. Empty when the key fields give an empty key
+// (the source name is not put in front of it). Throws when the key fields cannot be read.
+std::string SourceRecordKey(const std::vector<std::string>& fields, const FieldTextReader& readText,
+                            const KeyRules& rules);
+
 }  // namespace harvelo::run

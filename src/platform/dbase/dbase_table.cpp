@@ -201,8 +201,7 @@ void DbaseTable::open(const fs::path& dbf, Access access, bool useIndex) {
         // Holding the writers' lock alone (or the table alone), this open knows the mark's writer is no longer
         // in its change: the change broke off.
         open_ = true;
-        repairedOnOpen_ = OpenRepair{recordsBeyondHeader(), header_.recordCount, mdx_ != nullptr};
-        repairBrokenChange();
+        repairedOnOpen_ = repairBrokenChange();
       } else if (header_.incompleteTransaction && mdx_) {
         fail(ErrorCode::IndexOutOfDate,
              path_.string() + " was left in the middle of a change; the next open for writing repairs it");
@@ -423,7 +422,8 @@ void DbaseTable::refresh() {
   if (header_.incompleteTransaction) repairBrokenChange();
 }
 
-void DbaseTable::repairBrokenChange() {
+OpenRepair DbaseTable::repairBrokenChange() {
+  const OpenRepair repair{recordsBeyondHeader(), header_.recordCount, mdx_ != nullptr};
   dropUncommittedRecords();
   if (mdx_) {
     rebuildIndexFile(indexDefs(), {});
@@ -432,6 +432,14 @@ void DbaseTable::repairBrokenChange() {
   }
   // (Opened without its production index, the table keeps the mark until the indexes are regenerated.)
   damaged_ = false;
+  if (repairListener_) {
+    try {
+      repairListener_(repair);
+    } catch (...) {
+      // The table is repaired all the same.
+    }
+  }
+  return repair;
 }
 
 void DbaseTable::refreshLocked() {

@@ -50,6 +50,11 @@ class DbaseTable {
   bool isOpen() const { return open_; }
   // Set when the last open repaired the table (see OpenRepair); nothing otherwise.
   const std::optional<OpenRepair>& repairedOnOpen() const { return repairedOnOpen_; }
+  // Told of every repair this cursor makes of a change that broke off (another writer's, met at the open or
+  // later before a read or a change, or one of this cursor's own that failed half-way). Set it before open();
+  // a listener that throws does not undo the repair.
+  using RepairListener = std::function<void(const OpenRepair&)>;
+  void setRepairListener(RepairListener listener) { repairListener_ = std::move(listener); }
   Access access() const { return access_; }
   bool isExclusive() const { return access_ == Access::Exclusive; }
   const std::filesystem::path& path() const { return path_; }
@@ -228,8 +233,8 @@ class DbaseTable {
   void setIncomplete(bool on);
   // A change that set the in-change mark broke off (its process is gone, or it failed half-way): drops the
   // records it wrote past the header's count and rebuilds the indexes from the records. Needs the writers'
-  // lock alone or the table alone.
-  void repairBrokenChange();
+  // lock alone or the table alone. Returns (and tells the repair listener) what it repaired.
+  OpenRepair repairBrokenChange();
   // Complete records the file holds past those its header counts (another program, or a crash between a
   // record and its count, left them): appending, packing, regenerating and emptying would write over or
   // drop them, so they are refused with their number (HeaderCorrupt); reading shows what the header counts.
@@ -277,6 +282,7 @@ class DbaseTable {
 
   bool open_ = false;
   std::optional<OpenRepair> repairedOnOpen_;
+  RepairListener repairListener_;
   Access access_ = Access::Shared;
   std::filesystem::path path_;
   PosixFile dbf_;

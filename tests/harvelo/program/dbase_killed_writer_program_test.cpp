@@ -1,6 +1,6 @@
 // harvelo into a dBase phone book that another writer left in the middle of a change: that writer was killed
 // after it wrote a record's KPX number and before the index. The run that waited for the table repairs the
-// index before it reads it, ends without errors, and every tag agrees with the records.
+// index before it reads it (and says so in the log), ends without errors, and every tag agrees with the records.
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -87,6 +87,11 @@ TEST(HarveloProgram, DbaseDestinationLeftInAChangeByAKilledWriterIsRepairedByThe
   ASSERT_TRUE(WIFEXITED(status)) << log;
   EXPECT_EQ(WEXITSTATUS(status), 0) << log;
   EXPECT_NE(log.find("Process finished without errors"), std::string::npos) << log;
+  EXPECT_NE(log.find("(inf): " + phoneBook.string() +
+                     " was left in the middle of a change by a program that ended during it and was repaired: its "
+                     "indexes rebuilt"),
+            std::string::npos)
+      << log;
   EXPECT_EQ(harvelo::test::readFileText(phoneBook)[14], 0) << "the in-change mark";
 
   const std::vector<dbase::test::TagFields> tags = {

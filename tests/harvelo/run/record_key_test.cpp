@@ -30,5 +30,18 @@ TEST(RecordKey, JoinsKeyFieldsAndFallsBackToIntegers) {
                std::runtime_error);
 }
 
+// The key the record loop and the second walk of the source both build.
+TEST(RecordKey, SourceRecordKeyConvertsAndPutsTheSourceNameInFront) {
+  const std::map<std::string, std::string> record{{"A", "07-"}, {"B", "11"}, {"E", "x"}};
+  const FieldTextReader read = [&record](const std::string& field) { return record.at(field); };
+  const std::vector<std::string> fields = KeyFieldNames("A", "B", "", "");
+  EXPECT_EQ(SourceRecordKey(fields, read, {}), "07-11");
+  EXPECT_EQ(SourceRecordKey(fields, read, {true, false, "S"}), "711");
+  EXPECT_EQ(SourceRecordKey(fields, read, {true, true, "S"}), "S_711");
+  EXPECT_EQ(SourceRecordKey(fields, read, {false, true, ""}), "_07-11");
+  EXPECT_EQ(SourceRecordKey(KeyFieldNames("E", "", "", ""), read, {true, true, "S"}), "");
+  EXPECT_THROW(SourceRecordKey(KeyFieldNames("Z", "", "", ""), read, {}), std::exception);
+}
+
 }  // namespace
 }  // namespace harvelo::run

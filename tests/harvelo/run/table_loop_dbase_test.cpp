@@ -34,6 +34,15 @@ std::unique_ptr<db::DbaseDataSet> DbasePhoneBook(const std::filesystem::path& fo
   return table;
 }
 
+// A job into phone.dbf (tag ID) with the delete phase on.
+std::string DbaseJobWithDeletePhase() {
+  return JobText({{"Defaults.DESTINATION_TurboDB", "<none>"},
+                  {"Defaults.DESTINATION_dbase", "1"},
+                  {"Defaults.Loesche_nicht_vorhandene", "1"},
+                  {"Ziel.TableName", "phone.dbf"},
+                  {"Ziel.indexName", "ID"}});
+}
+
 TEST(TableLoopDbase, AppendsEditsAndReviewsDuplicatesOnKeyRanges) {
   RunFixture fixture(JobText({{"Defaults.DESTINATION_TurboDB", "<none>"},
                               {"Defaults.DESTINATION_dbase", "1"},
@@ -80,11 +89,7 @@ TEST(TableLoopDbase, AppendsEditsAndReviewsDuplicatesOnKeyRanges) {
 // A key longer than the dBase key field would be cut and merge two contacts into one: the record is an
 // error, the others are written, and the delete phase does not run.
 TEST(TableLoopDbase, KeyLongerThanTheKeyFieldIsARecordErrorAndBlocksTheDeletePhase) {
-  RunFixture fixture(JobText({{"Defaults.DESTINATION_TurboDB", "<none>"},
-                              {"Defaults.DESTINATION_dbase", "1"},
-                              {"Defaults.Loesche_nicht_vorhandene", "1"},
-                              {"Ziel.TableName", "phone.dbf"},
-                              {"Ziel.indexName", "ID"}}));
+  RunFixture fixture(DbaseJobWithDeletePhase());
   WriteDbaseSource(fixture.folder(), {{"1234", "Cut"}, {"1235", "Cut too"}, {"12", "Fits"}});
   fixture.job().Data.Table1 = OpenDbaseSource(fixture.folder());
   fixture.job().Data.Table2 = DbasePhoneBook(fixture.folder(), 3, {{"9", "Kept"}});
@@ -104,6 +109,25 @@ TEST(TableLoopDbase, KeyLongerThanTheKeyFieldIsARecordErrorAndBlocksTheDeletePha
   EXPECT_EQ(fixture.CountLines("(err): The delete phase was skipped because a key of the source is longer than "
                                "the destination's key field"),
             1);
+}
+
+// A source cut short after it was opened, before Start (an export rewriting it in place): the run's err line
+// says that the source could not be read, and nothing is deleted.
+TEST(TableLoopDbase, SourceCutBetweenItsOpeningAndStartIsNamedAsTheSource) {
+  RunFixture fixture(DbaseJobWithDeletePhase());
+  WriteDbaseSource(fixture.folder(), {{"1", "One"}, {"2", "Two"}, {"3", "Three"}});
+  fixture.job().Data.Table1 = OpenDbaseSource(fixture.folder());
+  fixture.job().Data.Table2 = DbasePhoneBook(fixture.folder(), 20, {{"1", "One"}, {"2", "Two"}, {"3", "Three"}});
+  const std::filesystem::path source = fixture.folder() / "people.dbf";
+  std::filesystem::resize_file(source, std::filesystem::file_size(source) - 100);
+  fixture.ui().yesNoAnswers.push_back(true);
+  fixture.Run();
+
+  const std::vector<std::string> errors = fixture.Lines("err");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front().rfind("The source could not be read", 0), 0u) << errors.front();
+  EXPECT_NE(errors.front().find(source.string()), std::string::npos) << errors.front();
+  EXPECT_EQ(fixture.job().Data.Table2->recordCount(), 3);
 }
 
 }  // namespace
