@@ -55,7 +55,7 @@ void TMainFrm::Guarded(Handler&& handler) {
   } catch (const std::exception& e) {
     HandleAppException(e.what());
   } catch (...) {
-    HandleAppException("Unknown error");
+    HandleAppException("Unbekannter Fehler");
   }
   try {
     Sync();
@@ -327,8 +327,6 @@ void TMainFrm::StrukturbtnClick() {
   Guarded([this] {
     auto form = std::make_unique<TStructureForm>(model_.Table1(), this);
     form->OnError = [this](const std::string& message) { HandleAppException(message); };
-    model_.StrukturbtnClick();
-    Sync();
     form->move(pos());
     ExecDialog(*form);
   });

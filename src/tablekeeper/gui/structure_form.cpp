@@ -69,7 +69,7 @@ TStructureForm::TStructureForm(tables::Table* table, QWidget* parent) : QDialog(
   connect(close_, &QPushButton::clicked, this, &QDialog::close);
 
   ChooseFile = [this]() -> std::optional<std::filesystem::path> {
-    QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
+    QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Tabelle öffnen"), QString(),
                                                 "dBase (*.dbf *.DBF);;Paradox (*.db *.DB);;Alle Dateien (*)");
     if (file.isEmpty()) return std::nullopt;
     return std::filesystem::path(file.toStdString());
