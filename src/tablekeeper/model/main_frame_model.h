@@ -169,15 +169,6 @@ class MainFrameModel {
   // the record they had.
   void ExportbtnClick();
 
-  // Where the user stands in the open table (nothing while no table is open).
-  std::optional<TablePlace> Place();
-  // Closes the open table for a command that needs it closed (after the save question, which may stop the
-  // command: SilentAbort); where the user stood, to come back to.
-  std::optional<TablePlace> LeaveTable();
-  // Opens the table of `place` again as a file selection does, in its order and on its record where the
-  // table still shows it (else on its first row).
-  void ReturnTo(const TablePlace& place);
-
   // "ASCII-Import": the reminder, the name of the new table, `runWizard` with that name (the wizard; true when
   // it created the table), the hint how to go on when it did, and the new table opened. When the wizard made
   // no table, the table that was open before is opened again where the user was (silently nothing when none
@@ -188,6 +179,14 @@ class MainFrameModel {
   void ImportbtnClick(const std::function<void()>& showForm);
 
  private:
+  // Where the user stands in the open table (nothing while no table is open).
+  std::optional<TablePlace> Place();
+  // Closes the open table for a command that needs it closed (after the save question, which may stop the
+  // command: SilentAbort); where the user stood, to come back to.
+  std::optional<TablePlace> LeaveTable();
+  // Opens the table of `place` again as a file selection does, in its order and on its record where the
+  // table still shows it (else on its first row).
+  void ReturnTo(const TablePlace& place);
   // `title`: the save dialog's title.
   bool AskTargetTableName(const std::string& title, std::filesystem::path& name);
   // Pack, reindex and empty: the operation runs with the progress dialog and the hourglass shown, and the
