@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ini/ini_file.h"
+#include "common/ini/job_file_keys.h"
 #include "harveloconfig/model/job_editor.h"
 #include "dbase_test_support.h"
 #include "program_copy.h"
@@ -164,6 +165,47 @@ TEST_F(DemoJob, SavedAsCopiesRunAsTheOriginal) {
     EXPECT_FALSE(saved.sectionExists("Other")) << name;
     EXPECT_EQ(WithoutSourceNames(Run(copy)), WithoutSourceNames(original)) << name;
   }
+}
+
+// A hand-written CSV job whose delimiter is a blank in quotes, run unattended into a dBase phone book: opened in
+// the editor and saved without an edit, it imports and synchronises the same three records, as harvelo reads the
+// same delimiter. ("save as" writes the same text: job_file_load_save_test.cpp reads its values back.)
+TEST(CsvJob, QuotedBlankDelimiterRunsAsBeforeAfterAnUntouchedSave) {
+  test::ProgramCopy harvelo{HARVELO_PROGRAM_PATH};
+  const fs::path folder = harvelo.folder();
+  std::vector<dbase::FieldDef> staging;
+  for (std::string_view name : jobfile::keys::kImportColumnKeys) staging.push_back({std::string(name), 'C', 60, 0});
+  for (const char* name : {"BUERO_NR", "MOBIL_NR", "ALTERN_NR", "PRIVAT_NR"}) staging.push_back({name, 'C', 40, 0});
+  dbase::createTable(folder / "staging.dbf", staging, {{"ID", "ID", "", false, false}});
+  test::writeFile(folder / "kontakte.csv", "Berger Anna K1\nClausen Bernd K2\nDorn Carla K3\n");
+  const fs::path job = folder / "job.ini";
+  test::writeFile(job, "[Defaults]\nDESTINATION_dbase=1\nLoesche_nicht_vorhandene=1\nBestaetige_Loeschen=0\n"
+                       "Generiere_KPX=0\nlog=1\n[CSV]\naktiv=1\npfad=" + (folder / "kontakte.csv").string() +
+                       "\ndelimiter=\" \"\ncount=2\nNAME=1\nVORNAME=2\nID=3\n[Quelle]\nDataBaseName=" +
+                       folder.string() + "\nTableName=staging.dbf\nIndexName=ID\nSchluessel=ID\nAnzahl=2\nq1=NAME\n"
+                       "q2=VORNAME\n[Ziel]\nDataBaseName=" + folder.string() +
+                       "\nTableName=phonebook.dbf\nIndexName=ID\nSchluessel=ID\nMerkerfeld=MERKER\nz1=NAME\nz2=VORNAME\n");
+  // Runs the job file on a new copy of the example dBase phone book; its rows.
+  const auto run = [&](const fs::path& jobFile) {
+    for (const char* ext : {"dbf", "dbt", "mdx"}) {
+      const std::string name = std::string("phonebook.") + ext;
+      fs::copy_file(test::sourceDir() / "examples/dbase-phonebook" / name, folder / name,
+                    fs::copy_options::overwrite_existing);
+    }
+    const auto finished = harvelo.run({"/AUTO", "/INI:" + jobFile.string()}, std::chrono::seconds(60));
+    EXPECT_TRUE(finished.has_value()) << harvelo.logText();
+    if (finished) EXPECT_EQ(finished->exitStatus, 0) << finished->errorOutput << harvelo.logText();
+    return dbase::test::dbfreadRows(folder / "phonebook.dbf", "ID,NAME,VORNAME");
+  };
+  const std::string rows = "K1|Berger|Anna\nK2|Clausen|Bernd\nK3|Dorn|Carla\n";
+  ASSERT_EQ(run(job), rows) << "the hand-written job";
+
+  DemoEditor demo;
+  ASSERT_TRUE(demo.editor.LoadJobFile(job));
+  ASSERT_TRUE(demo.editor.SaveJobFile(true)) << (demo.dialogs.messages.empty() ? "" : demo.dialogs.messages.back());
+  EXPECT_NE(test::readFile(job).find("\ndelimiter=\" \"\n"), std::string::npos) << test::readFile(job);
+  EXPECT_EQ(run(job), rows) << "saved untouched";
+  EXPECT_EQ(harvelo.logText().find("CSV Error"), std::string::npos) << harvelo.logText();
 }
 
 // The demo table's production index is one that other programs read too: perl's XBase walks its tag ID.

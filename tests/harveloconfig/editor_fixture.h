@@ -10,6 +10,11 @@
 
 namespace harvelo::test {
 
+// A valid table job: dBase source into PostgreSQL.
+inline constexpr const char* kValidTableJob =
+    "[Defaults]\nDESTINATION_DBPW=pw\n[Quelle]\nDataBaseName=/data\nTableName=in.dbf\nIndexName=ID\n"
+    "Schluessel=ID\n[Ziel]\nDataBaseName=morvane\nTableName=phone5\nindexName=id\nSchluessel=id\nMerkerfeld=m\n";
+
 class EditorFixture {
  public:
   EditorFixture();

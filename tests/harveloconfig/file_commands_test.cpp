@@ -11,10 +11,7 @@ namespace harvelo::editor {
 namespace {
 
 using test::EditorFixture;
-
-const char* kValidTableJob =
-    "[Defaults]\nDESTINATION_DBPW=pw\n[Quelle]\nDataBaseName=/data\nTableName=in.dbf\nIndexName=ID\n"
-    "Schluessel=ID\n[Ziel]\nDataBaseName=morvane\nTableName=phone5\nindexName=id\nSchluessel=id\nMerkerfeld=m\n";
+using test::kValidTableJob;
 
 TEST(FormCreate, FirstStartOffersHarveloIniBesideTheProgram) {
   EditorFixture f;
@@ -22,7 +19,7 @@ TEST(FormCreate, FirstStartOffersHarveloIniBesideTheProgram) {
   f.editor().FormCreate();
   const auto expected = std::filesystem::path(f.editor().ProgramFolder()) / "harvelo.ini";
   EXPECT_EQ(f.dialogs().questions, std::vector<std::string>{expected.string() + " does not exist. Create a new one?"});
-  EXPECT_TRUE(std::filesystem::exists(expected));
+  EXPECT_FALSE(std::filesystem::exists(expected));  // made by the first save
   EXPECT_EQ(f.editor().JobFile(), expected);
 }
 
@@ -57,7 +54,7 @@ TEST(FileCommands, OpenAndNewUseTheSameDialog) {
     f.dialogs().answers.push_back(true);
     f.editor().Click(button);
     EXPECT_EQ(f.editor().JobFile(), f.path("typed.ini")) << button;
-    EXPECT_EQ(test::ReadFile(f.path("typed.ini")), "[Dummy]\r\nDummy=\r\n");
+    EXPECT_EQ(f.controls().Text("Edit1"), f.path("typed.ini").string()) << button;
     f.editor().Click(button);  // cancelled: nothing happens
     EXPECT_EQ(f.editor().JobFile(), f.path("typed.ini"));
   }
@@ -197,6 +194,22 @@ TEST(SaveAs, CopyHoldsExactlyWhatSaveWouldWrite) {
   }
 }
 
+// A job whose text begins with a UTF-8 byte-order mark keeps it through "save as" as through "save"; one without
+// gets none.
+TEST(SaveAs, KeepsTheByteOrderMarkAsSaveDoes) {
+  const std::string mark = "\xEF\xBB\xBF";
+  for (const bool marked : {true, false}) {
+    EditorFixture f;
+    const auto file = f.loadText("job.ini", (marked ? mark : "") + kValidTableJob);
+    f.save();
+    ASSERT_TRUE(f.editor().SaveJobFileAs(f.path("copy.ini")));
+    for (const auto& saved : {file, f.path("copy.ini")}) {
+      EXPECT_EQ(test::ReadFile(saved).rfind(mark, 0) == 0, marked) << saved;
+      EXPECT_EQ(IniFile(saved).readString("Defaults", "DESTINATION_postgres", ""), "1") << saved;
+    }
+  }
+}
+
 // A failed check stops "save as" before anything is created or switched.
 TEST(SaveAs, FailedCheckCreatesNothing) {
   EditorFixture f;
@@ -266,7 +279,7 @@ TEST(Close, UnchangedFormClosesWithoutQuestionEvenWhenItCannotBeSaved) {
   f.dialogs().clear();
   f.editor().SaveJobFile(true);  // fails its checks: nothing written
   f.dialogs().clear();
-  EXPECT_EQ(f.editor().IsJobModified(), Modification::Changed);  // the new file holds only [Dummy]
+  EXPECT_NE(f.editor().IsJobModified(), Modification::Unchanged);  // the new job is not saved yet
   f.dialogs().answers.push_back(false);
   EXPECT_TRUE(f.editor().Button3Click());  // No: closes without saving
   EXPECT_EQ(f.dialogs().questions, std::vector<std::string>{"Save before exit?"});
@@ -282,6 +295,23 @@ TEST(Close, UnchangedFormClosesWithoutQuestionEvenWhenItCannotBeSaved) {
   EXPECT_EQ(g.controls().Text("Edit138"), "");
   g.controls().SetText("Edit138", "/data");
   EXPECT_TRUE(g.editor().Button3Click());  // unchanged again: closes without a question
+}
+
+// "new", a name, "Create a new one?" Yes, then "Close" and "Save before exit?" No: the declined job leaves no
+// file, no scratch copy, and the settings keep the job that was open before.
+TEST(Close, DeclinedNewJobLeavesNothingBehind) {
+  EditorFixture f;
+  const auto first = f.loadText("first.ini", kValidTableJob);
+  f.dialogs().fileChoices.push_back(f.path("new.ini"));
+  f.dialogs().answers.push_back(true);
+  f.editor().Click("Button6");
+  ASSERT_EQ(f.editor().JobFile(), f.path("new.ini"));
+  f.dialogs().clear();
+  f.dialogs().answers.push_back(false);
+  EXPECT_TRUE(f.editor().Button3Click());
+  EXPECT_EQ(f.dialogs().questions, std::vector<std::string>{"Save before exit?"});
+  for (const char* name : {"new.ini", "new.ini~"}) EXPECT_FALSE(std::filesystem::exists(f.path(name))) << name;
+  EXPECT_EQ(f.settings().LastJobFile(""), first);
 }
 
 // A hand-written job opened and closed untouched raises no question, even with keys it lacks or holds in

@@ -1,11 +1,13 @@
 // The job editor's load and save of job files: defaults, conversions, computed, forced, conditional and
 // stale keys, hand-written files, read-only files and atomic writes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <set>
 
 #include "common/cipher/stored_password.h"
@@ -19,6 +21,7 @@ namespace harvelo::editor {
 namespace {
 
 using test::EditorFixture;
+using test::kValidTableJob;
 
 void SetTexts(ControlSet& c, std::initializer_list<std::pair<const char*, const char*>> texts) {
   for (const auto& [edit, text] : texts) c.SetText(edit, text);
@@ -63,11 +66,14 @@ TEST(JobFileLoad, NewFileShowsTheEditorDefaultsAndSavesTheCompleteKeySet) {
   EXPECT_EQ(c.Cell("StringGrid3", 0, 25), "Market Segment");
   EXPECT_EQ(c.Cell("StringGrid3", 1, 28), "_id");
   EXPECT_EQ(c.Text("Edit1"), file.string());
-  EXPECT_EQ(f.settings().LastJobFile(""), file);
-  EXPECT_EQ(f.fileText("new.ini"), "[Dummy]\r\nDummy=\r\n");
+  // Nothing is written before the first save; the new job becomes the last file then.
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(f.settings().LastJobFile(""), "");
 
   FillDbaseToPostgres(c);
   f.save();
+  EXPECT_EQ(f.settings().LastJobFile(""), file);
+  EXPECT_EQ(f.fileText("new.ini").rfind("[Dummy]\r\nDummy=\r\n", 0), 0u);
   IniFile ini(file);
   EXPECT_EQ(ini.readString("Quelle", "Anzahl", ""), "29");
   EXPECT_EQ(ini.readString("QuelleNotes", "Anzahl", ""), "22");
@@ -238,7 +244,9 @@ TEST(JobFileSave, IntegerBoxesNotInUseSaveTheirFallbackForText) {
   EXPECT_EQ(Read(file, "Tobit", "extern_ab"), "0");
   EXPECT_EQ(Read(file, "Defaults", "location_index"), "1");
   EXPECT_EQ(Read(file, "WendrixNames", "wxnames_line_size"), "12");
-  EXPECT_NE(f.fileText("job.ini").find("wxnames_line_prefix=  +49 \r\n"), std::string::npos);
+  // Saved as typed: quoted, so that harvelo reads the blanks too (and trims them itself).
+  EXPECT_NE(f.fileText("job.ini").find("wxnames_line_prefix=\"  +49 \"\r\n"), std::string::npos);
+  EXPECT_EQ(Read(file, "WendrixNames", "wxnames_line_prefix"), "  +49 ");
   f.editor().LoadJobFile(file);
   EXPECT_EQ(c.Text("Edit44"), "+49");
 }
@@ -391,6 +399,51 @@ TEST(JobFileSave, LongValuesAreKeptWhole) {
   const std::string saved = f.fileText("job.ini");
   EXPECT_NE(saved.find("\npath=OU=" + path + "\n"), std::string::npos);
   EXPECT_NE(saved.find("\nunknown=" + path + "\n"), std::string::npos);
+}
+
+// Values whose meaning depends on their quotes (blanks or a tab at an end, quotes that belong to the value), read
+// by harvelo's reader (the INI engine as harvelo opens a job file): a job opened and saved untouched, or saved
+// under another name, reads each as it did and keeps its line as written; a value typed into the form reads
+// back as typed.
+TEST(JobFileSave, ValuesWhoseQuotesMatterKeepTheirMeaning) {
+  struct Quoted {
+    const char* section;
+    const char* key;
+    const char* edit;
+    std::string line;   // as written by hand
+    std::string value;  // as harvelo reads it
+  };
+  const Quoted values[] = {
+      {"CSV", "delimiter", "Edit13", "delimiter=\" \"", " "},
+      {"CSV", "delimiter", "Edit13", "delimiter=\"\t\"", "\t"},
+      {"CSV", "kopfnummer", "Edit107", "kopfnummer=\" 0711\"", " 0711"},
+      {"Excel", "kopfnummer", "Edit75", "kopfnummer = '0711 '", "0711 "},
+      {"QuelleLdap", "Suchstring", "Edit23", "Suchstring=\"'person'\"", "'person'"},
+  };
+  for (const auto& quoted : values) {
+    const std::string job = std::string(kValidTableJob) + "[" + quoted.section + "]\n" + quoted.line + "\n";
+    for (const bool saveAs : {false, true}) {
+      EditorFixture f;
+      const auto file = f.loadText("job.ini", job);
+      ASSERT_EQ(IniFile(file).readString(quoted.section, quoted.key, "<missing>"), quoted.value) << quoted.line;
+      EXPECT_EQ(f.controls().Text(quoted.edit), quoted.value) << quoted.line;
+      const auto saved = saveAs ? f.path("copy.ini") : file;
+      if (saveAs) {
+        ASSERT_TRUE(f.editor().SaveJobFileAs(saved));
+      } else {
+        f.save();
+      }
+      EXPECT_EQ(IniFile(saved).readString(quoted.section, quoted.key, "<missing>"), quoted.value)
+          << quoted.line << (saveAs ? " (save as)" : "");
+      EXPECT_NE(test::ReadFile(saved).find("\n" + quoted.line + "\n"), std::string::npos) << test::ReadFile(saved);
+    }
+    EditorFixture f;
+    const auto file = f.loadText("job.ini", kValidTableJob);
+    f.controls().SetText(quoted.edit, quoted.value);
+    f.save();
+    EXPECT_EQ(IniFile(file).readString(quoted.section, quoted.key, "<missing>"), quoted.value) << "typed " << quoted.line;
+    EXPECT_EQ(f.editor().IsJobModified(), Modification::Unchanged) << quoted.line;
+  }
 }
 
 TEST(JobFileLists, FolderListsRenumberAndDropStaleKeys) {
@@ -618,15 +671,38 @@ TEST(JobFileSave, SaveSaysWhenItCannotKeepTheOwner) {
   EXPECT_EQ(Read(file, "Quelle", "TableName"), "input.dbf");
 }
 
+// Starts a process that has `file` open (and nothing more) until it is killed; its process id.
+pid_t HoldOpen(const std::filesystem::path& file) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const char byte = ::open(file.c_str(), O_RDONLY) >= 0 ? 'y' : 'n';
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  const bool opened = ::read(ready[0], &byte, 1) == 1 && byte == 'y';
+  ::close(ready[0]);
+  return opened ? holder : -1;
+}
+
 // A save stopped at its rename leaves the old file and a temporary copy of the job beside it (passwords
 // encrypted); the next start (opening the job) or save removes the copy. Files of the user's whose names
-// merely look alike (a hidden backup ".job.ini.backup": a dot, the name, a dot, six characters) stay.
+// merely look alike (a hidden backup ".job.ini.backup": a dot, the name, a dot, six characters) stay, and so
+// does a file of the temporary name that another process has open without the lock of a running save (a
+// backup reading it, a program of its own), until nobody has it open.
 TEST(JobFileSave, CopiesLeftByAStoppedSaveAreRemovedAtOpenAndSave) {
   EditorFixture f;
   const auto file = f.path("job.ini");
   test::WriteFile(file, "[Defaults]\nVorwahl=0711\n");
   const auto copy = f.path(".job.ini.harvelo-save-Q7xk2P.tmp");
   test::WriteFile(copy, "[Defaults]\nVorwahl=0711\nDBPW=0A1B2C\n");
+  const auto held = f.path(".job.ini.harvelo-save-Hd4pX2.tmp");
+  test::WriteFile(held, "another program's data\n");
+  const pid_t holder = HoldOpen(held);
+  ASSERT_GT(holder, 0);
   const char* users[] = {".job.ini.backup", ".job.ini.Q7xk2P"};
   for (const char* name : users) test::WriteFile(f.path(name), "[Defaults]\nVorwahl=030\n");
   ASSERT_TRUE(f.editor().LoadJobFile(file));
@@ -637,11 +713,18 @@ TEST(JobFileSave, CopiesLeftByAStoppedSaveAreRemovedAtOpenAndSave) {
   f.save();
   EXPECT_FALSE(std::filesystem::exists(copy));
   for (const char* name : users) EXPECT_EQ(f.fileText(name), "[Defaults]\nVorwahl=030\n") << name;
+  EXPECT_EQ(f.fileText(held.filename().string()), "another program's data\n");
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(f.editor().LoadJobFile(file));
+  EXPECT_FALSE(std::filesystem::exists(held));
 }
 
 TEST(JobFileSave, NewFilesAreCreatedForTheOwnerOnly) {
   EditorFixture f;
   const auto file = f.loadNew("job.ini");
+  FillDbaseToPostgres(f.controls());
+  f.save();
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);

@@ -5,20 +5,18 @@
 
 #include "common/ini/ini_file.h"
 #include "editor_fixture.h"
+#include "test_env.h"
 #include "harveloconfig/model/save_checks.h"
 
 namespace harvelo::editor {
 namespace {
 
 using test::EditorFixture;
+using test::kValidTableJob;
 
 // A valid LDAP job: LDAP source, LDAP structure, the PostgreSQL login filled.
 const char* kValidLdapJob =
     "[Defaults]\nldap=1\nDESTINATION_DBPW=pw\n[Ziel]\nTableName=ldap\nDataBaseName=morvane\n";
-// A valid table job: dBase source into PostgreSQL.
-const char* kValidTableJob =
-    "[Defaults]\nDESTINATION_DBPW=pw\n[Quelle]\nDataBaseName=/data\nTableName=in.dbf\nIndexName=ID\n"
-    "Schluessel=ID\n[Ziel]\nDataBaseName=morvane\nTableName=phone5\nindexName=id\nSchluessel=id\nMerkerfeld=m\n";
 
 struct Case {
   const char* job;
@@ -140,6 +138,51 @@ TEST(SaveChecks, PostgresLoginNamesTheFieldAndAnEmptyPortSavesTheDefault) {
   f.controls().SetText("Edit9", "");
   f.save();
   EXPECT_EQ(IniFile(file).readString("Defaults", "DESTINATION_postgres_port", ""), "5432");
+}
+
+// The source index name is asked only of the sources that open a table by it: the dBase table source and the
+// Excel and CSV imports into it. An ODBC source reads its query's rows (the example job has no index name),
+// the directory and groupware sources have no source table.
+TEST(SaveChecks, EmptySourceIndexNameOnlyForTheTableSources) {
+  const std::string csv = std::string(kValidTableJob) + "[CSV]\naktiv=1\npfad=/in.csv\n";
+  const std::string excel = std::string(kValidTableJob) + "[Excel]\naktiv=1\npfad=/in.xlsx\nsheet=S\n";
+  const std::string odbc =
+      "[Defaults]\nsource_sql=1\nDESTINATION_DBPW=pw\n[Quelle]\nDataBaseName=crm\nsql=/q.sql\nSchluessel=id\n"
+      "[Ziel]\nDataBaseName=morvane\nTableName=phone5\nindexName=id\nSchluessel=id\nMerkerfeld=m\n";
+  const std::string notes = "[Defaults]\nnotes=1\nDESTINATION_DBPW=pw\n" + odbc.substr(odbc.find("[Ziel]"));
+  const std::string outlook =
+      "[Defaults]\noutlook=1\nDESTINATION_DBPW=pw\n[OutlookShared]\nfolder_count=1\nfolder0=Contacts\n"
+      "[Ziel]\nDataBaseName=morvane\nTableName=outlook_shared\n";
+  const std::string tobit = "[Defaults]\ntobit=1\nDESTINATION_TurboDB=1\n[Ziel]\nDataBaseName=/data\nTableName=t\n";
+  const std::string groupwise =
+      "[Defaults]\ngroupwise=1\nDESTINATION_TurboDB=1\n[Ziel]\nDataBaseName=/data\nTableName=t\n";
+  const struct {
+    const char* source;
+    std::string job;
+    bool asked;
+  } cases[] = {
+      {"dBase", kValidTableJob, true},  {"CSV", csv, true},       {"Excel", excel, true},
+      {"ODBC", odbc, false},            {"Notes", notes, false},  {"LDAP", kValidLdapJob, false},
+      {"Outlook", outlook, false},      {"Tobit", tobit, false},  {"GroupWise", groupwise, false},
+  };
+  for (const auto& testCase : cases) {
+    EditorFixture f;
+    f.loadText("job.ini", testCase.job);
+    f.controls().SetText("Edit140", "");
+    const auto failure = FirstFailingCheck(f.controls());
+    if (testCase.asked) {
+      ASSERT_TRUE(failure) << testCase.source;
+      EXPECT_EQ(failure->message, "Source configuration not complete (index name)") << testCase.source;
+    } else {
+      EXPECT_FALSE(failure) << testCase.source << ": " << failure->message;
+    }
+  }
+  // The example job of an ODBC source saves as it stands.
+  EditorFixture f;
+  const auto file = f.loadText("odbc.ini", test::ReadFile(test::sourceDir() / "examples/postgres/odbc-to-postgres.ini"));
+  f.dialogs().clear();
+  EXPECT_TRUE(f.editor().SaveJobFile(false)) << (f.dialogs().messages.empty() ? "" : f.dialogs().messages.back());
+  EXPECT_EQ(IniFile(file).readString("Quelle", "DataBaseName", ""), "crm");
 }
 
 // Hidden fields are not checked: a Tobit source into TurboDB shows only database and table name.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -56,6 +57,15 @@ bool isTemporaryName(const std::string& name, const std::string& targetName) {
   return true;
 }
 
+// Whether no open file other than `fd` refers to the file, in any process of any user: the kernel grants a write
+// lease only then, and only on a file of the caller's own (another user's file is never taken for a leftover).
+// The lease is kept until `fd` is closed, so that an open by name in the meantime waits for the unlink. A
+// lease break is told with SIGURG, which is ignored unless handled (the default SIGIO would end the program).
+bool NoOtherOpenFile(int fd) {
+  if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return false;
+  return ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+}
+
 }  // namespace
 
 void removeStaleTemporaryFiles(const std::filesystem::path& path) {
@@ -70,8 +80,9 @@ void removeStaleTemporaryFiles(const std::filesystem::path& path) {
     UniqueFd fd(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    // A writer holds its lock until its rename: a file nobody holds is left over from one that stopped.
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    // A writer holds its lock until its rename: a file nobody holds is left over from one that stopped, unless
+    // another program has it open (a backup reading it, a writer of its own): such a file stays.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !NoOtherOpenFile(fd.get())) continue;
     ::unlink(candidate.c_str());
   }
   ::closedir(dir);

@@ -124,7 +124,8 @@ void checkKeyName(std::string_view section, std::string_view key) {
 
 }  // namespace
 
-void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
+void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value,
+                           bool exactValue) {
   checkSectionName(section);
   checkKeyName(section, key);
   if (hasLineBreakOrNul(value)) {
@@ -133,7 +134,8 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
   }
   const std::string foldedSection = foldName(section);
   const std::string foldedKey = foldName(key);
-  std::string keyLine = std::string(key) + "=" + std::string(value);
+  const std::string written = exactValue ? quotedWhereNeeded(value) : std::string(value);
+  std::string keyLine = std::string(key) + "=" + written;
 
   const std::size_t header = findSection(foldedSection);
   if (header == std::string::npos) {
@@ -148,12 +150,14 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
     Line& line = lines_[i];
     if (line.kind != LineKind::Key) continue;
     if (line.foldedName == foldedKey) {
+      const std::string_view raw = std::string_view(line.text).substr(line.equalsPos + 1);
+      if (exactValue && readerValue(raw, std::string::npos) == value) return;  // the value as it was written
       // Keep the key's spelling and the blanks around "="; replace only the value.
       std::size_t valueStart = line.equalsPos + 1;
       while (valueStart < line.text.size() && (line.text[valueStart] == ' ' || line.text[valueStart] == '\t')) {
         ++valueStart;
       }
-      line.text = line.text.substr(0, valueStart) + std::string(value);
+      line.text = line.text.substr(0, valueStart) + written;
       return;
     }
     insertAt = i + 1;

@@ -42,7 +42,9 @@ class IniDocument {
   IniIndex buildIndex(std::size_t maxValueLength) const;
 
   // Edits. Names and values are checked first: IniWriteError when they cannot be stored in INI syntax.
-  void setValue(std::string_view section, std::string_view key, std::string_view value);
+  // With `exactValue` the value is written so that the reads return it exactly (quotedWhereNeeded), and a key
+  // whose first occurrence already reads as `value` keeps its line as written.
+  void setValue(std::string_view section, std::string_view key, std::string_view value, bool exactValue = false);
   void removeKey(std::string_view section, std::string_view key);
   void removeSection(std::string_view section);
 

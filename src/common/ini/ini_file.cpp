@@ -21,6 +21,7 @@ struct IniFile::Impl {
   std::filesystem::path path;
   IniLineEnding newFileLineEnding = IniLineEnding::Crlf;
   std::size_t maxValueLength = IniFile::kMaxValueLength;
+  bool exactValueWrites = false;
 
   mutable std::mutex mutex;
   MalformedNumberReport malformedNumberReport;  // set before the reads that are to report
@@ -34,7 +35,8 @@ struct IniFile::Impl {
   mutable IniIndex index;
 
   std::optional<IniDocument> batch;
-  bool batchReplaces = false;  // the batch began from a text, not from the file (no byte-order mark kept)
+  bool batchReplaces = false;  // the batch began from a text, not from the file
+  bool batchByteOrderMark = false;  // a batch from a text: the file it writes begins with a byte-order mark
   mutable bool batchIndexStale = false;
   mutable IniIndex batchIndex;
 
@@ -84,7 +86,8 @@ struct IniFile::Impl {
 
   void store(const IniDocument& document) {
     std::string content;
-    if (encoding == SourceEncoding::Utf8WithBom && !(batch && batchReplaces)) content = "\xEF\xBB\xBF";
+    const bool byteOrderMark = batch && batchReplaces ? batchByteOrderMark : encoding == SourceEncoding::Utf8WithBom;
+    if (byteOrderMark) content = "\xEF\xBB\xBF";
     content += document.text();
     try {
       writeFileAtomically(path, content, 0600);
@@ -165,7 +168,7 @@ std::vector<std::string> IniFile::readSectionKeys(std::string_view section) cons
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
-  impl_->edit([&](IniDocument& document) { document.setValue(section, key, value); });
+  impl_->edit([&](IniDocument& document) { document.setValue(section, key, value, impl_->exactValueWrites); });
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, int value) {
@@ -215,6 +218,17 @@ void IniFile::setMaxValueLength(std::size_t length) {
   impl_->batchIndexStale = true;
 }
 
+void IniFile::setExactValueWrites(bool on) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->exactValueWrites = on;
+}
+
+bool IniFile::hasByteOrderMark() const {
+  std::lock_guard lock(impl_->mutex);
+  impl_->refresh();
+  return impl_->encoding == SourceEncoding::Utf8WithBom;
+}
+
 std::string IniFile::text() const {
   std::lock_guard lock(impl_->mutex);
   if (impl_->batch) return impl_->batch->text();
@@ -225,10 +239,11 @@ std::string IniFile::text() const {
   return impl_->state == IniFileState::Missing ? std::string() : impl_->text;
 }
 
-void IniFile::beginBatchFromText(std::string_view text) {
+void IniFile::beginBatchFromText(std::string_view text, bool byteOrderMark) {
   std::lock_guard lock(impl_->mutex);
   impl_->batch = IniDocument::parse(text, impl_->newFileLineEnding);
   impl_->batchReplaces = true;
+  impl_->batchByteOrderMark = byteOrderMark;
   impl_->batchIndexStale = true;
 }
 

@@ -94,6 +94,15 @@ class IniFile {
   // program that writes the values it read back into a file uses kWholeValues, so that it never cuts one.
   void setMaxValueLength(std::size_t length);
 
+  // Writes of this object that must give back exactly what they were given (off by default): a value the reads
+  // would not return as written (blanks or tabs at either end, a pair of matching quotes around it) is written
+  // in double quotes, and a key that already reads as the value written keeps its line as it stands (its
+  // quotes included). A program that saves what it showed from a file uses it, so that an untouched value keeps
+  // its meaning and its form.
+  void setExactValueWrites(bool on);
+  // True when the file's text began with a UTF-8 byte-order mark (writes of the file keep it).
+  bool hasByteOrderMark() const;
+
   // The file's text as the reads see it now (UTF-8; a pending batch included; empty when the file is
   // missing). Throws IniWriteError when the file exists but cannot be read.
   std::string text() const;
@@ -105,8 +114,8 @@ class IniFile {
   void beginBatch();
   // Starts a batch as beginBatch() does, but from `text` (UTF-8 INI text, kept line for line, its line ending
   // too) in place of the file: the file is not read, and commitBatch() replaces whatever it holds (also a
-  // file that is no INI file).
-  void beginBatchFromText(std::string_view text);
+  // file that is no INI file), beginning it with a UTF-8 byte-order mark when `byteOrderMark` says so.
+  void beginBatchFromText(std::string_view text, bool byteOrderMark = false);
   void commitBatch();
   void discardBatch();
   bool inBatch() const;

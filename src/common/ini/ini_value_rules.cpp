@@ -28,6 +28,13 @@ std::string readerValue(std::string_view raw, std::size_t maxLength) {
   return std::string(harvelo::text::firstCharacters(value, maxLength));
 }
 
+std::string quotedWhereNeeded(std::string_view value) {
+  const bool enclosed =
+      value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+  if (trimBlanks(value).size() == value.size() && !enclosed) return std::string(value);
+  return "\"" + std::string(value) + "\"";
+}
+
 std::optional<int> parseIniInteger(std::string_view text) {
   text = trimBlanks(text);
   bool negative = false;

@@ -1,9 +1,11 @@
 #include "harvelo/engine/field_map_checks.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "common/text/ascii_case.h"
 #include "harvelo/engine/job_state.h"
+#include "harvelo/engine/text_rules.h"
 
 namespace harvelo::engine {
 
@@ -22,11 +24,38 @@ bool MapsTheRecordKey(const JobState& job, int n) {
          job.FConvertDigits[n] == job.FKeyDigitsOnly && !job.FAddAkz[n] && !job.FSourceNameInKey;
 }
 
+// The columns the record loop writes by their role, each with its key.
+struct RoleField {
+  const char* key;
+  const std::string& field;
+};
+
+// One message per pair of role keys that name the same column: the later write of a record would overwrite
+// the earlier one (the key with the marker, the marker with the source name...), so that the delete phase
+// deletes what the run wrote or no record is found again.
+void AddRoleFieldProblems(const JobState& job, std::vector<std::string>& problems) {
+  const RoleField roles[] = {{"[Ziel] Schluessel", job.FDestKeyField},
+                             {"[Ziel] sichtbares_schluesselfeld", job.FVisibleKeyField},
+                             {"[Ziel] Merkerfeld", job.FMarkerField},
+                             {"[Ziel] Quellenfeld", job.FSourceNameField}};
+  for (std::size_t a = 0; a < std::size(roles); ++a) {
+    for (std::size_t b = a + 1; b < std::size(roles); ++b) {
+      if (!SameField(TrimBlanks(roles[a].field), TrimBlanks(roles[b].field))) continue;
+      problems.push_back(std::string(roles[a].key) + " " + Quoted(roles[a].field) + " and " + roles[b].key + " " +
+                         Quoted(roles[b].field) +
+                         " name the same column: each record would lose one of the two values, and the delete "
+                         "phase would delete records the run wrote or keep records it should delete. Name "
+                         "different columns");
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> FieldMapProblems(const JobState& job) {
   std::vector<std::string> problems;
   if (!job.FSourceNotes && HasDirectoryOrGroupwareSource(job)) return problems;
+  AddRoleFieldProblems(job, problems);
   const std::string sourceSection = job.FSourceNotes ? "[QuelleNotes]" : "[Quelle]";
   const int count = std::min(job.FFieldCount, kMaxFieldMappings);
   for (int n = 1; n <= count; ++n) {

@@ -269,6 +269,7 @@ void Job::CheckCombination() {
   for (const std::string& problem : switchProblems) FailStartCheck(problem, log::kErr);
   if (switchProblems.empty()) {
     for (const std::string& problem : CombinationProblems(*this)) FailStartCheck(problem);
+    for (const std::string& problem : CountValueProblems(*FJobIni, *this)) FailStartCheck(problem, log::kErr);
   }
   if (HasDirectoryOrGroupwareSource(*this)) {
     FAreaCode = kNoAreaCode;

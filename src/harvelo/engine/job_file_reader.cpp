@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "common/files/disk.h"
 #include "common/ini/ini_file.h"
@@ -39,6 +40,13 @@ std::string TemplatePrefix(const IniFile& ini, const jobfile::StringKey& key) {
   return prefix;
 }
 
+// The value written for the key when it is there and no whole number an int holds; empty otherwise.
+std::string NoWholeNumber(const IniFile& ini, std::string_view section, std::string_view key) {
+  std::string value = ini.readString(section, key, "");
+  if (ini_detail::parseIniInteger(value)) value.clear();
+  return value;
+}
+
 // The switches of IsKindSwitch.
 constexpr std::array<const jobfile::BoolKey*, 17> kKindSwitches{
     &keys::Defaults::notes,
@@ -71,11 +79,41 @@ bool IsKindSwitch(std::string_view section, std::string_view key) {
 std::vector<std::string> SwitchValueProblems(const IniFile& ini) {
   std::vector<std::string> problems;
   for (const jobfile::BoolKey* key : kKindSwitches) {
-    const std::string value = ini.readString(key->section, key->key, "");
-    if (value.empty() || ini_detail::parseIniInteger(value)) continue;
+    const std::string value = NoWholeNumber(ini, key->section, key->key);
+    if (value.empty()) continue;
     problems.push_back("[" + std::string(key->section) + "] " + std::string(key->key) + " \"" + value +
                        "\" is not a whole number: a switch that chooses the source or the destination must be 1 "
                        "or 0 (a \";\" after a value does not begin a comment)");
+  }
+  return problems;
+}
+
+std::vector<std::string> CountValueProblems(const IniFile& ini, const JobState& job) {
+  std::vector<jobfile::IntKey> counts;
+  if (job.FSourceNotes || !HasDirectoryOrGroupwareSource(job)) counts.push_back(keys::Quelle::Anzahl);
+  for (const auto& [section, active] :
+       {std::pair{keys::Excel::kSection, &keys::Excel::aktiv}, std::pair{keys::CSV::kSection, &keys::CSV::aktiv}}) {
+    if (!read(ini, *active)) continue;
+    for (const std::string_view column : keys::kImportColumnKeys)
+      counts.push_back(keys::importColumnKey(section, column));
+  }
+  if (read(ini, keys::CSV::aktiv)) counts.push_back(keys::CSV::count);
+  if (job.FSourceLdap && job.FTemplateMode) {
+    counts.push_back(keys::WendrixTemplate::tab_count);
+    counts.push_back(keys::WendrixTemplate::all_rest_tab);
+  }
+  if (job.FSourceOutlook) counts.push_back(keys::OutlookShared::folder_count);
+  if (job.FSourceTobit) counts.push_back(keys::Tobit::folder_count);
+  if (job.FSourceGroupwise) counts.push_back(keys::Groupwise::folder_count);
+
+  std::vector<std::string> problems;
+  for (const jobfile::IntKey& key : counts) {
+    const std::string value = NoWholeNumber(ini, key.section, key.key);
+    if (value.empty()) continue;
+    problems.push_back("[" + std::string(key.section) + "] " + std::string(key.key) + " \"" + value +
+                       "\" is not a whole number: it decides what the run writes and would be read as " +
+                       std::to_string(key.programDefault) +
+                       ". Write the number alone (a \";\" after a value does not begin a comment)");
   }
   return problems;
 }

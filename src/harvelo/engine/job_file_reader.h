@@ -26,6 +26,14 @@ bool IsKindSwitch(std::string_view section, std::string_view key);
 // the job elsewhere), naming the key and the value. An empty value is no problem: it reads as 0.
 std::vector<std::string> SwitchValueProblems(const IniFile& ini);
 
+// One message per count or column key of what the job writes that holds a value that is no whole number (or
+// none an int can hold), naming the key and the value: it would read as its default and the run would write
+// something else than the job says ([Quelle] Anzahl "6 ; six fields" reads as 0 and maps nothing). Checked:
+// [Quelle] Anzahl for table, ODBC and Notes sources; the [Excel] or [CSV] column keys and [CSV] count when that
+// import is on; [WendrixTemplate] tab_count and all_rest_tab of a template job; the folder_count of an
+// Outlook, Tobit or GroupWise source. Needs the kinds derived. An empty value is no problem.
+std::vector<std::string> CountValueProblems(const IniFile& ini, const JobState& job);
+
 // Table or ODBC source settings (Table1, Database1, Hdbc1, Query1, source view). Call only for a job whose
 // switches say table or ODBC (IsTableOrOdbcJob), after DeriveSourceKind.
 void ReadTableOrOdbcSource(const IniFile& ini, const std::filesystem::path& programFolder, JobState& job);

@@ -4,6 +4,7 @@
 #include "harvelo/engine/field_map_checks.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/engine/job_kinds.h"
+#include "harvelo/opening/start_rule.h"
 
 namespace harvelo::opening {
 
@@ -25,6 +26,15 @@ bool RefuseDestinationWithProblems(engine::Job& job) {
   for (const std::string& problem : problems) job.ShowOrLogError(problem);
   destinations::DestinationOf(job).CloseRefused(job);
   return false;
+}
+
+bool RefuseDestinationSettings(engine::Job& job) {
+  const std::string refusal = destinations::DestinationOf(job).SettingsRefusal(job);
+  if (refusal.empty()) return false;
+  SetStart(job, false);
+  job.ShowOrLogError(refusal);
+  job.Ui().DataSetsChanged();
+  return true;
 }
 
 }  // namespace harvelo::opening

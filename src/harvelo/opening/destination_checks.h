@@ -23,4 +23,9 @@ std::vector<std::string> DestinationProblems(engine::Job& job, bool deleteOption
 // set, so that Start stays disabled. Returns whether the destination passed.
 bool RefuseDestinationWithProblems(engine::Job& job);
 
+// Before the source is opened: a destination whose names or port are refused (Destination::SettingsRefusal)
+// is reported as a failure and Start stays disabled, so that neither a source is read (a whole directory
+// search for a template job) nor anything made for a job that cannot run. Returns whether it was refused.
+bool RefuseDestinationSettings(engine::Job& job);
+
 }  // namespace harvelo::opening

@@ -10,6 +10,7 @@
 #include "harvelo/engine/job_file_reader.h"
 #include "harvelo/engine/job_kinds.h"
 #include "harvelo/log/program_log.h"
+#include "harvelo/opening/destination_checks.h"
 #include "harvelo/opening/live_components.h"
 #include "harvelo/opening/start_rule.h"
 
@@ -145,6 +146,14 @@ void Reload(engine::Job& job, const SourceOpeners& openers) {
     ui.DataSetsChanged();
     return;
   }
+  // A count that is no number: the job would write something else than it says, and nothing is opened.
+  const std::vector<std::string> countProblems = engine::CountValueProblems(*job.FJobIni, job);
+  for (const std::string& problem : countProblems) job.ShowOrLogError(problem);
+  if (!countProblems.empty()) {
+    ui.DataSetsChanged();
+    if (endProgram) ui.CloseMainForm();
+    return;
+  }
   if (job.FSourceLdap && !job.FAdoFormCreated && openers.createLdapConnectionForm &&
       !openers.createLdapConnectionForm(job)) {
     job.ShowOrLog("Could not initialise LDAP");
@@ -153,8 +162,10 @@ void Reload(engine::Job& job, const SourceOpeners& openers) {
     endProgram = true;
   }
 
-  OpenSource(job, openers, kLdapNotLoaded);
-  OpenDestination(job);
+  if (!RefuseDestinationSettings(job)) {
+    OpenSource(job, openers, kLdapNotLoaded);
+    OpenDestination(job);
+  }
   ui.DataSetsChanged();
 
   ReadMapAndKeys(job);

@@ -43,6 +43,14 @@ std::optional<std::string> WhyNotWritable(const std::filesystem::path& path) {
   return std::nullopt;
 }
 
+// Why a job file that does not exist yet could not be made in its folder, or nothing.
+std::optional<std::string> WhyNotCreatable(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  if (::access(folder.c_str(), W_OK | X_OK) == 0) return std::nullopt;
+  return "cannot create " + path.string() + ": its folder " + folder.string() + " is not writable (" +
+         std::strerror(errno) + ")";
+}
+
 void EnsureWritable(const std::filesystem::path& path) {
   if (auto reason = WhyNotWritable(path)) throw IniWriteError("cannot write " + path.string() + ": " + *reason);
 }
@@ -76,10 +84,12 @@ std::optional<struct stat> StatusOf(const std::filesystem::path& path) {
 }
 
 // The editor's view of a job file: values are read whole (the runner's readers cut them at 2,047 characters,
-// but a save must not).
+// but a save must not), and written so that the runner reads each exactly as the form holds it (in quotes where
+// blanks at its ends or quotes around it count); a value the form left as it was keeps its written form.
 std::unique_ptr<IniFile> JobIni(const std::filesystem::path& path) {
   auto ini = std::make_unique<IniFile>(path);
   ini->setMaxValueLength(IniFile::kWholeValues);
+  ini->setExactValueWrites(true);
   return ini;
 }
 
@@ -169,15 +179,12 @@ bool JobEditor::LoadJobFile(const std::filesystem::path& name) {
       return false;
     }
     removeStaleTemporaryFiles(name);  // copies of the job that a stopped save left beside it
-  } else {
-    try {
-      ini->writeString(k::Dummy::kSection, k::Dummy::Dummy.key, "");
-    } catch (const IniWriteError& e) {
-      dialogs_.ShowError(e.what());
-      return false;
-    }
+  } else if (auto reason = WhyNotCreatable(name)) {
+    dialogs_.ShowError(*reason);
+    return false;
   }
-  SwitchTo(std::move(ini), name);
+  // A new job is made by its first save: until then nothing is written, and the settings keep the last file.
+  SwitchTo(std::move(ini), name, exists);
 
   // One reading of the file for the whole load.
   jobIni_->beginBatch();
@@ -218,22 +225,24 @@ void JobEditor::RememberSavedForm() {
   }
 }
 
-void JobEditor::SwitchTo(std::unique_ptr<IniFile> ini, const std::filesystem::path& name) {
+void JobEditor::SwitchTo(std::unique_ptr<IniFile> ini, const std::filesystem::path& name, bool remember) {
   jobIni_ = std::move(ini);
   jobFile_ = name;
   controls_.SetText("Edit1", jobFile_.string());
-  settings_.SetLastJobFile(jobFile_);
+  if (remember) settings_.SetLastJobFile(jobFile_);
 }
 
-void JobEditor::WriteForm(IniFile& ini, const std::string* baseText) {
+void JobEditor::WriteForm(IniFile& ini, const JobText* base) {
   EnsureWritable(ini.path());
-  if (baseText != nullptr) {
-    ini.beginBatchFromText(*baseText);
+  // A file the save makes begins with [Dummy], as one the editor created always did.
+  const bool withDummy = base != nullptr || ini.state() == IniFileState::Missing;
+  if (base != nullptr) {
+    ini.beginBatchFromText(base->text, base->byteOrderMark);
   } else {
     ini.beginBatch();
   }
   try {
-    if (baseText != nullptr) ini.writeString(k::Dummy::kSection, k::Dummy::Dummy.key, "");
+    if (withDummy) ini.writeString(k::Dummy::kSection, k::Dummy::Dummy.key, "");
     SaveForm(ini, controls_, {crypt4_, crypt4_2}, loadedMaps_.get());
     ini.commitBatch();
   } catch (...) {
@@ -278,6 +287,7 @@ bool JobEditor::SaveJobFile(bool silent) {
     dialogs_.ShowError(e.what());
     return false;
   }
+  settings_.SetLastJobFile(jobFile_);  // a new job becomes the last file at its first save
   RememberSavedForm();
   if (!silent) dialogs_.ShowMessage("Configuration saved as " + jobFile_.string());
   if (auto note = OwnerChange(jobFile_, before)) dialogs_.ShowMessage(*note);
@@ -295,7 +305,8 @@ bool JobEditor::SaveJobFileAs(const std::filesystem::path& name) {
   try {
     // The job as "save" would leave it: the open file's text with the form written into it, so that the keys,
     // sections and comments the editor does not show come along. Whatever `name` held is replaced.
-    const std::string base = jobIni_ ? jobIni_->text() : std::string();
+    JobText base;
+    if (jobIni_) base = {jobIni_->text(), jobIni_->hasByteOrderMark()};
     WriteForm(*ini, &base);
   } catch (const std::exception& e) {
     dialogs_.ShowError(e.what());

@@ -65,8 +65,9 @@ class JobEditor {
 
   // Opens the job file (asking whether to create it when it does not exist) and fills the form. An existing
   // file is read and never written: one that cannot be read, is no job file (job_file_text.h) or cannot be
-  // saved is refused with a message naming it. False when nothing was opened: the previous file, the form and
-  // the settings stay as they were.
+  // saved is refused with a message naming it. A new job is written by its first save (it becomes the
+  // settings' last file then): declined at "Close", it leaves nothing behind. False when nothing was opened:
+  // the previous file, the form and the settings stay as they were.
   bool LoadJobFile(const std::filesystem::path& name);
   // Checks the form and writes it into the open job file; unless silent, reports the save (and asks about an
   // Outlook source whose destination table is not the Outlook table). False when a check failed (its page is
@@ -94,11 +95,16 @@ class JobEditor {
   void SelectCell(int column, int row);
 
  private:
-  // Makes `ini` (on `name`) the open job file: the path box and the last-file setting follow.
-  void SwitchTo(std::unique_ptr<IniFile> ini, const std::filesystem::path& name);
-  // Writes the form into `ini` in one replace: into the file's own text, or (with `baseText`, for "save as")
-  // into that text with [Dummy], whatever the file held.
-  void WriteForm(IniFile& ini, const std::string* baseText);
+  // Makes `ini` (on `name`) the open job file: the path box follows, and the last-file setting with `remember`.
+  void SwitchTo(std::unique_ptr<IniFile> ini, const std::filesystem::path& name, bool remember = true);
+  // The text of a job and whether its file began with a byte-order mark.
+  struct JobText {
+    std::string text;
+    bool byteOrderMark = false;
+  };
+  // Writes the form into `ini` in one replace: into the file's own text, or (with `base`, for "save as") into
+  // that text with [Dummy], whatever the file held. A file that does not exist yet gets [Dummy] first.
+  void WriteForm(IniFile& ini, const JobText* base);
   void RemoveSelected(SearchList list);
   void ReportCheck(const CheckFailure& failure);
   // The form as a save of it right after the load would leave the file (`existed`: the file was there before).

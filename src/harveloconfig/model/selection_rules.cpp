@@ -225,7 +225,9 @@ bool UsedByChoice(const ControlSet& c, std::string_view name) {
     });
   }
   if (name == "Edit137") return c.Checked("CheckBox11");
-  if (name == "Edit139") return c.Checked("CheckBox14") && !c.Checked("CheckBox11");
+  // Table name and index name belong to the table source (and the Excel and CSV imports into it); an ODBC
+  // source reads its query's rows as they come.
+  if (name == "Edit139" || name == "Edit140") return c.Checked("CheckBox14") && !c.Checked("CheckBox11");
   if (name == "GroupBox5") return c.Checked("CheckBox8");
   if (name == "GroupBox17") return c.Checked("CheckBox7") || c.Checked("CheckBox19") || c.Checked("CheckBox68");
   if (Contains(kTableFields, name)) {

@@ -155,28 +155,34 @@ TEST(AtomicFile, KeepsOwnerAndGroupWhereTheWriterMaySetThem) {
 }
 
 // A write stopped before its rename leaves its temporary file (a full copy); the next write of the same file
-// removes it, but not one that a running write holds, nor those of other files, nor a file of the user's
-// whose name merely looks like one (".harvelo.ini.backup": a dot, the name, a dot, six characters).
+// removes it, but not one that a running write holds, nor one that is open elsewhere without that lock (a
+// program reading it), nor those of other files, nor a file of the user's whose name merely looks like one
+// (".harvelo.ini.backup": a dot, the name, a dot, six characters).
 TEST(AtomicFile, TemporaryFilesLeftByStoppedWritesAreRemoved) {
   test::TempDir dir;
   const fs::path file = dir / "harvelo.ini";
   writeFileAtomically(file, "first");
   const char* leftOver = ".harvelo.ini.harvelo-save-Ab12Cd.tmp";
   const char* held = ".harvelo.ini.harvelo-save-XyZ987.tmp";
+  const char* open = ".harvelo.ini.harvelo-save-Rd0n1y.tmp";
   const char* users[] = {".other.ini.harvelo-save-Ab12Cd.tmp", ".harvelo.ini.harvelo-save-short.tmp",
                          ".harvelo.ini.backup", ".harvelo.ini.Ab12Cd", ".harvelo.ini.harvelo-save-Ab12Cd.txt"};
-  for (const char* name : {leftOver, held}) std::ofstream(dir / name) << "[Defaults]\nDBPW=ABCDEF\n";
+  for (const char* name : {leftOver, held, open}) std::ofstream(dir / name) << "[Defaults]\nDBPW=ABCDEF\n";
   for (const char* name : users) std::ofstream(dir / name) << "mine\n";
   UniqueFd writing(::open((dir / held).c_str(), O_RDONLY));
   ASSERT_EQ(::flock(writing.get(), LOCK_EX), 0);
+  UniqueFd reading(::open((dir / open).c_str(), O_RDONLY));
 
   writeFileAtomically(file, "second");
   EXPECT_FALSE(fs::exists(dir / leftOver));
   EXPECT_TRUE(fs::exists(dir / held));
+  EXPECT_TRUE(fs::exists(dir / open));
   for (const char* name : users) EXPECT_EQ(readAll(dir / name), "mine\n") << name;
   writing.reset();
+  reading.reset();
   removeStaleTemporaryFiles(file);
   EXPECT_FALSE(fs::exists(dir / held));
+  EXPECT_FALSE(fs::exists(dir / open));
   EXPECT_EQ(readAll(file), "second");
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;

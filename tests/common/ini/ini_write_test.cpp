@@ -215,6 +215,34 @@ TEST(IniWriteFiles, WholeValuesOnRequest) {
   EXPECT_EQ(whole.readString("LDS", "path", ""), path3000);
 }
 
+// Exact writes: every value reads back as it was written (the reads trim and take one pair of quotes off, so a
+// value that would lose something is written in double quotes), and a key that reads as the value written
+// keeps its line. Without them a value is written as it is.
+TEST(IniWriteFiles, ExactWritesReadBackWhatWasWritten) {
+  const std::string values[] = {" ",  "\t",    " 0711", "0711 ", "\"x\"", "'person'", "\"",    "'",
+                                "\" ", "a\"b\"", "\"a",  "",      "plain", "a = b",   "\"\"\"\"", "' '"};
+  for (const auto& value : values) {
+    TempDir dir;
+    IniFile exact(dir / "job.ini");
+    exact.setExactValueWrites(true);
+    exact.writeString("CSV", "delimiter", value);
+    EXPECT_EQ(IniFile(dir / "job.ini").readString("CSV", "delimiter", "<missing>"), value) << readBytes(dir / "job.ini");
+  }
+  TempDir dir;
+  const std::string before = "[CSV]\ndelimiter = ' '\nkopfnummer=\"0711\"\nAKZ=0\n";
+  writeBytes(dir / "job.ini", before);
+  IniFile exact(dir / "job.ini");
+  exact.setExactValueWrites(true);
+  exact.writeString("csv", "DELIMITER", " ");
+  exact.writeString("CSV", "kopfnummer", "0711");
+  EXPECT_EQ(readBytes(dir / "job.ini"), before);
+  exact.writeString("CSV", "AKZ", " 0");
+  EXPECT_EQ(readBytes(dir / "job.ini"), "[CSV]\ndelimiter = ' '\nkopfnummer=\"0711\"\nAKZ=\" 0\"\n");
+  IniFile plain(dir / "job.ini");
+  plain.writeString("CSV", "AKZ", " 0");
+  EXPECT_EQ(readBytes(dir / "job.ini"), "[CSV]\ndelimiter = ' '\nkopfnummer=\"0711\"\nAKZ= 0\n");
+}
+
 TEST(IniWriteFiles, AnotherWriterBetweenTwoWritesIsKept) {
   TempDir dir;
   const auto path = dir / "job.ini";

@@ -1,6 +1,6 @@
-// Job files that start-up refuses before anything is opened (switches that are no number, field maps that
-// would destroy the phone book), and whole numbers written as something else, which are read as their
-// default and said once in the log.
+// Job files that start-up refuses before anything is opened (switches and counts that are no number, field
+// maps and role fields that would destroy the phone book), and whole numbers written as something else, which
+// are read as their default and said once in the log.
 #include <ostream>
 #include <string>
 
@@ -70,6 +70,23 @@ const RefusalCase kRefusals[] = {
      "[Defaults]\nnotes=1\n[Quelle]\nAnzahl=1\n[QuelleNotes]\nq1=lastname\n[Ziel]\nSchluessel=id\nz1=id\n",
      "[Ziel] z1 \"id\" (from [QuelleNotes] q1 \"lastname\") is the destination key field"},
     {"LdapHasNoMap", "[Defaults]\nldap=1\n[Quelle]\nAnzahl=1\nq1=cn\n[Ziel]\nMerkerfeld=merker\nz1=merker\n", ""},
+    // Role fields that name one column, compared without regard to case; empty names are none.
+    {"VisibleKeyIsTheSourceName", TableJob("sichtbares_schluesselfeld=SourceField\n"),
+     "[Ziel] sichtbares_schluesselfeld \"SourceField\" and [Ziel] Quellenfeld \"sourcefield\" name the same column"},
+    {"NotesMarkerIsTheKey", "[Defaults]\nnotes=1\n[Ziel]\nSchluessel=id\nMerkerfeld=Id\n",
+     "[Ziel] Schluessel \"id\" and [Ziel] Merkerfeld \"Id\" name the same column"},
+    {"EmptyRoleFields", "[Ziel]\nSchluessel=id\nMerkerfeld=\nQuellenfeld=\nsichtbares_schluesselfeld=\n", ""},
+    // Counts and columns of what is written: a value that is no whole number would read as the default.
+    {"FieldCountWord", "[Quelle]\nAnzahl=two\nq1=NAME\n[Ziel]\nz1=name\n",
+     "[Quelle] Anzahl \"two\" is not a whole number"},
+    {"CsvCount", "[CSV]\naktiv=1\ncount=5 ; fields\n", "[CSV] count \"5 ; fields\" is not a whole number"},
+    {"CsvColumn", "[CSV]\naktiv=1\nVORNAME=B\n", "[CSV] VORNAME \"B\" is not a whole number"},
+    {"ExcelColumnOfAnImportThatIsOff", "[Excel]\naktiv=0\nNAME=A\n", ""},
+    {"TemplateTabCount", "[Defaults]\nldap=1\n[WendrixTemplate]\naktiv=1\ndest_TableName=t\ntab_count=2 tabs\n",
+     "[WendrixTemplate] tab_count \"2 tabs\" is not a whole number"},
+    {"TobitFolderCount", "[Defaults]\ntobit=1\n[Tobit]\nfolder_count=3x\n",
+     "[Tobit] folder_count \"3x\" is not a whole number"},
+    {"FieldCountOfALdapJob", "[Defaults]\nldap=1\n[Quelle]\nAnzahl=x\n", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(JobFiles, StartRefusals, ::testing::ValuesIn(kRefusals),

@@ -207,6 +207,24 @@ TEST_F(Reload, ReloadLineAppearsInTheLogViewWithTheFileLogSwitchedOff) {
   EXPECT_EQ(opened.job().FAreaCode, "030");
 }
 
+// A field count edited to something that is no whole number: the reload says so and opens nothing.
+TEST_F(Reload, FieldCountEditedToNoNumberOpensNothing) {
+  JobText text = NotesToTurboDb();
+  OpeningJob opened(text);
+  opened.job().Opening();
+  ASSERT_TRUE(opened.startEnabled()) << opened.everything();
+
+  text.set("Quelle", "Anzahl", "3 ; three fields");
+  Rewrite(opened, text);
+  opened.ui().messages.clear();
+  opened.job().BitBtn3Click();
+  ASSERT_EQ(opened.ui().messages.size(), 1u) << opened.everything();
+  EXPECT_EQ(opened.ui().messages[0].rfind("[Quelle] Anzahl \"3 ; three fields\" is not a whole number", 0), 0u)
+      << opened.ui().messages[0];
+  EXPECT_FALSE(opened.job().FNotesOpen);
+  EXPECT_FALSE(opened.startEnabled());
+}
+
 TEST_F(Reload, TableSourceEditedToOdbcUsesTheNewDataSource) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_ODBC_SQLITE_DSN");
   JobText start = NotesToTurboDb();

@@ -161,40 +161,54 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
   }
 }
 
-class ExampleJobs : public ::testing::TestWithParam<ExampleJob> {
- protected:
-  void SetUp() override {
-    HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
-    HARVELO_REQUIRE_ENV("HARVELO_TEST_LDAP_URI");
-    HARVELO_REQUIRE_ENV("HARVELO_TEST_ODBC_PG_DSN");
+// Sets an environment variable for the life of the object and puts back what it was (the program copies
+// inherit the environment).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name), before_(envValue(name)) {
+    ::setenv(name, value.c_str(), 1);
   }
+  ~ScopedEnv() {
+    if (before_) {
+      ::setenv(name_.c_str(), before_->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> before_;
 };
 
-TEST_P(ExampleJobs, RunAsPrintedWithoutARefusedKey) {
-  const ExampleJob& example = GetParam();
-  ProgramCopy copy(HARVELO_PROGRAM_PATH);
-  PgTestDatabase database;
-  const PgSettings& pg = database.settings();
-  LdapTestDirectory directory;
-  directory.addPerson("anna", {{"displayName", {"Anna Berger"}}, {"telephoneNumber", {"+49 30 1234-1"}}});
-
-  // The example's folders: /srv/harvelo with the tables and files the examples name, the demo's folder.
+// The example's /srv/harvelo folder below the program copy, with the tables and files the examples name, and
+// the demo's folder as scripts/demo.sh makes it.
+fs::path ExampleFolders(const ProgramCopy& copy) {
   const fs::path srv = copy / "srv";
   CopyFiles(sourceDir() / "examples/demo", srv / "in", "people.");
   CopyFiles(sourceDir() / "examples/dbase-phonebook", srv / "dbase", "phonebook.");
   CopyFiles(sourceDir() / "examples/postgres", srv, "");
   CopyFiles(sourceDir() / "examples/demo", copy / "demo", "people.");
-  for (const fs::path& folder : {srv / "turbodb", copy / "demo"}) {  // the demo's as scripts/demo.sh makes it
+  for (const fs::path& folder : {srv / "turbodb", copy / "demo"}) {
     fs::create_directories(folder);
     runSqliteScript(folder / "phonebook.tdb", readFile(sourceDir() / "docs/turbodb-phonebook.sql"));
   }
-  std::string text = example.text;
-  Replace(text, "/srv/harvelo", srv.string());
+  return srv;
+}
+
+// Writes the example's text as `jobFile` with the suite's services in place of the example's: the folders of
+// ExampleFolders, the PostgreSQL server and database of the test, the test directory and its reader. A job
+// with an ODBC source gets a data source of the example's name on the test database in `odbcIni` (the CRM
+// contacts loaded once into the test database by the caller).
+void WriteJobForTheSuite(const std::string& example, const fs::path& jobFile, const ProgramCopy& copy,
+                         const PgSettings& pg, const LdapTestDirectory& directory, const fs::path& odbcIni) {
+  std::string text = example;
+  Replace(text, "/srv/harvelo", (copy / "srv").string());
   Replace(text, "{demo folder}", (copy / "demo").string());
-  const fs::path jobFile = copy / "job.ini";
   std::ofstream(jobFile) << text;
 
-  // The servers of the suite in place of the example's.
   IniFile job(jobFile);
   const bool postgres = !job.readBool("Defaults", "DESTINATION_TurboDB", false) &&
                         !job.readBool("Defaults", "DESTINATION_SQL", false) &&
@@ -212,26 +226,47 @@ TEST_P(ExampleJobs, RunAsPrintedWithoutARefusedKey) {
     job.writeString("QuelleLdap", "User", LdapTestDirectory::readerDn());
     job.writeString("QuelleLdap", "Passwort", LdapTestDirectory::readerPassword());
   }
-  // An ODBC data source of the example's name on the test database, with the table its query reads.
-  const std::string dataSource = job.readString("Quelle", "DataBaseName", "");
   if (job.readBool("Defaults", "SOURCE_SQL", false)) {
-    std::ofstream(copy / "odbc.ini") << "[" << dataSource << "]\nDriver=PostgreSQL Unicode\nServername=" << pg.host
-                                     << "\nPort=" << pg.port << "\nDatabase=" << pg.database << "\nUsername=" << pg.user
-                                     << "\nPassword=" << pg.password << "\n";
-    database.exec(readFile(sourceDir() / "examples/postgres/crm-contacts.sql"));
+    std::ofstream(odbcIni, std::ios::app)
+        << "[" << job.readString("Quelle", "DataBaseName", "") << "]\nDriver=PostgreSQL Unicode\nServername=" << pg.host
+        << "\nPort=" << pg.port << "\nDatabase=" << pg.database << "\nUsername=" << pg.user
+        << "\nPassword=" << pg.password << "\n";
   }
-  const std::optional<std::string> odbcIni = envValue("ODBCINI");
-  ::setenv("ODBCINI", (copy / "odbc.ini").c_str(), 1);
-  for (const auto& [variable, store] :
-       {std::pair{"HARVELO_OUTLOOK_STORE", "outlook"}, std::pair{"HARVELO_TOBIT_STORE", "tobit"},
-        std::pair{"HARVELO_GROUPWISE_STORE", "groupwise"}}) {
-    ::setenv(variable, (sourceDir() / "examples/stores" / store).c_str(), 1);
+}
+
+// The example stores of the Outlook, Tobit and GroupWise sources, and the ODBC data sources of `odbcIni`.
+struct ExampleEnvironment {
+  explicit ExampleEnvironment(const fs::path& odbcIni)
+      : odbc("ODBCINI", odbcIni.string()),
+        outlook("HARVELO_OUTLOOK_STORE", (sourceDir() / "examples/stores/outlook").string()),
+        tobit("HARVELO_TOBIT_STORE", (sourceDir() / "examples/stores/tobit").string()),
+        groupwise("HARVELO_GROUPWISE_STORE", (sourceDir() / "examples/stores/groupwise").string()) {}
+  ScopedEnv odbc, outlook, tobit, groupwise;
+};
+
+class ExampleJobs : public ::testing::TestWithParam<ExampleJob> {
+ protected:
+  void SetUp() override {
+    HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+    HARVELO_REQUIRE_ENV("HARVELO_TEST_LDAP_URI");
+    HARVELO_REQUIRE_ENV("HARVELO_TEST_ODBC_PG_DSN");
   }
-  const auto finished = copy.run({"/AUTO", "/INI:" + jobFile.string()}, std::chrono::seconds(120));
-  if (odbcIni) {
-    ::setenv("ODBCINI", odbcIni->c_str(), 1);
-  } else {
-    ::unsetenv("ODBCINI");
+};
+
+TEST_P(ExampleJobs, RunAsPrintedWithoutARefusedKey) {
+  const ExampleJob& example = GetParam();
+  ProgramCopy copy(HARVELO_PROGRAM_PATH);
+  PgTestDatabase database;
+  LdapTestDirectory directory;
+  directory.addPerson("anna", {{"displayName", {"Anna Berger"}}, {"telephoneNumber", {"+49 30 1234-1"}}});
+  ExampleFolders(copy);
+  const fs::path jobFile = copy / "job.ini";
+  WriteJobForTheSuite(example.text, jobFile, copy, database.settings(), directory, copy / "odbc.ini");
+  if (fs::exists(copy / "odbc.ini")) database.exec(readFile(sourceDir() / "examples/postgres/crm-contacts.sql"));
+  std::optional<ProgramResult> finished;
+  {
+    ExampleEnvironment environment(copy / "odbc.ini");
+    finished = copy.run({"/AUTO", "/INI:" + jobFile.string()}, std::chrono::seconds(120));
   }
   ASSERT_TRUE(finished.has_value()) << example.where << ": harvelo did not end\n" << copy.logText();
 
@@ -243,6 +278,38 @@ TEST_P(ExampleJobs, RunAsPrintedWithoutARefusedKey) {
   if (example.mustRun) {
     EXPECT_EQ(finished->exitStatus, 0) << example.where << "\n" << output;
   }
+}
+
+// The two jobs of examples/postgres share one phone book. A CRM contact whose id is also a key of the dBase
+// table (1001) must not take over the dBase job's record, nor the other way round: each run, in turn, keeps
+// the other job's records as they are and ends without errors.
+TEST_F(ExampleJobs, PostgresExamplesSharingAPhoneBookKeepEachOthersRecords) {
+  ProgramCopy copy(HARVELO_PROGRAM_PATH);
+  PgTestDatabase database;
+  LdapTestDirectory directory;
+  ExampleFolders(copy);
+  for (const char* name : {"dbase-to-postgres.ini", "odbc-to-postgres.ini"}) {
+    WriteJobForTheSuite(readFile(sourceDir() / "examples/postgres" / name), copy / name, copy, database.settings(),
+                        directory, copy / "odbc.ini");
+  }
+  database.exec(readFile(sourceDir() / "examples/postgres/crm-contacts.sql"));
+  database.exec("insert into contacts (id, lastname, firstname, company) values (1001, 'Kaya', 'Deniz', 'CRM Ltd.')");
+  ExampleEnvironment environment(copy / "odbc.ini");
+  const std::string records =
+      "select string_agg(sourcefield || ':' || name, ',' order by sourcefield, name) from telefonbuch";
+  const std::string both =
+      "harveloDBASE-TO-POSTGRES:M\u00fcller,harveloDBASE-TO-POSTGRES:Novak,harveloDBASE-TO-POSTGRES:O'Neil,"
+      "harveloDBASE-TO-POSTGRES:Rossi,harveloDBASE-TO-POSTGRES:Schmidt,harveloDBASE-TO-POSTGRES:Wei\u00df,"
+      "harveloODBC-TO-POSTGRES:Berger,harveloODBC-TO-POSTGRES:Kaya,harveloODBC-TO-POSTGRES:Okafor,"
+      "harveloODBC-TO-POSTGRES:Stein";
+  for (const char* name :
+       {"dbase-to-postgres.ini", "odbc-to-postgres.ini", "dbase-to-postgres.ini", "odbc-to-postgres.ini"}) {
+    const auto finished = copy.run({"/AUTO", "/INI:" + (copy / name).string()}, std::chrono::seconds(120));
+    ASSERT_TRUE(finished.has_value()) << name << ": harvelo did not end\n" << copy.logText();
+    EXPECT_EQ(finished->exitStatus, 0) << name << "\n" << finished->errorOutput << copy.logText();
+  }
+  EXPECT_EQ(database.scalar(records), both);
+  EXPECT_EQ(database.scalar("select count(*) from telefonbuch"), "10");
 }
 
 INSTANTIATE_TEST_SUITE_P(Documentation, ExampleJobs, ::testing::ValuesIn(FindExampleJobs()),

@@ -38,6 +38,12 @@ class Destination {
   // Opens the destination's data set for the opening and the reload; failures are reported through
   // ShowOrLog and leave Start disabled.
   virtual void Open(engine::Job& job) = 0;
+  // Why the destination's settings are refused before anything is opened (empty: they are not): a name or a
+  // port that no statement may carry. The opening then opens neither the source nor the destination.
+  virtual std::string SettingsRefusal(const engine::Job& job) const {
+    (void)job;
+    return {};
+  }
   // Whether the destination's open data sets let Start be enabled (with a usable source).
   virtual bool Usable(const opening::OpenStates& states) const = 0;
   // The same as a table or ODBC source has just opened.

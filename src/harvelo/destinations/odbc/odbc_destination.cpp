@@ -67,6 +67,10 @@ void OdbcDestination::Open(engine::Job& job) {
   job.Ui().SetText(engine::Control::Label2, Caption(job));
 }
 
+std::string OdbcDestination::SettingsRefusal(const engine::Job& job) const {
+  return BuildViewStatement(job, false).refusal;
+}
+
 bool OdbcDestination::Usable(const opening::OpenStates& states) const { return states.Query2; }
 
 void OdbcDestination::RefreshView(engine::Job& job) {

@@ -13,6 +13,7 @@ namespace harvelo::destinations {
 class OdbcDestination : public Destination {
  public:
   void Open(engine::Job& job) override;
+  std::string SettingsRefusal(const engine::Job& job) const override;
   bool Usable(const opening::OpenStates& states) const override;
   void RefreshView(engine::Job& job) override;
   std::string Caption(const engine::Job& job) const override;

@@ -34,7 +34,7 @@ void EnsureDestinationTable(engine::Job& job, db::PgConnection& connection, cons
   }
 }
 
-void CheckRowIdentifierUnique(engine::Job& job, std::vector<std::string>& problems) {
+void CheckRowIdentifier(engine::Job& job, std::vector<std::string>& problems) {
   if (!job.Data.PSQLDatabase1) return;
   const std::string table = DestinationTableName(job);
   const std::string id = read(*job.FJobIni, keys::Ziel::ID);
@@ -45,9 +45,19 @@ void CheckRowIdentifierUnique(engine::Job& job, std::vector<std::string>& proble
       "a.attnum = i.indkey[0] where i.indrelid = $1::regclass and i.indisunique and i.indnkeyatts = 1 and "
       "i.indpred is null and i.indexprs is null and a.attname = lower($2))",
       {table, id});
-  if (unique.text(0, 0) == "t") return;
-  problems.push_back("[Ziel] ID " + Quoted(id) + " is neither the primary key of " + Quoted(table) +
-                     " nor unique by an index of its own: the delete phase would delete records the run marked");
+  if (unique.text(0, 0) != "t") {
+    problems.push_back("[Ziel] ID " + Quoted(id) + " is neither the primary key of " + Quoted(table) +
+                       " nor unique by an index of its own: the delete phase would delete records the run marked");
+    return;
+  }
+  // The delete phase reaches rows by their identifier: a row without one would be neither deleted nor have
+  // its marker cleared.
+  const db::PgResult notNull = job.Data.PSQLDatabase1->query(
+      "select a.attnotnull from pg_attribute a where a.attrelid = $1::regclass and a.attname = lower($2)", {table, id});
+  if (notNull.text(0, 0) == "t") return;
+  problems.push_back("[Ziel] ID " + Quoted(id) + " of " + Quoted(table) +
+                     " allows NULL: the delete phase would never delete or clear a row without an identifier. "
+                     "Declare the column NOT NULL (or name the primary key)");
 }
 
 // Advisory lock keys of destination tables: "Hvlo" in the upper half, the table's object identifier below.
@@ -93,28 +103,52 @@ std::string RunTable(const engine::Job& job) {
   return DestinationTableName(job);
 }
 
+// The view statement with the port checked as well.
+ViewStatement CheckedView(const engine::Job& job) {
+  ViewStatement view = BuildViewStatement(job, job.FTemplateMode);
+  if (view.refusal.empty()) view.refusal = engine::PostgresPortProblem(job.PSQLDatabase1.port);
+  return view;
+}
+
+// False only when the server says that the table does not exist; a failed question leaves the answer to the
+// view's opening, which reports the failure.
+bool TableMayExist(db::PgConnection& connection, const std::string& table) {
+  try {
+    return connection.query("select to_regclass($1) is not null", {table}).text(0, 0) == "t";
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
 }  // namespace
 
 void PostgresDestination::Open(engine::Job& job) {
-  ViewStatement view = BuildViewStatement(job, job.FTemplateMode);
-  if (view.refusal.empty()) view.refusal = engine::PostgresPortProblem(job.PSQLDatabase1.port);
+  const ViewStatement view = CheckedView(job);
   if (!view.refusal.empty()) {
     RefuseView(job, view);
     return;
   }
   db::PgConnection& connection = opening::PreparePSQLDatabase1(job);
-  EnsureDestinationTable(job, connection, view.tableName);
+  if (opening::SourceUsable(job)) {
+    EnsureDestinationTable(job, connection, view.tableName);
+  } else if (!TableMayExist(connection, view.tableName)) {
+    opening::SetStart(job, false);
+    job.LogLine("The destination " + view.tableName + " is not created: the source is not open", "inf");
+    return;
+  }
   opening::SetStart(job, false);
   OpenView(job, opening::PreparePSQLQuery1(job), view);
   job.Ui().SetText(engine::Control::Label2, Caption(job));
 }
+
+std::string PostgresDestination::SettingsRefusal(const engine::Job& job) const { return CheckedView(job).refusal; }
 
 bool PostgresDestination::Usable(const opening::OpenStates& states) const {
   return states.PSQLQuery1 || states.PSQLTable2;
 }
 
 void PostgresDestination::CheckFitsTheRun(engine::Job& job, bool deleteOption, std::vector<std::string>& problems) {
-  if (deleteOption) CheckRowIdentifierUnique(job, problems);
+  if (deleteOption) CheckRowIdentifier(job, problems);
 }
 
 void PostgresDestination::CloseRefused(engine::Job& job) {

@@ -2,8 +2,10 @@
 // A PostgreSQL destination: the phone-book table [Ziel] TableName (made when missing) in the database of the
 // connection PSQLDatabase1, shown through the query PSQLQuery1.
 //   - Opening: the view statement of sql_view.h; the port and the names are checked before any statement.
+//     The table is made only when the source opened: a job that cannot read creates nothing.
 //   - Checks (delete option on): the row identifier of the delete statements ([Ziel] ID) is unique (the
-//     primary key or a unique index of its own); a repeated identifier deletes marked records.
+//     primary key or a unique index of its own) and NOT NULL; a repeated identifier deletes marked records,
+//     a row without one is never deleted.
 //   - Run lock: a session advisory lock on the destination connection, keyed by the table's object
 //     identifier (advisory locks are kept per database, so database and table make the lock); the table of
 //     a Wendrix template job is the template's table.
@@ -17,6 +19,7 @@ namespace harvelo::destinations {
 class PostgresDestination : public Destination {
  public:
   void Open(engine::Job& job) override;
+  std::string SettingsRefusal(const engine::Job& job) const override;
   bool Usable(const opening::OpenStates& states) const override;
   void CheckFitsTheRun(engine::Job& job, bool deleteOption, std::vector<std::string>& problems) override;
   void CloseRefused(engine::Job& job) override;

@@ -39,14 +39,38 @@ std::vector<Pair> parseMapping(const std::vector<std::string>& lines, const tabl
   return pairs;
 }
 
-// A value as the closing message names it: its first characters, line breaks shown as blanks.
-std::string excerpt(std::string_view value) {
-  constexpr std::size_t kShown = 40;
-  std::string out(text::firstCharacters(value, kShown));
+// Line breaks shown as blanks, so that a value stays on its line of the closing message.
+std::string oneLine(std::string_view value) {
+  std::string out(value);
   std::replace_if(
       out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  if (out.size() < value.size()) out += "...";
   return out;
+}
+
+// A value as the closing message names it: its first characters.
+std::string excerpt(std::string_view value) {
+  constexpr std::size_t kShown = 40;
+  std::string_view shown = text::firstCharacters(value, kShown);
+  return oneLine(shown) + (shown.size() < value.size() ? "..." : "");
+}
+
+// The characters shown on each side of the place where a text was cut.
+constexpr std::size_t kShownAroundCut = 20;
+
+// A value stored otherwise than given, in a detail line of the closing message. A text cut to its field's
+// width shows where it was cut: the end of what was stored and the start of what fell away (two long texts
+// that differ only behind their first characters would otherwise read the same). Any other change shows both
+// values.
+std::string changedValueText(std::string_view given, std::string_view stored) {
+  if (stored.size() < given.size() && given.substr(0, stored.size()) == stored) {
+    const std::string_view kept = text::lastCharacters(stored, kShownAroundCut);
+    const std::string_view lost = given.substr(stored.size());
+    const std::string_view lostShown = text::firstCharacters(lost, kShownAroundCut);
+    return "nach " + std::to_string(text::characterCount(stored)) + " Zeichen gekürzt: gespeichert \"" +
+           (kept.size() < stored.size() ? "..." : "") + oneLine(kept) + "\", weggefallen \"" + oneLine(lostShown) +
+           (lostShown.size() < lost.size() ? "..." : "") + "\"";
+  }
+  return "\"" + excerpt(given) + "\" gespeichert als \"" + excerpt(stored) + "\"";
 }
 
 // A number text as the engines take it ("," accepted as the decimal point); nothing for any other text.
@@ -117,7 +141,7 @@ BatchMoveResult BatchMoveAppend(tables::Table& source, tables::Table& destinatio
           destination.setNull(p.destination);
           if (auto why = source.unreadableValue(p.source)) {
             ++result.unreadable;
-            note("record " + std::to_string(done + 1) + ": " + *why + ", taken as empty");
+            note("Datensatz " + std::to_string(done + 1) + ": " + *why + ", leer übernommen");
           }
         } else {
           std::string value = source.text(p.source);
@@ -133,15 +157,14 @@ BatchMoveResult BatchMoveAppend(tables::Table& source, tables::Table& destinatio
       // Counted once the record is in: the values of a skipped record were not stored at all.
       for (const auto& c : cut) {
         ++result.cut;
-        note("record " + std::to_string(done + 1) + ", field " + c.field + ": \"" + excerpt(c.given) +
-             "\" stored as \"" + excerpt(c.stored) + "\"");
+        note("Datensatz " + std::to_string(done + 1) + ", Feld " + c.field + ": " + changedValueText(c.given, c.stored));
       }
     } catch (const tables::TableError& e) {
       destination.cancel();
       // A value the destination cannot take, or a key it holds already: the record is skipped.
       if (e.code() != tables::code::kValueInvalid && e.code() != tables::code::kKeyViolation) throw;
       ++result.skipped;
-      note("record " + std::to_string(done + 1) + ": " + e.what());
+      note("Datensatz " + std::to_string(done + 1) + ": " + e.what());
     }
   }
   destination.flush();

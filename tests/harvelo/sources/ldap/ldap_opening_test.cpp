@@ -1,11 +1,15 @@
 // The LDAP source's opening, reload and failures against the test slapd: the source caption and count, the
-// Start button, a refused login, a statement the directory layer refuses, and the reload.
+// Start button, a refused login (which makes no destination table), a statement the directory layer refuses,
+// and the reload.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
+#include "db/postgres/pg_connection.h"
+#include "harvelo/phonebook_tables/phone_book_tables.h"
 #include "ldap_job_fixture.h"
+#include "pg_test_connection.h"
 #include "pg_test_database.h"
 #include "test_env.h"
 
@@ -69,7 +73,12 @@ TEST_F(LdapOpeningTest, ARefusedLoginKeepsTheSourceClosedAndNamesNoPassword) {
                       "Can not open LDAP source\r" + directory->adsPath() + " WHERE objectCategory = 'person'"),
             shown.end());
   EXPECT_EQ(log.find("wrong-secret-42"), std::string::npos);
+  // a source that did not open makes no destination table
+  EXPECT_EQ(database->scalar("select to_regclass('ldap') is null"), "t");
   // a run finds the source closed, runs its own statement, which fails again, and changes nothing
+  db::PgConnection connection(pgSettingsOf(*database));
+  ASSERT_TRUE(
+      phonebook::PhoneBookTables(connection, [](const std::string&, const std::string&) {}).EnsureLdapTable("ldap"));
   database->exec("insert into ldap (name) values ('Kept')");
   job.Run();
   EXPECT_TRUE(job.logged("(err): LDAP Query failed")) << job.allLines();

@@ -116,7 +116,7 @@ TEST(BatchMove, SourceValuesThatCannotBeReadComeOverEmptyAndAreCounted) {
   EXPECT_EQ(result.appended, 5u);
   EXPECT_EQ(result.skipped, 0u);
   EXPECT_EQ(result.unreadable, 1u);
-  EXPECT_EQ(result.problems, (std::vector<std::string>{"record 3: date -366 out of range in field Datum, taken as empty"}));
+  EXPECT_EQ(result.problems, (std::vector<std::string>{"Datensatz 3: date -366 out of range in field Datum, leer übernommen"}));
   dst->close();
   auto rows = rowsOf(dir / "ziel.dbf");
   ASSERT_EQ(rows.size(), 5u);
@@ -124,7 +124,7 @@ TEST(BatchMove, SourceValuesThatCannotBeReadComeOverEmptyAndAreCounted) {
   EXPECT_EQ(rows[3], (std::vector<std::string>{"Vier", "2020-02-29", "<null>"}));
   EXPECT_EQ(rows[4][0], "Fünf");
   EXPECT_EQ(ImportOutcomeText(result), "Fertig: 5 Datensätze übernommen, 1 Werte nicht lesbar und leer übernommen.\r"
-                                       "record 3: date -366 out of range in field Datum, taken as empty");
+                                       "Datensatz 3: date -366 out of range in field Datum, leer übernommen");
 }
 
 TEST(BatchMove, ValuesTheDestinationCannotTakeAreSkippedWithTheirReason) {
@@ -138,7 +138,7 @@ TEST(BatchMove, ValuesTheDestinationCannotTakeAreSkippedWithTheirReason) {
   auto result = BatchMoveAppend(*src, *dst, {"NAME=Name", "PLZ=Wert"});
   EXPECT_EQ(result.appended, 2u);
   EXPECT_EQ(result.skipped, 1u);
-  EXPECT_NE(result.problems.at(0).find("record 2"), std::string::npos) << result.problems[0];
+  EXPECT_NE(result.problems.at(0).find("Datensatz 2"), std::string::npos) << result.problems[0];
 }
 
 TEST(BatchMove, RefusalsBeforeAnyRecordIsMoved) {
@@ -215,10 +215,10 @@ TEST(BatchMove, ValuesCutToTheirFieldsAreCountedAndNamed) {
   EXPECT_EQ(importInto(dir / "ziel.dbf"),
             (std::vector<std::string>{
                 "warning: Fertig: 4 Datensätze übernommen, 4 Werte länger als ihr Feld und gekürzt übernommen.\r"
-                "record 1, field NAME: \"Schmidt, Bernd\" stored as \"Schmi\"\r"
-                "record 1, field NOTIZ: \"Notiz eins ist lang\" stored as \"Notiz eins\"\r"
-                "record 2, field NAME: \"Müller\" stored as \"Mülle\"\r"
-                "record 4, field ALTER: \"123\" stored as \"12\""}));
+                "Datensatz 1, Feld NAME: nach 5 Zeichen gekürzt: gespeichert \"Schmi\", weggefallen \"dt, Bernd\"\r"
+                "Datensatz 1, Feld NOTIZ: nach 10 Zeichen gekürzt: gespeichert \"Notiz eins\", weggefallen \" ist lang\"\r"
+                "Datensatz 2, Feld NAME: nach 5 Zeichen gekürzt: gespeichert \"Mülle\", weggefallen \"r\"\r"
+                "Datensatz 4, Feld ALTER: nach 2 Zeichen gekürzt: gespeichert \"12\", weggefallen \"3\""}));
   EXPECT_EQ(dbase::test::dbfreadRows(dir / "ziel.dbf", "NAME,ALTER,NOTIZ,ORT"),
             "Schmi|42|Notiz eins|Düsseldorf\nMülle|7|kurz|Köln\nAbel|0||Ulm\nKurz|12||Bonn\n");
   // perl XBase reads the same stored values (Windows-1252 bytes).
@@ -233,8 +233,8 @@ TEST(BatchMove, ValuesCutToTheirFieldsAreCountedAndNamed) {
   EXPECT_EQ(importInto(keyed),
             (std::vector<std::string>{
                 "warning: Fertig: 4 Datensätze übernommen, 2 Werte länger als ihr Feld und gekürzt übernommen.\r"
-                "record 1, field NAME: \"Schmidt, Bernd\" stored as \"Schmidt, B\"\r"
-                "record 1, field ORT: \"Düsseldorf\" stored as \"Düsseldo\""}));
+                "Datensatz 1, Feld NAME: nach 10 Zeichen gekürzt: gespeichert \"Schmidt, B\", weggefallen \"ernd\"\r"
+                "Datensatz 1, Feld ORT: nach 8 Zeichen gekürzt: gespeichert \"Düsseldo\", weggefallen \"rf\""}));
   auto rows = rowsOf(keyed);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[3], (std::vector<std::string>{"Schmidt, B", "Düsseldo"}));
@@ -289,6 +289,27 @@ TEST(ImportForm, LinksButtonsAndMessages) {
   EXPECT_THROW(form.ChooseSource(dir / "fehlt.dbf"), tables::TableError);
   EXPECT_TRUE(form.Links().sourceFields().empty());
   EXPECT_EQ(form.SourceLabel(), "fehlt.dbf");
+}
+
+// A long text cut far behind the characters a message can show: the line shows where it was cut, the end of
+// what was stored and what fell away, so that a 60-character name cut to 50 does not read as two equal texts.
+TEST(BatchMove, LongTextCutShowsWhereItWasCut) {
+  harvelo::test::TempDir dir;
+  const std::string name = "Gesellschaft für Telekommunikation und Datentechnik Nord mbH";  // 60 characters
+  dbase::createTable(dir / "quelle.dbf", {{"NAME", 'C', 60, 0}});
+  {
+    dbase::DbaseTable t;
+    t.open(dir / "quelle.dbf", dbase::Access::Exclusive);
+    t.append();
+    t.setText("NAME", name);
+    t.post();
+  }
+  dbase::createTable(dir / "ziel.dbf", {{"NAME", 'C', 50, 0}});
+  auto src = tables::openTable(dir / "quelle.dbf", tables::Access::ReadOnly);
+  auto dst = tables::openTable(dir / "ziel.dbf", tables::Access::Shared);
+  const auto result = BatchMoveAppend(*src, *dst, {"NAME=NAME"});
+  EXPECT_EQ(result.problems, (std::vector<std::string>{"Datensatz 1, Feld NAME: nach 50 Zeichen gekürzt: gespeichert "
+                                                       "\"...tion und Datentechni\", weggefallen \"k Nord mbH\""}));
 }
 
 TEST(ImportForm, OutcomeTexts) {
