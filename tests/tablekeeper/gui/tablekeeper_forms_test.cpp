@@ -279,6 +279,10 @@ class TablekeeperFormsTest : public QObject {
       view->ChooseFile = [this] { return std::optional(Path("GROSS.DBF")); };
       view->findChild<QPushButton*>("Open_btn")->click();
       if (!view->windowTitle().endsWith("GROSS.DBF")) return int(QDialog::Rejected);
+      // The main window's own table, which it holds exclusively, too.
+      view->ChooseFile = [this] { return std::optional(Path("telefon.dbf")); };
+      view->findChild<QPushButton*>("Open_btn")->click();
+      if (!view->windowTitle().endsWith("telefon.dbf") || grid->rowCount() != 5 + 2 + 1 + 2) return int(QDialog::Rejected);
       printed = "ok";
       return int(QDialog::Accepted);
     };
