@@ -1,7 +1,11 @@
-// tablekeeper: maintenance of the dBase and Paradox phone-book tables of older installations.
+// tablekeeper: maintenance of the dBase and Paradox phone-book tables of older installations. The window is
+// the whole program: where it cannot be seen (no display) it ends at once with exit status 2 and says why on
+// standard error.
 #include <QApplication>
 #include <QDir>
-#include <cstdlib>
+#include <iostream>
+
+#include "common/widgets/display_platform.h"
 
 #include "tablekeeper/gui/main_frm.h"
 #include "tablekeeper/gui/status_dialog.h"
@@ -9,8 +13,10 @@
 #include "tablekeeper/ascii_import/gui/qrs_import_wizard.h"
 
 int main(int argc, char** argv) {
-  // Without a display the windows are drawn off screen.
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (const auto reason = harvelo::widgets::WhyNoWindowCanBeShown(argc, argv)) {
+    std::cerr << "tablekeeper: a display is needed to show the table tool's window, but " << *reason << '\n';
+    return 2;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName("tablekeeper");
   harvelo::dbase::CallbackRegistry session;

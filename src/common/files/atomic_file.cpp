@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/files/file_error.h"
 #include "common/files/file_owner.h"
@@ -21,21 +22,6 @@ namespace {
 [[noreturn]] void fail(const std::filesystem::path& file, std::string_view what, int err) {
   throw FileError("cannot write " + file.string() + ": " + std::string(what) + ": " + std::strerror(err));
 }
-
-// Removes the temporary file unless the rename succeeded.
-class TempFileGuard {
- public:
-  explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
-  ~TempFileGuard() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TempFileGuard(const TempFileGuard&) = delete;
-  TempFileGuard& operator=(const TempFileGuard&) = delete;
-  void release() { path_.clear(); }
-
- private:
-  std::string path_;
-};
 
 // The file a path names once symbolic links are followed (also when the last link points to a missing file).
 std::filesystem::path followLinks(const std::filesystem::path& path) {
@@ -102,54 +88,83 @@ void removeStaleTemporaryFiles(const std::filesystem::path& path) {
   ::closedir(dir);
 }
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view content, mode_t newFileMode) {
-  const std::filesystem::path target = followLinks(path);
-  removeStaleTemporaryFiles(target);
+AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& path, mode_t newFileMode) : target_(followLinks(path)) {
+  removeStaleTemporaryFiles(target_);
   mode_t mode = newFileMode;
   struct stat existing {};
-  const bool replacing = ::stat(target.c_str(), &existing) == 0;
+  const bool replacing = ::stat(target_.c_str(), &existing) == 0;
   if (replacing) {
     if (!S_ISREG(existing.st_mode)) {
-      throw FileError("cannot write " + target.string() + ": not a regular file");
+      throw FileError("cannot write " + target_.string() + ": not a regular file");
     }
     mode = existing.st_mode & 07777;
   } else if (errno != ENOENT) {
-    fail(target, "cannot look at the file", errno);
+    fail(target_, "cannot look at the file", errno);
   }
 
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string tempPath = (folder / (temporaryPrefix(target.filename().string()) + std::string(kRandomLetters, 'X') +
-                                    std::string(kTemporarySuffix)))
-                             .string();
-  UniqueFd fd(::mkostemps(tempPath.data(), static_cast<int>(kTemporarySuffix.size()), O_CLOEXEC));
-  if (!fd.valid()) fail(target, "cannot create a temporary file beside it", errno);
-  TempFileGuard guard(tempPath);
+  folder_ = target_.has_parent_path() ? target_.parent_path() : ".";
+  tempPath_ = (folder_ / (temporaryPrefix(target_.filename().string()) + std::string(kRandomLetters, 'X') +
+                          std::string(kTemporarySuffix)))
+                  .string();
+  fd_ = UniqueFd(::mkostemps(tempPath_.data(), static_cast<int>(kTemporarySuffix.size()), O_CLOEXEC));
+  if (!fd_.valid()) {
+    tempPath_.clear();
+    fail(target_, "cannot create a temporary file beside it", errno);
+  }
   // Held until the rename (through a second descriptor, as the first is closed before it) so that
   // removeStaleTemporaryFiles leaves a file being written alone.
-  ::flock(fd.get(), LOCK_EX);
-  UniqueFd lock(::dup(fd.get()));
+  ::flock(fd_.get(), LOCK_EX);
+  lock_ = UniqueFd(::dup(fd_.get()));
+  try {
+    if (replacing) keepOwnerAndGroup(fd_.get(), existing);
+    if (::fchmod(fd_.get(), mode) != 0) fail(target_, "cannot set permissions", errno);
+  } catch (...) {
+    ::unlink(tempPath_.c_str());
+    throw;
+  }
+}
 
-  if (replacing) keepOwnerAndGroup(fd.get(), existing);
-  if (::fchmod(fd.get(), mode) != 0) fail(target, "cannot set permissions", errno);
-  const char* data = content.data();
-  std::size_t left = content.size();
+AtomicFileWriter::~AtomicFileWriter() {
+  fd_.reset();
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+  buffer_.append(bytes);
+  if (buffer_.size() >= (std::size_t{1} << 20)) drain();
+}
+
+void AtomicFileWriter::drain() {
+  const char* data = buffer_.data();
+  std::size_t left = buffer_.size();
   while (left > 0) {
-    ssize_t written = ::write(fd.get(), data, left);
+    ssize_t written = ::write(fd_.get(), data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
-      fail(target, "writing failed", errno);
+      fail(target_, "writing failed", errno);
     }
     data += written;
     left -= static_cast<std::size_t>(written);
   }
-  if (::fsync(fd.get()) != 0) fail(target, "flushing to disk failed", errno);
-  if (!fd.close()) fail(target, "closing failed", errno);
-  if (::rename(tempPath.c_str(), target.c_str()) != 0) fail(target, "cannot replace the file", errno);
-  guard.release();
+  buffer_.clear();
+}
+
+void AtomicFileWriter::commit() {
+  drain();
+  if (::fsync(fd_.get()) != 0) fail(target_, "flushing to disk failed", errno);
+  if (!fd_.close()) fail(target_, "closing failed", errno);
+  if (::rename(tempPath_.c_str(), target_.c_str()) != 0) fail(target_, "cannot replace the file", errno);
+  tempPath_.clear();
 
   // Make the rename itself durable.
-  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) ::fsync(dir.get());
+}
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view content, mode_t newFileMode) {
+  AtomicFileWriter writer(path, newFileMode);
+  writer.write(content);
+  writer.commit();
 }
 
 }  // namespace harvelo

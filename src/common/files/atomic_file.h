@@ -2,7 +2,10 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+
+#include "common/files/unique_fd.h"
 
 namespace harvelo {
 
@@ -15,6 +18,33 @@ namespace harvelo {
 // naming the file when anything fails; the target is then left as it was. Temporary files that earlier writes left
 // behind are removed first (removeStaleTemporaryFiles).
 void writeFileAtomically(const std::filesystem::path& path, std::string_view content, mode_t newFileMode = 0644);
+
+// writeFileAtomically in pieces, for content too large to hold at once: the constructor makes the temporary file
+// (links followed, a target that is not a regular file refused, leftovers removed), write() adds bytes to it, and
+// commit() puts it in the place of the target. Destroyed without a commit (a failure on the way), it removes the
+// temporary file and the target stays as it was. Throws FileError naming the file.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::filesystem::path& path, mode_t newFileMode = 0644);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // The file that commit() replaces (the path with its symbolic links followed).
+  const std::filesystem::path& target() const { return target_; }
+  void write(std::string_view bytes);
+  void commit();
+
+ private:
+  void drain();
+
+  std::filesystem::path target_;
+  std::filesystem::path folder_;
+  std::string tempPath_;
+  UniqueFd fd_;
+  UniqueFd lock_;  // a second descriptor that holds the temporary file's lock until the rename
+  std::string buffer_;
+};
 
 // Removes the temporary files beside `path` that writes of it left behind when they were stopped before their
 // rename (a killed process): files of exactly the temporary name above, of this user's own, that no running

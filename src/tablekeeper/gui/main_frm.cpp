@@ -55,7 +55,7 @@ void TMainFrm::Guarded(Handler&& handler) {
   } catch (const std::exception& e) {
     HandleAppException(e.what());
   } catch (...) {
-    HandleAppException("Unknown error");
+    HandleAppException("Unbekannter Fehler");
   }
   try {
     Sync();
@@ -79,25 +79,23 @@ TMainFrm::TMainFrm(dbase::CallbackRegistry& session, Settings settings, Tablekee
   auto* infoMenu = menuBar()->addMenu("&Info");
   infoMenu->addAction("über...", this, [this] { ber1Click(); });
 
-  // The lists and commands above, the navigator and the grid below; the grid takes what the window grows by
-  // and the user can move the border between the two.
-  auto* splitter = new QSplitter(Qt::Vertical, this);
+  // The drive, folder and file lists on the left, as high as the window; on the right the commands above and
+  // the navigator and the grid below, which take what the window grows by. The user can move the border
+  // between the lists and the rest.
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setChildrenCollapsible(false);
   setCentralWidget(splitter);
-  auto* central = new QWidget(splitter);
-  auto* layout = new QVBoxLayout(central);
-  layout->setContentsMargins(6, 6, 6, 2);
-  layout->setSpacing(4);
-
-  auto* top = new QHBoxLayout;
-  auto* lists = new QVBoxLayout;
-  drives_ = new QComboBox(central);
+  auto* listsBox = new QWidget(splitter);
+  auto* lists = new QVBoxLayout(listsBox);
+  lists->setContentsMargins(6, 6, 2, 6);
+  lists->setSpacing(4);
+  drives_ = new QComboBox(listsBox);
   drives_->setObjectName("DriveComboBox1");
   drives_->setToolTip("Laufwerk auswählen");
-  folders_ = new QListWidget(central);
+  folders_ = new QListWidget(listsBox);
   folders_->setObjectName("ListBox1");
   folders_->setToolTip("Verzeichnis auswählen");
-  files_ = new QListWidget(central);
+  files_ = new QListWidget(listsBox);
   files_->setObjectName("ListBox2");
   files_->setToolTip("Datei auswählen");
   lists->addWidget(drives_);
@@ -105,12 +103,12 @@ TMainFrm::TMainFrm(dbase::CallbackRegistry& session, Settings settings, Tablekee
   lists->addWidget(files_, 1);
   folders_->setMinimumHeight(60);
   files_->setMinimumHeight(60);
-  auto* listsBox = new QWidget(central);
-  listsBox->setLayout(lists);
-  lists->setContentsMargins(0, 0, 0, 0);
-  listsBox->setFixedWidth(200);
-  top->addWidget(listsBox);
+  listsBox->setMinimumWidth(120);
 
+  auto* central = new QWidget(splitter);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(2, 6, 6, 6);
+  layout->setSpacing(4);
   auto* right = new QVBoxLayout;
   fileNameInfo_ = new QLineEdit(texts::kFileMask, central);
   fileNameInfo_->setObjectName("FileNameInfo");
@@ -164,17 +162,11 @@ TMainFrm::TMainFrm(dbase::CallbackRegistry& session, Settings settings, Tablekee
   grid->addWidget(AddButton("Button1", "ASCII-Import", "Import aus ASCII nach dBase"), 3, 0);
   grid->addWidget(AddButton("Importbtn", "dBase-Import", "Import aus dBase nach dBase"), 3, 1);
   right->addLayout(grid);
-  right->addStretch();
-  top->addLayout(right, 1);
-  layout->addLayout(top);
+  layout->addLayout(right);
 
-  auto* lower = new QWidget(splitter);
-  auto* lowerLayout = new QVBoxLayout(lower);
-  lowerLayout->setContentsMargins(6, 2, 6, 6);
-  lowerLayout->setSpacing(4);
-  navigator_ = new DBNavigator(lower);
-  lowerLayout->addWidget(navigator_, 0, Qt::AlignLeft);
-  grid_ = new QTableView(lower);
+  navigator_ = new DBNavigator(central);
+  layout->addWidget(navigator_, 0, Qt::AlignLeft);
+  grid_ = new QTableView(central);
   grid_->setObjectName("DBGrid1");
   gridModel_ = new TableGridModel(
       [this](const std::string& message) {
@@ -215,12 +207,12 @@ TMainFrm::TMainFrm(dbase::CallbackRegistry& session, Settings settings, Tablekee
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::AnyKeyPressed);
-  lowerLayout->addWidget(grid_, 1);
+  layout->addWidget(grid_, 1);
+  splitter->addWidget(listsBox);
   splitter->addWidget(central);
-  splitter->addWidget(lower);
   splitter->setStretchFactor(0, 0);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({central->minimumSizeHint().height(), 10000});
+  splitter->setSizes({180, 10000});
   gridModel_->OnEdited = [this] { Guarded([this] { model_.DataSource1DataChange(); }); };
   connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
@@ -327,8 +319,6 @@ void TMainFrm::StrukturbtnClick() {
   Guarded([this] {
     auto form = std::make_unique<TStructureForm>(model_.Table1(), this);
     form->OnError = [this](const std::string& message) { HandleAppException(message); };
-    model_.StrukturbtnClick();
-    Sync();
     form->move(pos());
     ExecDialog(*form);
   });

@@ -30,7 +30,7 @@ QFont printerFont(int size, bool bold) {
 
 }  // namespace
 
-TStructureForm::TStructureForm(tables::Table* table, QWidget* parent) : QDialog(parent) {
+TStructureForm::TStructureForm(tables::Table* table, QWidget* parent) : QDialog(parent), mainTable_(table) {
   setObjectName("Form1");
   setWindowTitle("Datenbank Struktur");
   resize(503, 478);
@@ -69,7 +69,7 @@ TStructureForm::TStructureForm(tables::Table* table, QWidget* parent) : QDialog(
   connect(close_, &QPushButton::clicked, this, &QDialog::close);
 
   ChooseFile = [this]() -> std::optional<std::filesystem::path> {
-    QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
+    QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Tabelle öffnen"), QString(),
                                                 "dBase (*.dbf *.DBF);;Paradox (*.db *.DB);;Alle Dateien (*)");
     if (file.isEmpty()) return std::nullopt;
     return std::filesystem::path(file.toStdString());
@@ -109,6 +109,12 @@ void TStructureForm::OpenTable(const std::filesystem::path& file) {
   tableName_ = file.string();
   setWindowTitle(QString::fromStdString("Datenbank Struktur " + tableName_));
   Fill(emptyStructure());
+  // The main window's table may be open exclusively there: its structure comes from that open table.
+  std::error_code ec;
+  if (mainTable_ && std::filesystem::equivalent(file, mainTable_->path(), ec)) {
+    Fill(describeStructure(*mainTable_));
+    return;
+  }
   ttDruck_ = tables::openTable(file, tables::Access::ReadOnly);
   Fill(describeStructure(*ttDruck_));
 }

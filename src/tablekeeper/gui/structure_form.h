@@ -20,7 +20,8 @@ namespace harvelo::tablekeeper::gui {
 class TStructureForm : public QDialog {
   Q_OBJECT
  public:
-  // `table`: the table open in the main window (null: none); its structure is read now.
+  // `table`: the table open in the main window (null: none); its structure is read now. It stays open in the
+  // main window while this window is shown: "Öffnen" of its file shows it as it is open there.
   explicit TStructureForm(tables::Table* table, QWidget* parent = nullptr);
   ~TStructureForm() override;
 
@@ -47,6 +48,7 @@ class TStructureForm : public QDialog {
   QPushButton* close_ = nullptr;
   QTableWidget* grid_ = nullptr;
   std::string tableName_;
+  tables::Table* mainTable_ = nullptr;
   std::unique_ptr<tables::Table> ttDruck_;
   StructureGrid structure_;
 };

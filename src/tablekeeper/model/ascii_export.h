@@ -23,9 +23,10 @@ struct AsciiExportFormat {
 std::string exportLine(const std::vector<std::string>& values, const AsciiExportFormat& format);
 
 // Writes the table (from its first record to its end, where it is left) into `file`, replacing it: the text
-// goes to a temporary file beside it, which replaces the file when complete. A file written over keeps its
-// owner, group and permissions (where this process may set them); a new file gets 0666 less the umask. Every field of
-// the table is written. Throws std::runtime_error naming the file when it cannot be written. Returns the number of
+// goes to a temporary file beside it, which replaces the file when complete (writeFileAtomically). A symbolic
+// link is followed: the file it points to is replaced, the link stays. A file written over keeps its owner,
+// group and permissions (where this process may set them); a new file gets 0666 less the umask. Every field of
+// the table is written. Throws FileError naming the file when it cannot be written. Returns the number of
 // records written.
 std::size_t writeAsciiExport(tables::Table& table, const AsciiExportFormat& format, const std::filesystem::path& file);
 

@@ -10,15 +10,16 @@ namespace fs = std::filesystem;
 
 const tables::TableFormat& MainFrameModel::Format() const {
   const tables::TableFormat* format = tables::formatFor(tableName_);
-  if (!format) throw tables::TableError(tables::code::kUnsupported, "Not a dBase or Paradox table: " + tableName_.string());
+  if (!format) throw tables::TableError(tables::code::kUnsupported, "Keine dBase- oder Paradox-Tabelle: " + tableName_.string());
   return *format;
 }
 
-bool MainFrameModel::AskTargetTableName(fs::path& name) {
+bool MainFrameModel::AskTargetTableName(const std::string& title, fs::path& name) {
   name.clear();
   std::string extension = tableName_.extension().string();
   if (!extension.empty()) extension = extension.substr(1, 3);
   SaveFileRequest request;
+  request.title = title;
   request.defaultExtension = extension;
   request.filter = text::asciiUpper(extension) == "DBF" ? "dBase tables|*.dbf" : "Paradox tables|*.db";
   request.folder = tableName_.parent_path();
@@ -28,8 +29,8 @@ bool MainFrameModel::AskTargetTableName(fs::path& name) {
   if (!target.has_extension()) target += "." + extension;
   if (!text::equalsIgnoringAsciiCase(target.extension().string(), "." + extension))
     throw tables::TableError(tables::code::kExtensionMismatch,
-                             "Table type does not match the file extension: " + target.string() +
-                                 " (a table keeps its extension ." + extension + ")");
+                             "Die Endung passt nicht zur Tabelle: " + target.string() +
+                                 " (eine Tabelle behält ihre Endung ." + extension + ")");
   name = target;
   return true;
 }
@@ -53,7 +54,7 @@ bool tableNameTaken(const fs::path& target) {
 
 void refuseTakenName(const fs::path& target) {
   if (tableNameTaken(target))
-    throw tables::TableError(tables::code::kTargetExists, "Table already exists: " + target.string());
+    throw tables::TableError(tables::code::kTargetExists, "Eine Tabelle dieses Namens gibt es schon: " + target.string());
 }
 
 }  // namespace
@@ -67,7 +68,7 @@ void MainFrameModel::SelectFile(const fs::path& file) {
 void MainFrameModel::CopyBtnClick() {
   if (!table_) return;
   fs::path target;
-  if (!AskTargetTableName(target)) return;
+  if (!AskTargetTableName(texts::kCopyTitle, target)) return;
   BusyCursor busy(ui_);
   refuseTakenName(target);
   table_->copyTo(target);
@@ -78,7 +79,7 @@ void MainFrameModel::CopyBtnClick() {
 void MainFrameModel::RenameBtnClick() {
   if (!table_) return;
   fs::path target;
-  if (!AskTargetTableName(target)) return;
+  if (!AskTargetTableName(texts::kRenameTitle, target)) return;
   BusyCursor busy(ui_);
   const tables::TableFormat& format = Format();
   CloseTable();
@@ -154,8 +155,10 @@ void MainFrameModel::LeerenClick() {
 
 void MainFrameModel::ExportbtnClick() {
   if (!table_) return;
-  if (csv_ && !ui_.ConfirmInformation(texts::kCsvWarning)) return;
+  // The warning is about commas inside values: values in quotes keep theirs.
+  if (csv_ && !quote_ && !ui_.ConfirmInformation(texts::kCsvWarning)) return;
   SaveFileRequest request;
+  request.title = texts::kExportTitle;
   request.filter = "ASCII|*.csv *.txt";
   request.fileName = csv_ ? "*.csv" : "*.txt";
   request.folder = folder_;
@@ -170,19 +173,9 @@ void MainFrameModel::ExportbtnClick() {
     window_->reload();
     throw;
   }
-  // The table is left at its end.
+  // The export walked the table's cursor; the grid's current row is the record the user had.
   window_->reload();
-  window_->last();
   DataSource1DataChange();
-}
-
-void MainFrameModel::StrukturbtnClick() {
-  if (table_) {
-    CloseTable();
-    caption_ = texts::kCaption;
-    selectedFile_.clear();  // a click on the file opens it again
-    Action(true);
-  }
 }
 
 }  // namespace harvelo::tablekeeper

@@ -27,10 +27,14 @@ void MainFrameModel::Button1Click(const std::function<bool(const std::filesystem
   auto target = ui_.AskSaveFile(request);
   if (!target) return;
   // The open table is closed before the wizard runs, so that the wizard may replace it.
-  if (table_) CloseTable();
-  Action(false);
+  const std::optional<TablePlace> place = LeaveTable();
   // How to go on, once there is a new table to go on with.
-  if (runWizard(*target)) ui_.ShowInformation(texts::kAsciiImportHint);
+  if (runWizard(*target)) {
+    ui_.ShowInformation(texts::kAsciiImportHint);
+  } else if (place) {
+    ReturnTo(*place);
+    return;
+  }
   // The new table is listed in its folder and shown as if chosen in the file list.
   if (target->parent_path() != folder_) ListBox1Change(target->parent_path());
   RereadFiles();
@@ -50,13 +54,11 @@ void MainFrameModel::Button1Click(const std::function<bool(const std::filesystem
 
 void MainFrameModel::ImportbtnClick(const std::function<void()>& showForm) {
   if (!ui_.ConfirmInformation(texts::kImportReminder)) return;
-  if (table_) {
-    CloseTable();
-    caption_ = texts::kCaption;
-    selectedFile_.clear();  // a click on the file opens it again
-    Action(true);
-  }
+  // The import may write into the open table: it is closed while the form is shown.
+  const std::optional<TablePlace> place = LeaveTable();
+  Changed();
   showForm();
+  if (place) ReturnTo(*place);
 }
 
 }  // namespace harvelo::tablekeeper

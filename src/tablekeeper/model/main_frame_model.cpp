@@ -127,6 +127,45 @@ std::string RepairText(const std::filesystem::path& table, const tables::OpenRep
   return text;
 }
 
+std::optional<TablePlace> MainFrameModel::Place() {
+  if (!table_ || !window_) return std::nullopt;
+  TablePlace place;
+  place.table = tableName_;
+  if (indexItem_ >= 0 && indexItem_ < static_cast<int>(indexItems_.size()))
+    place.order = indexItems_[static_cast<std::size_t>(indexItem_)];
+  place.row = window_->currentRow();
+  if (window_->state() == tables::EditState::Browse && window_->positionTable()) place.record = table_->bookmark();
+  return place;
+}
+
+std::optional<TablePlace> MainFrameModel::LeaveTable() {
+  if (!table_) return std::nullopt;
+  if (!CheckSave()) {
+    Changed();
+    throw SilentAbort();
+  }
+  std::optional<TablePlace> place = Place();
+  CloseTable();
+  caption_ = texts::kCaption;
+  selectedFile_.clear();
+  fileNameInfo_ = texts::kFileMask;
+  Action(false);
+  return place;
+}
+
+void MainFrameModel::ReturnTo(const TablePlace& place) {
+  if (table_) CloseTable();
+  if (place.table.parent_path() != folder_) ListBox1Change(place.table.parent_path());
+  RereadFiles();
+  FileListBoxesChange(place.table.filename().string());
+  if (!table_) return;
+  if (!place.order.empty() && place.order != indexItems_.front() &&
+      std::find(indexItems_.begin(), indexItems_.end(), place.order) != indexItems_.end())
+    IndexComboChange(place.order);
+  if (place.record && window_->showRecord(*place.record, place.row)) DataSource1DataChange();
+  Changed();
+}
+
 void MainFrameModel::OpenTableGuarded() {
   try {
     TryOpenExclusive(true, true);
@@ -165,7 +204,9 @@ void MainFrameModel::Action(bool open) {
   const bool exclusive = on && table_->isExclusive();
   buttons_.CopyBtn = buttons_.SpeedButton2 = buttons_.Exportbtn = on;
   buttons_.CheckBox1 = buttons_.CSV = buttons_.TXT = on;
-  buttons_.Strukturbtn = buttons_.PackBtn = buttons_.RenameBtn = exclusive;
+  // The structure view only reads the table's definitions: any open table will do.
+  buttons_.Strukturbtn = on;
+  buttons_.PackBtn = buttons_.RenameBtn = exclusive;
   buttons_.Reorg = buttons_.Leeren = buttons_.DeleteBtn = exclusive;
   buttons_.Button1 = buttons_.Importbtn = true;
   FillIndexCombo();

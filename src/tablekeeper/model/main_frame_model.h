@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ inline constexpr const char* kIndexOutOfDate = "Index zerstört, Datei muß reor
 inline constexpr const char* kConfirmDelete = "Wollen Sie die Datei wirklich löschen?";
 inline constexpr const char* kConfirmEmpty = "Wollen Sie alle Datensätze wirklich löschen?";
 inline constexpr const char* kConfirmDeleteRecord = "Datensatz löschen?";
+// Titles of the save dialogs of copy, rename and export.
+inline constexpr const char* kCopyTitle = "Kopieren: Name der Kopie";
+inline constexpr const char* kRenameTitle = "Umbenennen: neuer Name der Tabelle";
+inline constexpr const char* kExportTitle = "ASCII-Export: Name der Exportdatei";
 extern const char* const kPackWarning;
 extern const char* const kReindexWarning;
 extern const char* const kNoIndexToRebuild;
@@ -51,6 +56,15 @@ extern const char* const kAboutText;
 extern const char* const kImportReminder;
 extern const char* const kAsciiImportHint;
 }  // namespace texts
+
+// Where the user stands in the open table: its file, the order chosen in the index list and the current
+// record, so that a command that has to close the table can bring the user back afterwards.
+struct TablePlace {
+  std::filesystem::path table;
+  std::string order;  // the index list's entry
+  std::optional<tables::Bookmark> record;
+  int row = -1;
+};
 
 // The information after an open that repaired a table: the records dropped past the header's count, why,
 // and the indexes rebuilt.
@@ -151,20 +165,30 @@ class MainFrameModel {
   void PackBtnClick();
   void ReorgClick();
   void LeerenClick();
-  // Writes every field of the open table, in the table's order (whatever the grid shows).
+  // Writes every field of the open table, in the table's order (whatever the grid shows); the user stays on
+  // the record they had.
   void ExportbtnClick();
-  // Before the structure view is shown: the table is closed and the window set for no table.
-  void StrukturbtnClick();
 
   // "ASCII-Import": the reminder, the name of the new table, `runWizard` with that name (the wizard; true when
-  // it created the table), the hint how to go on when it did, and the new table opened (silently nothing when
-  // there is none).
+  // it created the table), the hint how to go on when it did, and the new table opened. When the wizard made
+  // no table, the table that was open before is opened again where the user was (silently nothing when none
+  // was open and there is no table of that name).
   void Button1Click(const std::function<bool(const std::filesystem::path&)>& runWizard);
-  // "dBase-Import": the reminder, the open table closed, then `showForm` (the import form, modal).
+  // "dBase-Import": the reminder, the open table closed, then `showForm` (the import form, modal); afterwards
+  // the table is opened again where the user was.
   void ImportbtnClick(const std::function<void()>& showForm);
 
  private:
-  bool AskTargetTableName(std::filesystem::path& name);
+  // Where the user stands in the open table (nothing while no table is open).
+  std::optional<TablePlace> Place();
+  // Closes the open table for a command that needs it closed (after the save question, which may stop the
+  // command: SilentAbort); where the user stood, to come back to.
+  std::optional<TablePlace> LeaveTable();
+  // Opens the table of `place` again as a file selection does, in its order and on its record where the
+  // table still shows it (else on its first row).
+  void ReturnTo(const TablePlace& place);
+  // `title`: the save dialog's title.
+  bool AskTargetTableName(const std::string& title, std::filesystem::path& name);
   // Pack, reindex and empty: the operation runs with the progress dialog and the hourglass shown, and the
   // grid reads the table afresh afterwards (from its first row when `toFirst`).
   void RunTableOperation(const std::function<void(const tables::Progress&)>& operation, bool toFirst);

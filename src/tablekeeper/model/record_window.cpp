@@ -334,7 +334,7 @@ void RecordWindow::post() {
   };
   Neighbours around{markOf(current_ - 1), markOf(current_ + 1)};
   if (state_ == EditState::Edit) {
-    if (!positionTable()) throw tables::TableError(0x2704, "The record being changed no longer exists");
+    if (!positionTable()) throw tables::TableError(0x2704, "Den geänderten Datensatz gibt es nicht mehr");
     table_.edit();
   } else {
     table_.append();
@@ -377,14 +377,34 @@ int RecordWindow::locate(tables::Bookmark mark, bool inserted, const Neighbours&
   table_.last();
   if (table_.bookmark() == mark) return count_ - 1;
   // Otherwise count the records before it.
+  if (auto row = rowOf(mark)) return std::min(*row, count_ - 1);
+  return std::clamp(current_, 0, count_ - 1);
+}
+
+std::optional<int> RecordWindow::rowOf(tables::Bookmark mark) {
   ++reads_;
-  if (!table_.gotoBookmark(mark)) return std::clamp(current_, 0, count_ - 1);
+  cursorRow_ = -1;
+  if (!table_.gotoBookmark(mark)) return std::nullopt;
   int position = 0;
   for (table_.prior(); !table_.bof(); table_.prior()) {
     ++reads_;
     ++position;
   }
-  return std::min(position, count_ - 1);
+  return position;
+}
+
+bool RecordWindow::showRecord(tables::Bookmark mark, int likelyRow) {
+  settleCount();
+  postIfPending();
+  int row = likelyRow;
+  if (row < 0 || !reach(row) || table_.bookmark() != mark) {
+    auto counted = rowOf(mark);
+    if (!counted || *counted >= count_) return false;
+    row = *counted;
+  }
+  current_ = row;
+  bof_ = eof_ = false;
+  return true;
 }
 
 void RecordWindow::cancel() {

@@ -81,6 +81,10 @@ class RecordWindow {
   void reload(bool toFirst = false);
   // Puts the table's cursor on the current row; false when there is none.
   bool positionTable();
+  // Makes the bookmarked record current (a command reopened the table under the window): looked for at
+  // `likelyRow` first, else counted from the first row. False, and nothing moved, when the table no longer
+  // shows it.
+  bool showRecord(tables::Bookmark mark, int likelyRow);
 
   // Records the cursor visited since the window was made (for the benchmark).
   std::uint64_t rowsRead() const { return reads_; }
@@ -103,6 +107,8 @@ class RecordWindow {
   };
   // The row of a record just posted (a change of its key may have moved it in the order).
   int locate(tables::Bookmark mark, bool inserted, const Neighbours& around);
+  // The row of a bookmarked record, counted from the first row; nothing when the table does not show it.
+  std::optional<int> rowOf(tables::Bookmark mark);
 
   tables::Table& table_;
   void takeCount(int count);

@@ -87,6 +87,28 @@ TEST(AtomicFile, FailureLeavesTargetAndNoTemporaryFile) {
   EXPECT_THROW(writeFileAtomically(dir / "missing" / "file", "x"), FileError);
 }
 
+// Written in pieces: nothing reaches the target before the commit, and a writer given up on the way leaves the
+// target as it was and no temporary file.
+TEST(AtomicFile, WriterInPiecesReplacesOnlyOnCommit) {
+  test::TempDir dir;
+  const fs::path file = dir / "export.txt";
+  writeFileAtomically(file, "old");
+  {
+    AtomicFileWriter writer(file);
+    writer.write("a");
+    writer.write(std::string(2u << 20, 'b'));  // more than the writer holds back
+    EXPECT_EQ(readAll(file), "old");
+  }
+  EXPECT_EQ(readAll(file), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  AtomicFileWriter writer(file);
+  writer.write("new ");
+  writer.write("text");
+  writer.commit();
+  EXPECT_EQ(readAll(file), "new text");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
 constexpr uid_t kNobody = 65534;
 
 struct stat statusOf(const fs::path& p) {

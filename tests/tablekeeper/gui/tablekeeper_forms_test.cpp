@@ -151,7 +151,7 @@ class TablekeeperFormsTest : public QObject {
 
   // "+" and then a click on another row: the new row is dropped, nothing is stored. A text longer than its
   // field is refused with a message naming the width. The columns are wide enough for values of wide letters.
-  // After "dB-Struktur" a click on the table, still in the file list, opens it again.
+  // After "dB-Struktur" the table is still open, with its file chosen in the file list.
   void anUntouchedNewRowIsDroppedAndATooLongTextIsRefused() {
     const auto folder = Path("neu");
     std::filesystem::create_directories(folder);
@@ -191,12 +191,8 @@ class TablekeeperFormsTest : public QObject {
 
     form->ExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
     form->Button("Strukturbtn")->click();
-    QVERIFY(!form->Model().Table1());
-    QListWidget* list = form->ListBox2();
-    QListWidgetItem* item = list->findItems("orte.dbf", Qt::MatchExactly).front();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-    QTest::qWait(10);
     QVERIFY(form->Model().Table1());
+    QCOMPARE(form->ListBox2()->currentItem()->text(), QString("orte.dbf"));
     QCOMPARE(form->FileNameInfo()->text(), QString("orte.dbf / dbase v4"));
     QVERIFY(ui_.shown.empty());
   }
@@ -253,9 +249,17 @@ class TablekeeperFormsTest : public QObject {
     QCOMPARE(form->DBGrid1()->model()->index(2999, 0).data().toString(), QString("Name 2999"));
   }
 
+  // The structure view of the open table and its printout. Afterwards the user is on the record and in the
+  // order they had: the grid's current row, the index list and the panel.
   void structureViewAndPrintout() {
     auto form = Started();
     Select(*form, "telefon.dbf");
+    form->IndexCombo()->setCurrentIndex(1);
+    emit form->IndexCombo()->activated(1);
+    QCOMPARE(form->IndexCombo()->currentText(), QString("NAME"));
+    form->DBGrid1()->setCurrentIndex(form->DBGrid1()->model()->index(2, 0));
+    QCOMPARE(form->DBGrid1()->model()->index(2, 0).data().toString(), QString("Kurz"));
+    QCOMPARE(form->Panel1()->text(), QString("4 von 5"));
     QString printed;
     form->ExecDialog = [&](QDialog& dialog) {
       auto* view = qobject_cast<TStructureForm*>(&dialog);
@@ -275,15 +279,22 @@ class TablekeeperFormsTest : public QObject {
       view->ChooseFile = [this] { return std::optional(Path("GROSS.DBF")); };
       view->findChild<QPushButton*>("Open_btn")->click();
       if (!view->windowTitle().endsWith("GROSS.DBF")) return int(QDialog::Rejected);
+      // The main window's own table, which it holds exclusively, too.
+      view->ChooseFile = [this] { return std::optional(Path("telefon.dbf")); };
+      view->findChild<QPushButton*>("Open_btn")->click();
+      if (!view->windowTitle().endsWith("telefon.dbf") || grid->rowCount() != 5 + 2 + 1 + 2) return int(QDialog::Rejected);
       printed = "ok";
       return int(QDialog::Accepted);
     };
     form->Button("Strukturbtn")->click();
     QCOMPARE(printed, QString("ok"));
-    // The main window let go of its table.
-    QCOMPARE(form->windowTitle(), QString("Datenbanktools"));
-    QVERIFY(!form->Model().Table1());
-    QVERIFY(!form->Button("CopyBtn")->isEnabled());
+    // The main window kept its table, its order and its record.
+    QCOMPARE(form->windowTitle(), QString::fromStdString(Path("telefon.dbf").string()));
+    QVERIFY(form->Model().Table1());
+    QVERIFY(form->Button("CopyBtn")->isEnabled());
+    QCOMPARE(form->IndexCombo()->currentText(), QString("NAME"));
+    QCOMPARE(form->DBGrid1()->currentIndex().row(), 2);
+    QCOMPARE(form->Panel1()->text(), QString("4 von 5"));
 
     QProcess pdftotext;
     pdftotext.start("pdftotext", {"-layout", dir_.filePath("structure.pdf"), "-"});

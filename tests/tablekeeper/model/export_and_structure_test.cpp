@@ -1,6 +1,7 @@
 // The ASCII export's bytes, the structure listing and its printed lines, and the progress component.
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,28 +66,32 @@ TEST_F(ExportTest, TabSeparatedInTheIndexOrderWithEveryFieldOfTheTable) {
   EXPECT_EQ(ui_.fileRequests[0].fileName, "*.txt");
   EXPECT_TRUE(ui_.fileRequests[0].overwritePrompt);
   EXPECT_TRUE(ui_.shown.empty());  // no warning for TXT
-  // The table is left at its end.
-  EXPECT_EQ(model_.Panel1Caption(), "3 von 3");
-  EXPECT_TRUE(model_.Grid()->eof());
+  // The user stays on the record and in the order they had.
+  EXPECT_EQ(model_.Grid()->currentRow(), 0);
+  EXPECT_EQ(model_.Panel1Caption(), "2 von 3");
+  EXPECT_FALSE(model_.Grid()->eof());
+  EXPECT_EQ(model_.Table1()->indexName(), "NAME");
 }
 
-TEST_F(ExportTest, CsvWarnsAndWritesCommasAsTheyAre) {
+TEST_F(ExportTest, CsvWithoutQuotesWarnsAndWritesCommasAsTheyAre) {
   ui_.confirmAnswers = {false};
   model_.SetCsvChecked(true);
   model_.ExportbtnClick();
   EXPECT_EQ(ui_.shown, (std::vector<std::string>{texts::kCsvWarning}));
   EXPECT_TRUE(ui_.fileRequests.empty());
-  // Also with quoting, the warning comes; a comma inside a value makes that line one field longer.
+  // A comma inside a value makes that line one field longer.
   std::string text = exported(true, false);
   EXPECT_EQ(ui_.shown.size(), 2u);
   EXPECT_EQ(ui_.fileRequests.back().fileName, "*.csv");
   EXPECT_EQ(text, "NAME,VORNAME,TELEFON,PLZ,INFO\r\nMeier,V1,0711 1,70001,Memo Meier\r\n"
                   "Abel, Dr.,V2,0711 2,70002,Memo Abel, Dr.\r\nZander,V3,0711 3,70003,Memo Zander\r\n\r\n");
+  // Values in quotes keep their commas: no warning.
   EXPECT_EQ(exported(true, true),
             "\"NAME\",\"VORNAME\",\"TELEFON\",\"PLZ\",\"INFO\"\r\n"
             "\"Meier\",\"V1\",\"0711 1\",\"70001\",\"Memo Meier\"\r\n"
             "\"Abel, Dr.\",\"V2\",\"0711 2\",\"70002\",\"Memo Abel, Dr.\"\r\n"
             "\"Zander\",\"V3\",\"0711 3\",\"70003\",\"Memo Zander\"\r\n\r\n");
+  EXPECT_EQ(ui_.shown.size(), 2u);
 }
 
 TEST_F(ExportTest, EmptyTableGivesTheHeaderAndTheEmptyLastLine) {
@@ -132,6 +137,22 @@ TEST_F(ExportTest, ExportFilesArePrivateWhereTheUserWantsThem) {
   EXPECT_EQ(replaced.st_gid, nogroup->gr_gid);
 }
 
+// An export over a symbolic link writes the file the link points to; the link stays a link.
+TEST_F(ExportTest, ExportOverALinkWritesThroughIt) {
+  fs::create_directories(dir_ / "ziel");
+  {
+    std::ofstream old(dir_ / "ziel" / "liste.txt");
+    old << "alt\n";
+  }
+  fs::create_symlink("ziel/liste.txt", dir_ / "out.txt");
+  const std::string text = exported(false, false);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "out.txt"));
+  EXPECT_EQ(fs::read_symlink(dir_ / "out.txt"), "ziel/liste.txt");
+  EXPECT_EQ(test::readFile(dir_ / "ziel" / "liste.txt"), text);
+  EXPECT_NE(text.find("Zander"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "ziel"), fs::directory_iterator()), 1);
+}
+
 // The quoted CSV form is read back whole by another CSV reader (python3's csv module): a quote inside a value
 // is doubled, a line break stays inside the quotes.
 TEST_F(ExportTest, QuotedCsvIsReadBackWholeByAnotherCsvReader) {
@@ -141,7 +162,6 @@ TEST_F(ExportTest, QuotedCsvIsReadBackWholeByAnotherCsvReader) {
   table.setText(0, "Anna \"Nina\"");
   table.setText(4, "Zeile 1\r\nZeile 2, \"zitiert\"\nZeile 3");
   table.post();
-  ui_.confirmAnswers = {true};
   const std::string text = exported(true, true);
   // One line per row as python3 reads it, each row as a JSON list.
   const std::string rows = dbase::test::runProgram(

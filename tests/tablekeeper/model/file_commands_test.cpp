@@ -375,12 +375,48 @@ TEST_F(FileCommandsTest, PackAndEmptyKeepTheChosenOrder) {
   EXPECT_EQ(column(), "Adam,Zeller,");
 }
 
-TEST_F(FileCommandsTest, StructureButtonClosesTheTable) {
-  model_.StrukturbtnClick();
-  EXPECT_EQ(model_.Table1(), nullptr);
-  EXPECT_EQ(model_.Caption(), "Datenbanktools");
-  EXPECT_EQ(model_.Buttons(), ButtonStates{});
-  EXPECT_EQ(model_.SelectedFile(), "");  // a click on it opens it again
+// ASCII-Export and Packen leave the user on the record and in the order they had: the grid's
+// current row, the index list, the table's order, and the panel with the record's number (after a pack its new
+// one, the deleted record before it gone). A "-" right after deletes that record, not the last one.
+TEST_F(FileCommandsTest, CommandsThatWalkTheTableLeaveTheUserOnTheirRecord) {
+  struct Command {
+    const char* name;
+    std::function<void()> run;
+    const char* panel;  // Kurz: physical record 4, after a pack 3
+  };
+  const Command commands[] = {
+      {"ASCII-Export", [&] {
+         ui_.fileAnswers = {dir_ / "export.txt"};
+         model_.ExportbtnClick();
+       }, "4 von 4"},
+      {"Packen", [&] { model_.PackBtnClick(); }, "3 von 4"},
+  };
+  for (const Command& command : commands) {
+    SCOPED_TRACE(command.name);
+    model_.FileListBoxesChange("");
+    for (const char* file : {"telefon.dbf", "telefon.dbt", "telefon.mdx"}) fs::remove(dir_ / file);
+    test::makePhoneBook(dir_ / "telefon.dbf", {"Meier", "Abel", "Zander", "Kurz", "Berg"});
+    model_.FileListBoxesChange("telefon.dbf");
+    model_.IndexComboChange("NAME");
+    model_.DeleteRecord();  // Abel, the first in the order
+    model_.Navigate([](RecordWindow& w) { w.moveTo(1); });
+    ASSERT_EQ(model_.Grid()->row(1)[0], "Kurz");
+    ASSERT_EQ(model_.Panel1Caption(), "4 von 4");
+    ASSERT_TRUE(model_.Buttons().Strukturbtn);
+
+    command.run();
+    ASSERT_NE(model_.Table1(), nullptr);
+    EXPECT_EQ(model_.Grid()->currentRow(), 1);
+    EXPECT_EQ(model_.Grid()->row(1)[0], "Kurz");
+    EXPECT_EQ(model_.Panel1Caption(), command.panel);
+    EXPECT_EQ(model_.IndexItems()[static_cast<std::size_t>(model_.IndexItemIndex())], "NAME");
+    EXPECT_EQ(model_.Table1()->indexName(), "NAME");
+    EXPECT_EQ(model_.Caption(), (dir_ / "telefon.dbf").string());
+
+    EXPECT_TRUE(model_.DeleteRecord());
+    EXPECT_EQ(column(), "Berg,Meier,Zander,");
+    EXPECT_EQ(model_.Grid()->row(model_.Grid()->currentRow())[0], "Meier");
+  }
 }
 
 }  // namespace

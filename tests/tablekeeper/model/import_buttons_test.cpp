@@ -1,5 +1,6 @@
 // The main window's "ASCII-Import" and "dBase-Import": the reminder, the table name for the wizard, the
-// open table closed before either import, the hint afterwards and the new table opened.
+// open table closed before either import, the hint afterwards and the new table opened, or the table that
+// was open opened again where the user was.
 #include <gtest/gtest.h>
 
 #include "tablekeeper/model/main_frame_model.h"
@@ -62,11 +63,20 @@ TEST_F(ImportButtonsTest, AsciiImportRunsTheWizardForTheChosenTableAndOpensIt) {
   EXPECT_EQ(model_.SelectedFile(), "neu.dbf");
   EXPECT_EQ(model_.FileNameInfoText(), "neu.dbf / dbase v4");
 
-  // A cancelled wizard creates nothing: no table, and no hint how to go on with it.
+  // A cancelled wizard creates nothing and gives no hint how to go on: the table open before is open again.
   ui_.shown.clear();
   ui_.fileAnswers = {dir_ / "nichts.dbf"};
   model_.Button1Click([](const fs::path&) { return false; });
   EXPECT_EQ(ui_.shown.size(), 1u);
+  ASSERT_NE(model_.Table1(), nullptr);
+  EXPECT_EQ(model_.Table1()->path(), dir_ / "neu.dbf");
+  EXPECT_EQ(model_.SelectedFile(), "neu.dbf");
+  EXPECT_EQ(model_.FileNameInfoText(), "neu.dbf / dbase v4");
+  EXPECT_FALSE(fs::exists(dir_ / "nichts.dbf"));
+  // Without a table open before, the window stays without one.
+  model_.FileListBoxesChange("");
+  ui_.fileAnswers = {dir_ / "nichts.dbf"};
+  model_.Button1Click([](const fs::path&) { return false; });
   EXPECT_EQ(model_.Table1(), nullptr);
   EXPECT_EQ(model_.SelectedFile(), "");
   EXPECT_EQ(model_.FileNameInfoText(), "*.dbf");
@@ -81,23 +91,39 @@ TEST_F(ImportButtonsTest, AsciiImportRunsTheWizardForTheChosenTableAndOpensIt) {
   EXPECT_EQ(model_.FileNameInfoText(), "import.dbf / dbase v4");
 }
 
-TEST_F(ImportButtonsTest, TableImportClosesTheTableBeforeTheForm) {
+// The import form may write into the open table: the table is closed while the form is shown and opened
+// again afterwards, in the order and on the record the user had, also when the import put records before it.
+TEST_F(ImportButtonsTest, TableImportClosesTheTableForTheFormAndComesBackToTheRecord) {
   int shows = 0;
   ui_.confirmAnswers = {false};
   model_.ImportbtnClick([&] { ++shows; });
   EXPECT_EQ(shows, 0);
   ASSERT_NE(model_.Table1(), nullptr);
 
+  model_.IndexComboChange("NAME");
+  model_.Navigate([](RecordWindow& w) { w.moveTo(1); });
+  ASSERT_EQ(model_.Grid()->row(1)[0], "Meier");
+  ASSERT_EQ(model_.Panel1Caption(), "1 von 2");
   model_.ImportbtnClick([&] {
     ++shows;
     EXPECT_EQ(model_.Table1(), nullptr);
+    EXPECT_EQ(model_.Caption(), "Datenbanktools");
+    EXPECT_FALSE(model_.Buttons().CopyBtn);
+    EXPECT_TRUE(model_.Buttons().Importbtn);
+    auto t = tables::openTable(dir_ / "telefon.dbf", tables::Access::Exclusive);
+    t->append();
+    t->setText(0, "Aaron");
+    t->post();
+    t->close();
   });
   EXPECT_EQ(shows, 1);
-  EXPECT_EQ(model_.Caption(), "Datenbanktools");
-  EXPECT_FALSE(model_.Buttons().CopyBtn);
-  EXPECT_TRUE(model_.Buttons().Importbtn);
-  // The closed table is no longer chosen in the file list: a click on it opens it.
-  EXPECT_EQ(model_.SelectedFile(), "");
+  ASSERT_NE(model_.Table1(), nullptr);
+  EXPECT_EQ(model_.Caption(), (dir_ / "telefon.dbf").string());
+  EXPECT_EQ(model_.SelectedFile(), "telefon.dbf");
+  EXPECT_EQ(model_.IndexItems()[static_cast<std::size_t>(model_.IndexItemIndex())], "NAME");
+  EXPECT_EQ(model_.Grid()->currentRow(), 2);
+  EXPECT_EQ(model_.Grid()->row(2)[0], "Meier");
+  EXPECT_EQ(model_.Panel1Caption(), "1 von 3");
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ TEST_F(MainFrameModelTest, ButtonsInTheThreeStates) {
   auto other = tables::openTable(dir_ / "ALT.DBF", tables::Access::Shared);
   select("ALT.DBF");
   EXPECT_FALSE(model_.Table1()->isExclusive());
-  ButtonStates shared{true, true, true, true, true, true, false, false, false, false, false, false, true, true};
+  // Shown shared, the table's structure can be looked at; nothing that writes it is offered.
+  ButtonStates shared{true, true, true, true, true, true, true, false, false, false, false, false, true, true};
   EXPECT_EQ(model_.Buttons(), shared);
   EXPECT_TRUE(ui_.shown.empty());
 
@@ -334,7 +335,7 @@ TEST_F(MainFrameModelTest, EngineErrorsOnOpeningAreShownExceptForAMissingFile) {
 }
 
 // A table the user may only read opens read-only: the panel says so, the commands that write are off, and
-// it can still be browsed, copied and exported.
+// it can still be browsed, copied, exported and its structure shown.
 class ReadOnlyTableTest : public MainFrameModelTest {
  protected:
   void expectReadOnly() {
@@ -343,8 +344,8 @@ class ReadOnlyTableTest : public MainFrameModelTest {
     EXPECT_TRUE(ui_.shown.empty());
     EXPECT_EQ(model_.Panel1Caption(), "1 von 5 (schreibgeschützt)");
     const ButtonStates& b = model_.Buttons();
-    EXPECT_TRUE(b.CopyBtn && b.SpeedButton2 && b.Exportbtn && b.CSV && b.TXT && b.CheckBox1);
-    EXPECT_FALSE(b.PackBtn || b.Reorg || b.Leeren || b.RenameBtn || b.DeleteBtn || b.Strukturbtn);
+    EXPECT_TRUE(b.CopyBtn && b.SpeedButton2 && b.Exportbtn && b.CSV && b.TXT && b.CheckBox1 && b.Strukturbtn);
+    EXPECT_FALSE(b.PackBtn || b.Reorg || b.Leeren || b.RenameBtn || b.DeleteBtn);
     EXPECT_FALSE(model_.Grid()->editable(0));
     model_.Navigate([](RecordWindow& w) { w.next(); });
     EXPECT_EQ(model_.Panel1Caption(), "2 von 5 (schreibgeschützt)");

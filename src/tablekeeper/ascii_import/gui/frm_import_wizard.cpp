@@ -356,6 +356,7 @@ void TfrmImportWizard::LoadFile(const std::filesystem::path& file, const std::st
       fixed_->setChecked(true);
   }
   ShowRecords();
+  writeDelimiterControls();
   startLine_->setValue(1);
   proposal_->setText(q(model_.proposalText(applicationTitle)));
   previewLabel_->setText(q("Vorschau von " + model_.fileName()));

@@ -18,6 +18,48 @@ std::string dateOrder(const std::string& choice) {
 
 }  // namespace type_choice
 
+namespace {
+
+// The delimiter a delimited file most likely uses: of TAB, ";", "," and the blank (preferred in this order),
+// the first that every line holds equally often (outside double quotes), else the one that most lines hold.
+// The lines looked at are the first kLinesLooked that are not empty.
+char ProposedDelimiter(const TextLines& lines) {
+  constexpr std::size_t kLinesLooked = 200;
+  constexpr char kCandidates[] = {'\t', ';', ',', ' '};
+  struct Tally {
+    std::size_t lines = 0;  // lines that hold it
+    std::size_t count = 0;  // how often the first line holds it
+    bool even = true;       // every line holds it as often as the first
+  } tallies[4];
+  std::size_t looked = 0;
+  for (std::size_t i = 0; i < lines.size() && looked < kLinesLooked; ++i) {
+    std::string_view line = lines[i];
+    if (line.empty()) continue;
+    std::size_t counts[4] = {};
+    bool quoted = false;
+    for (char c : line) {
+      if (c == '"') quoted = !quoted;
+      if (quoted) continue;
+      for (std::size_t k = 0; k < 4; ++k)
+        if (c == kCandidates[k]) ++counts[k];
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (counts[k] > 0) ++tallies[k].lines;
+      if (looked == 0) tallies[k].count = counts[k];
+      if (counts[k] != tallies[k].count) tallies[k].even = false;
+    }
+    ++looked;
+  }
+  for (std::size_t k = 0; k < 4; ++k)
+    if (tallies[k].even && tallies[k].count > 0) return kCandidates[k];
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < 4; ++k)
+    if (tallies[k].lines > tallies[best].lines) best = k;
+  return kCandidates[best];
+}
+
+}  // namespace
+
 void ImportWizardModel::loadFile(const std::filesystem::path& file) {
   loadLines(readTextLines(file), std::filesystem::absolute(file).string());
 }
@@ -38,6 +80,15 @@ void ImportWizardModel::loadLines(TextLines lines, std::string fileName) {
       break;
     }
   format_ = proposed_;
+  // A file proposed as delimited comes with its delimiter ticked (blanks: consecutive ones as one).
+  if (proposed_ == FileFormat::Delimited) {
+    const char delimiter = ProposedDelimiter(lines_);
+    delimiters_.tab = delimiter == '\t';
+    delimiters_.semicolon = delimiter == ';';
+    delimiters_.comma = delimiter == ',';
+    delimiters_.blank = delimiter == ' ';
+    delimiters_.ignoreConsecutive = delimiters_.blank;
+  }
   startLine_ = 1;
   breaks_.clear();
   grid_.clear();

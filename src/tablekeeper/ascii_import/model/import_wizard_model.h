@@ -50,7 +50,9 @@ class ImportWizardModel {
   // otherwise one record per line. Start line, previews and type grid count these records.
   const TextLines& lines() const;
   const std::string& fileName() const { return fileName_; }
-  // The guess: delimited when any line holds a comma, a semicolon, a blank or a TAB.
+  // The guess: delimited when any line holds a comma, a semicolon, a blank or a TAB. A delimited file also
+  // gets its delimiter ticked: of TAB, ";", "," and the blank (preferred in this order) the first that every
+  // line holds equally often outside double quotes, else the one most lines hold.
   FileFormat proposedFormat() const { return proposed_; }
   // "<title> schlägt folgendes Format vor: Getrennt" (or "Feste Breite").
   std::string proposalText(const std::string& applicationTitle) const;

@@ -123,8 +123,11 @@ class ImportWizardTest : public QObject {
     click(f, "bNext");
     QCOMPARE(f.currentPage(), 1);
     QCOMPARE(f.windowTitle(), QStringLiteral("ASCII-Import Schritt 2 von 3"));
-    QCOMPARE(cell(f, "FieldPreview", 0, 1), QStringLiteral("Name;PLZ;Datum"));
-    click(f, "Semikolon");
+    // The proposal comes with its delimiter ticked: the semicolon that every line holds twice.
+    QVERIFY(child<QCheckBox>(f, "Semikolon")->isChecked());
+    for (const char* other : {"Tab", "Komma", "Blank", "Anderes", "IgnoreConsecutive"})
+      QVERIFY2(!child<QCheckBox>(f, other)->isChecked(), other);
+    QCOMPARE(cell(f, "FieldPreview", 0, 1), QStringLiteral("Name"));
     QCOMPARE(cell(f, "FieldPreview", 1, 1), QStringLiteral("Müller"));
     QCOMPARE(cell(f, "FieldPreview", 1, 3), QStringLiteral("12/05/1998"));
     QCOMPARE(cell(f, "FieldPreview", 2, 0), QStringLiteral("3"));
@@ -268,7 +271,7 @@ class ImportWizardTest : public QObject {
     QCOMPARE(preview->model()->rowCount(), 3);
 
     click(f, "bNext");
-    click(f, "Komma");
+    QVERIFY(child<QCheckBox>(f, "Komma")->isChecked());  // the commas outside the quotes
     QCOMPARE(cell(f, "FieldPreview", 1, 2), QString::fromUtf8("Zeile 1\u21B5Zeile \"2\""));
     QCOMPARE(cell(f, "FieldPreview", 2, 1), QStringLiteral("Abel"));
     auto* qualifier = child<QComboBox>(f, "TextQualifier");
@@ -289,6 +292,8 @@ class ImportWizardTest : public QObject {
     auto form = shownForm(file, "x.dbf", &questions);
     TfrmImportWizard& f = *form;
     click(f, "bNext");
+    QVERIFY(child<QCheckBox>(f, "Semikolon")->isChecked());  // proposed: the first that the line holds
+    click(f, "Semikolon");
     auto* ignore = child<QCheckBox>(f, "IgnoreConsecutive");
     QVERIFY(!ignore->isChecked());
     click(f, "Blank");
@@ -319,7 +324,7 @@ class ImportWizardTest : public QObject {
     auto form = shownForm(file, "typ.dbf", &questions);
     TfrmImportWizard& f = *form;
     click(f, "bNext");
-    click(f, "Komma");
+    QVERIFY(child<QCheckBox>(f, "Komma")->isChecked());
     click(f, "bNext");
     click(f, "TypeNumber");  // column 1 holds text
     click(f, "bFinish");
@@ -374,8 +379,7 @@ class ImportWizardTest : public QObject {
       QTimer::singleShot(0, &f, [&f] {
         if (!QTest::qWaitForWindowActive(&f)) qWarning("wizard not active");
         click(f, "bNext");
-        click(f, "Komma");
-        click(f, "bFinish");
+        click(f, "bFinish");  // the comma is proposed
       });
     };
     QVERIFY(wizard.Execute(nullptr));

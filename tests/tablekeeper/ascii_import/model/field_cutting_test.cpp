@@ -60,6 +60,37 @@ TEST(TextImportLines, FormatGuess) {
   }
 }
 
+// A file proposed as delimited gets its delimiter ticked: of TAB, ";", "," and the blank the first that every
+// line holds equally often outside double quotes, else the one most lines hold; the blank ticks "consecutive
+// delimiters as one" too.
+TEST(TextImportLines, DelimiterGuess) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char* ticked;  // t ; , b
+  };
+  const Case cases[] = {
+      {{"Name;Vorname;Telefon", "Meier;Hans;0711 1", "Abel;Eva;0711 2"}, ";"},
+      {{"NAME\tORT", "Meier, Dr.\tUlm", "", "Abel\tBonn"}, "t"},
+      {{"\"NAME\",\"FIRMA\"", "\"Meier\",\"Müller, Söhne; GmbH\"", "\"Abel\",\"x\""}, ","},
+      {{"Meier  Hans  0711", "Abel Eva 0711"}, "b"},
+      {{"a,b;c", "d,e", "f,g,h"}, ","},
+      {{"a b;c"}, ";"},
+  };
+  for (const Case& c : cases) {
+    ImportWizardModel model;
+    model.loadLines(c.lines, "/tmp/x.txt");
+    const DelimiterSettings& d = model.delimiters();
+    std::string ticked = std::string(d.tab ? "t" : "") + (d.semicolon ? ";" : "") + (d.comma ? "," : "") +
+                         (d.blank ? "b" : "") + (d.other ? "o" : "");
+    EXPECT_EQ(ticked, c.ticked) << c.lines.front();
+    EXPECT_EQ(d.ignoreConsecutive, d.blank) << c.lines.front();
+  }
+  ImportWizardModel fixed;
+  fixed.loadLines({"12:30", "13:45"}, "/tmp/zeiten.txt");
+  EXPECT_FALSE(fixed.delimiters().tab || fixed.delimiters().semicolon || fixed.delimiters().comma ||
+               fixed.delimiters().blank || fixed.delimiters().other);
+}
+
 TEST(TextImportDelimited, FieldsQualifiersAndConsecutiveDelimiters) {
   struct Case {
     std::string line;
