@@ -307,9 +307,17 @@ void Job::FailStartCheck(const std::string& message, std::string_view category) 
 
 // ---------------------------------------------------------------------------------------------- messages
 
+bool Job::ReportsToErrorStream() const { return nobodyWatches_ && (FAutomode || FAutoRun); }
+
 void Job::LogLine(const std::string& message, const std::string& category) {
   log_->LogLine(message, category);
-  if (category == "err" && nobodyWatches_ && (FAutomode || FAutoRun)) ReportToErrorStream(message);
+  if (category == "err" && ReportsToErrorStream()) ReportToErrorStream(message);
+}
+
+void Job::LogRefusedRecord(const std::string& key, const std::string& reason) {
+  log_->LogLine(key + ":", "inf");
+  log_->LogLine(reason, "err");
+  if (ReportsToErrorStream()) ReportToErrorStream(key + ": " + reason);
 }
 
 void Job::ShowOrLog(const std::string& message) { ShowOrLogAs(message, log::kInf); }
@@ -319,7 +327,7 @@ void Job::ShowOrLogError(const std::string& message) { ShowOrLogAs(message, log:
 void Job::ShowOrLogAs(const std::string& message, std::string_view category) {
   log_->ShowOrLog(message, category);
   // Logged instead of shown: when nobody watches, standard error gets it too (cron mails it).
-  if (nobodyWatches_ && (FAutomode || FAutoRun)) ReportToErrorStream(message);
+  if (ReportsToErrorStream()) ReportToErrorStream(message);
 }
 
 void Job::ReportMalformedNumber(std::string_view section, std::string_view key, const std::string& value,
@@ -482,13 +490,13 @@ void Job::RequestEnd(ExitStatus status, const std::string& reason) {
     endReason_ = reason;
   }
   endRequested_ = true;
-  if (nobodyWatches_) ReportToErrorStream(reason);
+  // A start check's message is also its end reason: the line it wrote last is not written again.
+  if (nobodyWatches_ && log::oneLineText(log_->masked(reason)) != lastReported_) ReportToErrorStream(reason);
 }
 
 void Job::ReportToErrorStream(const std::string& text) {
   if (errorStream_ == nullptr) return;
   const std::string line = log::oneLineText(log_->masked(text));
-  if (line == lastReported_) return;  // a start check's message is also its end reason
   lastReported_ = line;
   *errorStream_ << "harvelo: " << line << '\n';
   errorStream_->flush();
