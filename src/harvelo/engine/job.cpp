@@ -124,7 +124,14 @@ void Job::Start(const StartupContext& context) {
 
   if (FLogOpen) log_->writeStartLines(FVersionText, FAutoRun);
   holdLogLines_ = false;
-  for (const auto& [message, category] : pendingLogLines_) LogLine(message, category);
+  for (const auto& [message, category] : pendingLogLines_) {
+    // An end reason reached standard error when it was requested, before the log was open.
+    if (category == "err" && reportedEndReasons_.contains(log::oneLineText(log_->masked(message)))) {
+      log_->LogLine(message, category);
+    } else {
+      LogLine(message, category);
+    }
+  }
   pendingLogLines_.clear();
 
   ApplyModeLabels();
@@ -491,7 +498,11 @@ void Job::RequestEnd(ExitStatus status, const std::string& reason) {
   }
   endRequested_ = true;
   // A start check's message is also its end reason: the line it wrote last is not written again.
-  if (nobodyWatches_ && log::oneLineText(log_->masked(reason)) != lastReported_) ReportToErrorStream(reason);
+  const std::string line = log::oneLineText(log_->masked(reason));
+  if (nobodyWatches_ && line != lastReported_) {
+    ReportToErrorStream(reason);
+    reportedEndReasons_.insert(line);
+  }
 }
 
 void Job::ReportToErrorStream(const std::string& text) {

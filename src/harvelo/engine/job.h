@@ -175,6 +175,7 @@ class Job : public JobState {
   JobPhases phases_;
   std::filesystem::path programFolder_;
   std::string lastReported_;  // the last line on the error stream: an end reason that repeats it is not written
+  std::set<std::string> reportedEndReasons_;  // end reasons written to the error stream by RequestEnd
   std::ostream* errorStream_ = nullptr;
   bool nobodyWatches_ = false;  // unattended, or no display: dialogs of every mode go to the error stream
   std::vector<std::pair<std::string, std::string>> pendingLogLines_;  // lines written before the log opened

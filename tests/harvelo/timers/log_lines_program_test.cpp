@@ -1,6 +1,8 @@
 // What an administrator reads from an unattended harvelo (/AUTO, no display): every "err" line of the log is
 // on standard error too, each names what it is about, and a run that an error ended says how it ended.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,9 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "db/postgres/pg_connection.h"
 #include "pg_test_database.h"
 #include "platform/dbase/table_operations.h"
 #include "private_postgres.h"
+#include "process_table.h"
 #include "program_copy.h"
 #include "run_fixture.h"
 #include "test_env.h"
@@ -31,19 +35,6 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& p
     if (line.find(part) != std::string::npos) found.push_back(line);
   }
   return found;
-}
-
-// The run fixture's job (JobText) into a PostgreSQL database.
-std::string PostgresJobText(const PgSettings& s, std::map<std::string, std::string> settings) {
-  std::map<std::string, std::string> all{{"Defaults.DESTINATION_TurboDB", "<none>"},
-                                         {"Defaults.DESTINATION_postgres", "1"},
-                                         {"Defaults.DESTINATION_postgres_host", s.host},
-                                         {"Defaults.DESTINATION_postgres_port", s.port},
-                                         {"Defaults.DESTINATION_DBUSER", s.user},
-                                         {"Defaults.DESTINATION_DBPW", s.password},
-                                         {"Ziel.DataBaseName", s.database}};
-  for (auto& [key, value] : settings) all[key] = std::move(value);
-  return JobText(all);
 }
 
 struct Finished {
@@ -75,7 +66,7 @@ TEST(LogLinesProgram, EqualRefusalsReachStandardErrorEachWithItsKey) {
   database.exec("alter table phone alter column name type varchar(5)");
   ProgramCopy copy(HARVELO_PROGRAM_PATH);
   WriteDbaseSource(copy.folder(), {{"500", "Longname"}, {"501", "Longname"}, {"502", "Short"}});
-  const Finished run = RunUnattended(copy, PostgresJobText(database.settings(), {}));
+  const Finished run = RunUnattended(copy, PostgresJob(database, {}));
 
   EXPECT_EQ(run.status, 1) << run.errors << run.log;
   EXPECT_EQ(LinesWith(run.log, "(err): ERROR:  value too long for type character varying(5)").size(), 2u) << run.log;
@@ -122,7 +113,7 @@ TEST(LogLinesProgram, FailuresAreNamedOnStandardErrorAndInTheLog) {
          database.exec("alter table phone alter column name type varchar(5);"
                        "insert into phone (id, name) values ('500', 'Old'), ('501', 'Old')");
          WriteDbaseSource(folder, {{"500", "Longname"}, {"501", "Longname"}});
-         return PostgresJobText(database.settings(), {});
+         return PostgresJob(database, {});
        },
        1,
        {"harvelo: A record could not be changed: ERROR:  value too long for type character varying(5) (first "
@@ -144,7 +135,7 @@ TEST(LogLinesProgram, FailuresAreNamedOnStandardErrorAndInTheLog) {
        [dbaseJob](const fs::path& folder, const PgTestDatabase&) {
          dbase::createTable(folder / "ziel.dbf",
                             {{"ID", 'C', 10, 0}, {"NAME", 'C', 20, 0}, {"NUMMER", 'N', 3, 0}, {"MERKER", 'C', 10, 0}},
-                            {{"ID", "ID"}});
+                            {{"ID", "ID", "", false, false}});
          WriteDbaseSource(folder, {{"500", "Anna"}});
          return dbaseJob(folder, {{"Defaults.Loesche_nicht_vorhandene", "1"}, {"Quelle.q2", "NAME"}});
        },
@@ -158,7 +149,7 @@ TEST(LogLinesProgram, FailuresAreNamedOnStandardErrorAndInTheLog) {
          database.exec(kPgPhoneTable);
          WriteDbaseSource(folder, {});
          std::ofstream(folder / "in.csv") << "Anna;500\nBert;501\nCl" << '\0' << "eo;502\nDora;503\n";
-         return PostgresJobText(database.settings(), {{"CSV.aktiv", "1"},
+         return PostgresJob(database, {{"CSV.aktiv", "1"},
                                                       {"CSV.pfad", (folder / "in.csv").string()},
                                                       {"CSV.NAME", "1"},
                                                       {"CSV.ID", "2"},
@@ -197,12 +188,14 @@ TEST(LogLinesProgram, FailuresAreNamedOnStandardErrorAndInTheLog) {
   }
 }
 
-// The PostgreSQL server of an ODBC destination stopped by its administrator while harvelo writes: the run
-// stops with one line that names the data source, the count lines say what the server stored (the last
-// statement may be stored while its answer is lost), nothing is deleted and the program ends with 1. A trigger
-// holds the writes once 200 of them are stored until the server is stopped. `edits`: the records exist and
-// are changed (else they are appended).
-void StopTheOdbcServerMidRun(bool edits) {
+// The PostgreSQL server of an ODBC destination stopped by its administrator while harvelo writes, between two of
+// its statements, as a stop mostly meets a program (the driver then says 57P01 or "server closed the
+// connection", not a connection exception of class 08): the run stops with one line that names the data
+// source, the count lines say what the server stored (the statement whose answer was lost may be stored), nothing
+// is deleted and the program ends with 1. A trigger holds the statement that stores the 200th write on a lock of
+// the test; the test stops the program, lets the statement end, stops the server and lets the program go on.
+// `edits`: the records exist and are changed (else they are appended).
+void StopTheOdbcServerBetweenTwoStatements(bool edits) {
   SCOPED_TRACE(edits ? "edits" : "appends");
   PrivatePostgres server;
   PgTestDatabase database(server.settings(), "UTF8");
@@ -215,11 +208,16 @@ void StopTheOdbcServerMidRun(bool edits) {
   database.exec("insert into phone (id, name, merker, quelle) values ('X', 'Gone', '', 'harveloJOB')");
   database.exec(
       "create function hold_writes() returns trigger language plpgsql as $$ begin "
-      "if (select count(*) from phone where name like 'Name%') >= 200 then perform pg_sleep(600); end if; "
-      "return null; end $$;"
+      "if (select count(*) from phone where name like 'Name%') = 200 then "
+      "perform pg_advisory_lock(4711); perform pg_advisory_unlock(4711); end if; return null; end $$;"
       "create trigger hold after insert or update on phone for each statement execute function hold_writes()");
-  ProgramCopy copy(HARVELO_PROGRAM_PATH);
   const PgSettings& s = database.settings();
+  db::PgConnectionSettings lockSettings{s.host, s.port, s.user, s.password, s.database};
+  lockSettings.applicationName = "lock of the test";
+  db::PgConnection lock(lockSettings);
+  lock.exec("select pg_advisory_lock(4711)");
+
+  ProgramCopy copy(HARVELO_PROGRAM_PATH);
   const std::string dataSource = "harvelo_stopped";
   std::ofstream(copy / "odbc.ini") << "[" << dataSource << "]\nDriver=PostgreSQL Unicode\nServername=" << s.host
                                    << "\nPort=" << s.port << "\nDatabase=" << s.database << "\n";
@@ -227,43 +225,63 @@ void StopTheOdbcServerMidRun(bool edits) {
   Rows people;
   for (int i = 1; i <= kRecords; ++i) people.push_back({std::to_string(i), "Name" + std::to_string(i)});
   WriteDbaseSource(copy.folder(), people);
-  const std::string jobText = JobText({{"Defaults.DESTINATION_TurboDB", "<none>"},
-                                       {"Defaults.DESTINATION_SQL", "1"},
-                                       {"Defaults.DESTINATION_DBUSER", s.user},
-                                       {"Defaults.DESTINATION_DBPW", s.password},
-                                       {"Defaults.Loesche_nicht_vorhandene", "1"},
-                                       {"Ziel.DataBaseName", dataSource}});
-  std::atomic<bool> ended = false;
-  Finished run;
-  std::jthread program([&] {
-    run = RunUnattended(copy, jobText, std::chrono::seconds(90));
-    ended = true;
-  });
-  bool held = false;
-  for (int i = 0; i < 6000 && !held && !ended; ++i) {
-    held = database.scalar("select count(*) from pg_stat_activity where wait_event = 'PgSleep'") == "1";
-    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ofstream(copy / "job.ini") << JobText({{"Defaults.DESTINATION_TurboDB", "<none>"},
+                                              {"Defaults.DESTINATION_SQL", "1"},
+                                              {"Defaults.DESTINATION_DBUSER", s.user},
+                                              {"Defaults.DESTINATION_DBPW", s.password},
+                                              {"Defaults.Loesche_nicht_vorhandene", "1"},
+                                              {"Ziel.DataBaseName", dataSource}});
+  const pid_t program = copy.start({"/AUTO", "/INI:" + (copy / "job.ini").string()});
+  ASSERT_GT(program, 0);
+  const auto waitFor = [](const std::function<bool()>& condition) {
+    for (int i = 0; i < 6000; ++i) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  // The sessions of the program: every client session but the test's own.
+  const std::string programSession = "select count(*) from pg_stat_activity where backend_type = 'client backend' "
+                                     "and application_name <> 'lock of the test' and pid <> pg_backend_pid() and ";
+  const bool held = waitFor([&] {
+    return database.scalar(programSession + "wait_event = 'advisory'") == "1" || !processRunning(program);
+  }) && processRunning(program);
+  if (held) {
+    ::kill(program, SIGSTOP);
+    lock.exec("select pg_advisory_unlock(4711)");
+    // The held statement ends; its answer waits for the stopped program.
+    EXPECT_TRUE(waitFor([&] { return database.scalar(programSession + "state <> 'idle'") == "0"; }));
+    lock.disconnect();
+    server.stop();
+    ::kill(program, SIGCONT);
   }
-  server.stop();
-  program.join();
-  ASSERT_TRUE(held) << run.errors << run.log;
+  int status = 0;
+  const bool ended = waitFor([&] { return ::waitpid(program, &status, WNOHANG) == program; });
+  if (!ended) {
+    ::kill(program, SIGKILL);
+    ::waitpid(program, &status, 0);
+  }
+  const std::string log = copy.logText();
+  const std::string errors = readFileText(copy / "stderr.txt");
+  ASSERT_TRUE(held) << errors << log;
+  ASSERT_TRUE(ended) << log;
   server.start();
 
-  EXPECT_EQ(run.status, 1) << run.errors << run.log;
-  const std::vector<std::string> errLines = LinesWith(run.log, "(err): ");
-  ASSERT_EQ(errLines.size(), 1u) << run.log;
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << errors << log;
+  const std::vector<std::string> errLines = LinesWith(log, "(err): ");
+  ASSERT_EQ(errLines.size(), 1u) << log;
   EXPECT_NE(errLines[0].find("(err): The connection to the ODBC data source " + dataSource + " was lost: "),
             std::string::npos)
       << errLines[0];
   EXPECT_NE(errLines[0].find(". The run stops here and deletes nothing"), std::string::npos) << errLines[0];
-  EXPECT_EQ(LinesWith(run.errors, "harvelo: The connection to the ODBC data source " + dataSource).size(), 1u)
-      << run.errors;
+  EXPECT_EQ(LinesWith(errors, "harvelo: The connection to the ODBC data source " + dataSource).size(), 1u) << errors;
   const int stored = std::stoi(database.scalar("select count(*) from phone where name like 'Name%'"));
+  EXPECT_GE(stored, 200);
   const std::string counted = edits ? " records processed" : " records added";
-  const bool countSaysStored = !LinesWith(run.log, "(inf): " + std::to_string(stored) + counted).empty() ||
-                               !LinesWith(run.log, "(inf): " + std::to_string(stored - 1) + counted).empty();
-  EXPECT_TRUE(countSaysStored) << stored << "\n" << run.log;
-  EXPECT_TRUE(LinesWith(run.log, "could not be processed").empty()) << run.log;
+  const bool countSaysStored = !LinesWith(log, "(inf): " + std::to_string(stored) + counted).empty() ||
+                               !LinesWith(log, "(inf): " + std::to_string(stored - 1) + counted).empty();
+  EXPECT_TRUE(countSaysStored) << stored << "\n" << log;
+  EXPECT_TRUE(LinesWith(log, "could not be processed").empty()) << log;
   EXPECT_EQ(database.scalar("select count(*) from phone where id = 'X'"), "1");
 }
 
@@ -271,7 +289,7 @@ TEST(LogLinesProgram, AStoppedOdbcServerEndsTheRunWithOneLineNamingTheDataSource
   HARVELO_REQUIRE_ENV("HARVELO_TEST_ODBC_PG_DSN");
   for (const bool edits : {false, true}) {
     try {
-      StopTheOdbcServerMidRun(edits);
+      StopTheOdbcServerBetweenTwoStatements(edits);
     } catch (const std::exception& e) {
       ADD_FAILURE() << e.what();
     }
