@@ -75,6 +75,11 @@ void PrivatePostgres::start() {
   running_ = true;
 }
 
+void PrivatePostgres::stop() {
+  runAsOwner("'" + bin_ + "/pg_ctl' -D '" + (dir_ / "data").string() + "' -m fast -w -t 60 stop >/dev/null");
+  running_ = false;
+}
+
 void PrivatePostgres::kill() {
   std::ifstream pidFile(dir_ / "data" / "postmaster.pid");
   pid_t postmaster = 0;

@@ -25,6 +25,9 @@ class PrivatePostgres {
   // Ends the server and every one of its processes at once (SIGKILL), as a crash or a pulled plug would;
   // waits until they are gone.
   void kill();
+  // Stops the server as an administrator would (fast shutdown): every session is ended with SQLSTATE 57P01
+  // ("terminating connection due to administrator command"); waits until the server is down.
+  void stop();
   // Starts the server again on its folder (after kill: with crash recovery).
   void start();
 

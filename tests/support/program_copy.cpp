@@ -50,6 +50,11 @@ pid_t ProgramCopy::start(const std::vector<std::string>& arguments) const {
     for (const char* prefix : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "HARVELO_REGISTRY_"}) {
       dropped = dropped || text.rfind(prefix, 0) == 0;
     }
+    // A variable that the extra environment sets is taken from there.
+    for (const std::string& extra : extraEnvironment_) {
+      const std::size_t nameEnd = extra.find('=');
+      dropped = dropped || (nameEnd != std::string::npos && text.compare(0, nameEnd + 1, extra, 0, nameEnd + 1) == 0);
+    }
     if (!dropped) environment.push_back(text);
   }
   environment.push_back("HARVELO_REGISTRY_MACHINE_DIR=" + (dir_ / "machine-registry").string());

@@ -42,7 +42,7 @@ class ProgramCopy {
   void setLauncher(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
 
   // Variables ("NAME=value") that the runs get beside the environment above (for example a platform in
-  // QT_QPA_PLATFORM).
+  // QT_QPA_PLATFORM), in place of an inherited variable of the same name (for example ODBCINI).
   void setExtraEnvironment(std::vector<std::string> variables) { extraEnvironment_ = std::move(variables); }
 
   // Everything written into the copy's log folder.

@@ -50,9 +50,18 @@ void OdbcHandle::reset() {
   handle_ = SQL_NULL_HANDLE;
 }
 
+bool odbcConnectionLost(std::string_view sqlState, std::string_view message) {
+  if (sqlState.starts_with("08") || sqlState == "57P01" || sqlState == "57P02" || sqlState == "57P03") return true;
+  for (const std::string_view said : {"server closed the connection", "connection dead"}) {
+    if (message.find(said) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 void OdbcHandle::check(SQLRETURN rc, const std::string& what) const {
   if (odbcSucceeded(rc) || rc == SQL_NO_DATA) return;
   std::string message = what, firstState;
+  bool connectionLost = false;
   for (SQLSMALLINT record = 1;; ++record) {
     SQLWCHAR state[6] = {}, text[1024] = {};
     SQLINTEGER nativeError = 0;
@@ -60,10 +69,12 @@ void OdbcHandle::check(SQLRETURN rc, const std::string& what) const {
     if (!odbcSucceeded(SQLGetDiagRecW(type_, handle_, record, state, &nativeError, text, 1024, &length))) break;
     const std::string sqlState = odbcNarrowName(state, 5);
     if (firstState.empty()) firstState = sqlState;
-    message += (record == 1 ? ": [" : "\n[") + sqlState + "] " + odbcNarrowName(text, std::min<SQLSMALLINT>(length, 1023));
+    const std::string said = odbcNarrowName(text, std::min<SQLSMALLINT>(length, 1023));
+    connectionLost = connectionLost || odbcConnectionLost(sqlState, said);
+    message += (record == 1 ? ": [" : "\n[") + sqlState + "] " + said;
   }
   if (firstState.empty() && rc == SQL_INVALID_HANDLE) message += ": invalid handle";
-  throw OdbcError(message, firstState);
+  throw OdbcError(message, firstState, connectionLost);
 }
 
 }  // namespace harvelo::db

@@ -14,13 +14,23 @@ namespace harvelo::db {
 // A failed ODBC call: the driver's messages and the SQLSTATE of the first diagnostic record.
 class OdbcError : public DataSetError {
  public:
-  OdbcError(const std::string& message, std::string sqlState = {})
-      : DataSetError(message), sqlState_(std::move(sqlState)) {}
+  OdbcError(const std::string& message, std::string sqlState = {}, bool connectionLost = false)
+      : DataSetError(message), sqlState_(std::move(sqlState)), connectionLost_(connectionLost) {}
   const std::string& sqlState() const { return sqlState_; }
+  // The call failed because the link to the server is gone (odbcConnectionLost of one of its diagnostic
+  // records): nothing that follows on this connection can succeed.
+  bool connectionLost() const { return connectionLost_; }
 
  private:
   std::string sqlState_;
+  bool connectionLost_;
 };
+
+// Whether a diagnostic record says that the link to the server is gone: a connection exception (SQLSTATE
+// class 08), a server that ended the session (57P01 admin shutdown, 57P02 crash shutdown, 57P03 cannot
+// connect now), or a driver's message that the server closed the connection, which drivers such as the
+// PostgreSQL one report under the general state HY000.
+bool odbcConnectionLost(std::string_view sqlState, std::string_view message);
 
 std::u16string odbcWide(std::string_view utf8);
 std::string odbcNarrow(const SQLWCHAR* text, std::size_t length);

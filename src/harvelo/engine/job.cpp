@@ -124,7 +124,14 @@ void Job::Start(const StartupContext& context) {
 
   if (FLogOpen) log_->writeStartLines(FVersionText, FAutoRun);
   holdLogLines_ = false;
-  for (const auto& [message, category] : pendingLogLines_) LogLine(message, category);
+  for (const auto& [message, category] : pendingLogLines_) {
+    // An end reason reached standard error when it was requested, before the log was open.
+    if (category == "err" && reportedEndReasons_.contains(log::oneLineText(log_->masked(message)))) {
+      log_->LogLine(message, category);
+    } else {
+      LogLine(message, category);
+    }
+  }
   pendingLogLines_.clear();
 
   ApplyModeLabels();
@@ -308,9 +315,17 @@ void Job::FailStartCheck(const std::string& message, std::string_view category) 
 
 // ---------------------------------------------------------------------------------------------- messages
 
+bool Job::ReportsToErrorStream() const { return nobodyWatches_ && (FAutomode || FAutoRun); }
+
 void Job::LogLine(const std::string& message, const std::string& category) {
   log_->LogLine(message, category);
-  if (category == "err" && nobodyWatches_ && (FAutomode || FAutoRun)) ReportToErrorStream(message);
+  if (category == "err" && ReportsToErrorStream()) ReportToErrorStream(message);
+}
+
+void Job::LogRefusedRecord(const std::string& key, const std::string& reason) {
+  log_->LogLine(key + ":", "inf");
+  log_->LogLine(reason, "err");
+  if (ReportsToErrorStream()) ReportToErrorStream(key + ": " + reason);
 }
 
 void Job::ShowOrLog(const std::string& message) { ShowOrLogAs(message, log::kInf); }
@@ -320,7 +335,7 @@ void Job::ShowOrLogError(const std::string& message) { ShowOrLogAs(message, log:
 void Job::ShowOrLogAs(const std::string& message, std::string_view category) {
   log_->ShowOrLog(message, category);
   // Logged instead of shown: when nobody watches, standard error gets it too (cron mails it).
-  if (nobodyWatches_ && (FAutomode || FAutoRun)) ReportToErrorStream(message);
+  if (ReportsToErrorStream()) ReportToErrorStream(message);
 }
 
 void Job::ReportMalformedNumber(std::string_view section, std::string_view key, const std::string& value,
@@ -483,13 +498,17 @@ void Job::RequestEnd(ExitStatus status, const std::string& reason) {
     endReason_ = reason;
   }
   endRequested_ = true;
-  if (nobodyWatches_) ReportToErrorStream(reason);
+  // A start check's message is also its end reason: the line it wrote last is not written again.
+  const std::string line = log::oneLineText(log_->masked(reason));
+  if (nobodyWatches_ && line != lastReported_) {
+    ReportToErrorStream(reason);
+    reportedEndReasons_.insert(line);
+  }
 }
 
 void Job::ReportToErrorStream(const std::string& text) {
   if (errorStream_ == nullptr) return;
   const std::string line = log::oneLineText(log_->masked(text));
-  if (line == lastReported_) return;  // a start check's message is also its end reason
   lastReported_ = line;
   *errorStream_ << "harvelo: " << line << '\n';
   errorStream_->flush();

@@ -80,6 +80,10 @@ class Job : public JobState {
   // unattended run, and in a scheduled run without a display, every "err" line also goes to the error stream,
   // from the start-up to the end of the program: the one place where failures reach standard error.
   void LogLine(const std::string& message, const std::string& category);
+  // A record the destination refused: its key followed by ":" ("inf") and the reason ("err"). Where "err"
+  // lines reach the error stream, the reason goes there after the key ("<key>: <reason>"), so that the line
+  // names the record it is about.
+  void LogRefusedRecord(const std::string& key, const std::string& reason);
   // A message box in interactive runs; an "inf" log line in unattended and scheduled runs.
   void ShowOrLog(const std::string& message);
   // The same for a failure (a source or destination that does not open, a job the opening refuses): the
@@ -160,7 +164,9 @@ class Job : public JobState {
   // except the kind switches, which refuse the job instead.
   void ReportMalformedNumber(std::string_view section, std::string_view key, const std::string& value,
                              int defaultValue);
-  // One line on standard error (passwords masked, line breaks joined); the same line twice in a row once.
+  // Whether "err" lines and messages logged instead of shown also go to the error stream.
+  bool ReportsToErrorStream() const;
+  // One line on standard error (passwords masked, line breaks joined).
   void ReportToErrorStream(const std::string& text);
   void RunPhase(const std::function<void(Job&)>& phase, const char* notAvailable);
   void HandOverAfterOpening();
@@ -168,7 +174,8 @@ class Job : public JobState {
   UserInterface& ui_;
   JobPhases phases_;
   std::filesystem::path programFolder_;
-  std::string lastReported_;
+  std::string lastReported_;  // the last line on the error stream: an end reason that repeats it is not written
+  std::set<std::string> reportedEndReasons_;  // end reasons written to the error stream by RequestEnd
   std::ostream* errorStream_ = nullptr;
   bool nobodyWatches_ = false;  // unattended, or no display: dialogs of every mode go to the error stream
   std::vector<std::pair<std::string, std::string>> pendingLogLines_;  // lines written before the log opened

@@ -137,7 +137,8 @@ ImportOutcome ImportCsv(ImportContext& context) {
       std::string line = reader->ReadLine();
       if (reader->LinesRead() >= settings.startLine) {
         line = CsvLineText(settings.path, reader->LinesRead(), std::move(line), encoding);
-        context.GuardRecord(counter, kWhat, [&] {
+        // Numbered as the file's lines, as the messages about a line ("CSV file ..., line <n>: ...") are.
+        context.GuardRecord(reader->LinesRead(), kWhat, [&] {
           const std::vector<std::string> fields =
               SplitFields(settings.delimiter, settings.textMarker, PrepareCsvLine(std::move(line), settings),
                           static_cast<long long>(settings.count) + 1);

@@ -75,14 +75,14 @@ void ImportContext::WriteRecord(const ColumnMap& map, const ValueAt& valueAt, co
   staging_.Post();
 }
 
-void ImportContext::GuardRecord(long long counter, const std::string& what, const std::function<void()>& write) {
+void ImportContext::GuardRecord(long long number, const std::string& what, const std::function<void()>& write) {
   try {
     write();
   } catch (const ImportReadError&) {
     staging_.Cancel();
     throw;
   } catch (const std::exception& e) {
-    Error("Rec. " + std::to_string(counter) + " " + what + " Import Error");
+    Error("Rec. " + std::to_string(number) + " " + what + " Import Error");
     Error(e.what());
     ++failedRecords_;
     staging_.Cancel();

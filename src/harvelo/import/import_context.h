@@ -53,8 +53,9 @@ class ImportContext {
   void WriteRecord(const ColumnMap& map, const ValueAt& valueAt, const PhoneRule& phoneRule);
 
   // One guarded record: runs `write`; a failure (other than an ImportReadError) is logged as
-  // "Rec. <counter> <what> Import Error" with the failure's own message, and the record is cancelled.
-  void GuardRecord(long long counter, const std::string& what, const std::function<void()>& write);
+  // "Rec. <number> <what> Import Error" with the failure's own message, and the record is cancelled.
+  // number: the CSV file's line, or the count of Excel rows read before the row.
+  void GuardRecord(long long number, const std::string& what, const std::function<void()>& write);
   // Records GuardRecord logged and cancelled in this import.
   long long FailedRecords() const { return failedRecords_; }
 

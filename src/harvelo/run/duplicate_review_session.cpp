@@ -85,7 +85,7 @@ void DuplicateReviewSession::Synch(int index) {
     ++job_.FProcessedCount;
   } catch (const std::exception& e) {
     CancelQuietly(data);
-    CountFailedRecord(job_, e);
+    CountFailedRecord(job_, key_, e);
   }
   ReadMatches();
 }
@@ -100,7 +100,7 @@ void DuplicateReviewSession::Delete(int index) {
     touched_ = true;
   } catch (const std::exception& e) {
     CancelQuietly(data);
-    CountFailedRecord(job_, e);
+    CountFailedRecord(job_, key_, e);
   }
   ReadMatches();
   deleteEnabled_ = MatchCount() > 0;

@@ -83,6 +83,9 @@ class JobRun {
   // The record loop or the source's own run has begun; the count lines of the record loop are in the log.
   bool dispatched_ = false;
   bool countsWritten_ = false;
+  bool started_ = false;            // "Start" is in the log
+  bool deletePhaseReached_ = false;  // the delete phase ran or said why it was skipped
+  bool finalLineWritten_ = false;
   bool locationSwitchPassed_ = false;
   bool locationSwitched_ = false;
   bool switchedBack_ = false;
@@ -108,6 +111,7 @@ class JobRun {
     }
     if (!DestinationFitsTheRun(deleteOption)) return false;
     job_.LogLine("Start", "inf");
+    started_ = true;
     SwitchLocation();
     Freeze();
     Reset();
@@ -141,11 +145,7 @@ class JobRun {
     destinationLock_.Release();  // the last write to the destination is done
     ui_.SetBusyCursor(false);
     ui_.SetEnabled(Control::BitBtn3, true);
-    if (recordLoopRun) {
-      job_.LogLine(job_.FHadErrors ? "Process is finished. The errors may be a result of locked records"
-                                   : "Process finished without errors",
-                   "inf");
-    }
+    if (recordLoopRun) WriteFinalLine(job_.FHadErrors);
     Release();
     if (job_.FAutomode) opening::CloseDataComponents(job_);
     WriteNames();
@@ -158,6 +158,13 @@ class JobRun {
     job_.LogLine(CountLine(job_.FDuplicateCount, "1 duplicate found", " duplicates found"), "inf");
     job_.LogLine(CountLine(job_.FProcessedCount, "1 record processed", " records processed"), "inf");
     job_.LogLine(CountLine(values_.addedCount, "1 record added", " records added"), "inf");
+  }
+
+  void WriteFinalLine(bool withErrors) {
+    finalLineWritten_ = true;
+    job_.LogLine(withErrors ? "Process is finished. The errors may be a result of locked records"
+                            : "Process finished without errors",
+                 "inf");
   }
 
   void WriteErrorCountLine() {
@@ -334,6 +341,7 @@ class JobRun {
   }
 
   void RunDeletePhase() {
+    deletePhaseReached_ = true;
     if (job_.AbortRequested()) values_.BlockDeletePhase(kNotReadToItsEnd);
     if (!values_.deletePhaseBlocked.empty()) {
       job_.LogLine("The delete phase was skipped because " + values_.deletePhaseBlocked, "err");
@@ -361,11 +369,18 @@ class JobRun {
     }
     if (frozen_) Release();
     job_.AppException(error);
+    if (!started_ || !IsRecordLoopRun(job_)) return;
     // What the record loop did before the error, as far as the destination took it.
-    if (dispatched_ && !countsWritten_ && IsRecordLoopRun(job_)) {
+    if (dispatched_ && !countsWritten_) {
       WriteCountLines();
       WriteErrorCountLine();
     }
+    // The log says how the run ended: without its delete phase, and with errors. The error itself is the
+    // run's "err" line.
+    if (!deletePhaseReached_ && ui_.IsChecked(Control::CheckBox1)) {
+      job_.LogLine("The delete phase was skipped because an error ended the run", "inf");
+    }
+    if (!finalLineWritten_) WriteFinalLine(true);
   }
 
   void RecordExitStatus(bool completed) {

@@ -9,14 +9,15 @@ void CountFailedRecord(engine::Job& job) {
   job.FHadErrors = true;
 }
 
-void LogFailureOnce(engine::Job& job, const std::exception& reason) {
+void LogFailureOnce(engine::Job& job, const std::string& key, const std::exception& reason) {
   const std::string text = "A record could not be changed: " + std::string(reason.what());
-  if (job.FLoggedFailures.insert(text).second) job.LogLine(text, "err");
+  // Later records that fail for the same reason are counted only: the line names the first of them.
+  if (job.FLoggedFailures.insert(text).second) job.LogLine(text + " (first record: key " + key + ")", "err");
 }
 
-void CountFailedRecord(engine::Job& job, const std::exception& reason) {
+void CountFailedRecord(engine::Job& job, const std::string& key, const std::exception& reason) {
   CountFailedRecord(job);
-  LogFailureOnce(job, reason);
+  LogFailureOnce(job, key, reason);
 }
 
 void CancelQuietly(db::DataSet& data) noexcept {

@@ -16,8 +16,8 @@ void StopWhenLost(const destinations::RecordDestination& destination, const std:
   if (auto lost = destination.LostConnection(failure)) throw RecordLoopStopped(*lost);
 }
 
-// Writes the marker alone into the current record; false when that fails too.
-bool MarkOnly(engine::Job& job, destinations::RecordDestination& destination) {
+// Writes the marker alone into the current record (the record with this key); false when that fails too.
+bool MarkOnly(engine::Job& job, destinations::RecordDestination& destination, const std::string& key) {
   db::DataSet& data = destination.Data();
   try {
     data.edit();
@@ -28,15 +28,16 @@ bool MarkOnly(engine::Job& job, destinations::RecordDestination& destination) {
   } catch (const std::exception& e) {
     CancelQuietly(data);
     StopWhenLost(destination, e);
-    LogFailureOnce(job, e);
+    LogFailureOnce(job, key, e);
     return false;
   }
 }
 
-void MarkDuplicates(engine::Job& job, RunValues& values, destinations::RecordDestination& destination) {
+void MarkDuplicates(engine::Job& job, RunValues& values, destinations::RecordDestination& destination,
+                    const std::string& key) {
   db::DataSet& data = destination.Data();
   for (data.first(); !data.eof(); data.next()) {
-    if (!MarkOnly(job, destination)) {
+    if (!MarkOnly(job, destination, key)) {
       CountFailedRecord(job);
       values.BlockDeletePhase(kNotMarked);
     }
@@ -69,8 +70,8 @@ void EditFound(engine::Job& job, RunValues& values, destinations::RecordDestinat
   } catch (const std::exception& e) {
     CancelQuietly(data);
     StopWhenLost(destination, e);
-    CountFailedRecord(job, e);
-    if (options.deleteOption && !MarkOnly(job, destination)) values.BlockDeletePhase(kNotMarked);
+    CountFailedRecord(job, key, e);
+    if (options.deleteOption && !MarkOnly(job, destination, key)) values.BlockDeletePhase(kNotMarked);
   }
 }
 
@@ -94,12 +95,13 @@ void AppendNew(engine::Job& job, RunValues& values, destinations::RecordDestinat
   } catch (const std::exception& e) {
     if (destination.LostConnection(e)) CancelQuietly(data);
     StopWhenLost(destination, e);
+    std::string storedKey = key;
     try {
-      job.LogLine(data.text(job.FDestKeyField) + ":", "inf");
+      storedKey = data.text(job.FDestKeyField);
     } catch (const std::exception&) {
-      // The key column cannot be read: only the error follows.
+      // The key column cannot be read: the record key names the record.
     }
-    job.LogLine(e.what(), "err");
+    job.LogRefusedRecord(storedKey, e.what());
     CancelQuietly(data);
     CountFailedRecord(job);
     values.BlockDeletePhase(kNotAppended);
@@ -134,7 +136,7 @@ void SyncRecordSteps(engine::Job& job, RunValues& values, destinations::RecordDe
   const int hits = destination.Lookup(key);
   if (hits >= 2) {
     job.FDuplicateCount += hits;
-    if (options.deleteOption) MarkDuplicates(job, values, destination);
+    if (options.deleteOption) MarkDuplicates(job, values, destination, key);
     if (job.FAskOnDuplicates) {
       ReviewDuplicates(job, destination, key, readSource, options, hits);
     } else {

@@ -269,4 +269,30 @@ TEST_F(OdbcPgDestination, ServerErrorsAndWrongPassword) {
   }
 }
 
+// What the drivers say when the link to the server is gone: a connection exception, a session the server ended
+// (a stopped server: the PostgreSQL driver reports 57P01, or HY000 with libpq's words), and nothing else.
+TEST(OdbcConnectionLost, ConnectionExceptionsAndEndedSessionsButNotOtherFailures) {
+  const struct {
+    const char* state;
+    const char* message;
+    bool lost;
+  } cases[] = {
+      {"08S01", "SQLPrepareW unable due to the connection lost", true},
+      {"08001", "could not connect to server", true},
+      {"57P01", "FATAL: terminating connection due to administrator command", true},
+      {"57P02", "FATAL: terminating connection due to crash of another server process", true},
+      {"57P03", "FATAL: the database system is shutting down", true},
+      {"HY000", "server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally",
+       true},
+      {"HY000", "Could not send Query(connection dead)", true},
+      {"22001", "ERROR: value too long for type character varying(5)", false},
+      {"42703", "ERROR: column \"nosuchcol\" does not exist", false},
+      {"57014", "ERROR: canceling statement due to user request", false},
+      {"HY000", "ERROR: duplicate key value violates unique constraint", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(harvelo::db::odbcConnectionLost(c.state, c.message), c.lost) << c.state << " " << c.message;
+  }
+}
+
 }  // namespace

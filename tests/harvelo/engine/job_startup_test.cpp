@@ -114,9 +114,18 @@ TEST(ErrorLines, ReachStandardErrorWhenNobodyCanWatchTheRun) {
                              options);
     started.job().LogLine("A record could not be changed: disk full", "err");
     started.job().LogLine("Start", "inf");
+    // A failure equal to the one before it is a failure of its own.
+    started.job().LogRefusedRecord("500", "value too long");
+    started.job().LogRefusedRecord("501", "value too long");
+    started.job().LogLine("value too long", "err");
+    started.job().LogLine("value too long", "err");
     const std::string expected = c.onStandardError
                                      ? "harvelo: [Quelle] Anzahl 40 is outside 0..39; 39 field mappings are used\n"
                                        "harvelo: A record could not be changed: disk full\n"
+                                       "harvelo: 500: value too long\n"
+                                       "harvelo: 501: value too long\n"
+                                       "harvelo: value too long\n"
+                                       "harvelo: value too long\n"
                                      : "";
     EXPECT_EQ(started.errors(), expected);
   }

@@ -159,7 +159,7 @@ TEST(CsvImport, FilesInUtf8OrWindows1252) {
   }
 }
 
-// A line that fails is logged with the number of lines read before it and the import goes on.
+// A line that fails is logged with its line of the file and the import goes on.
 TEST(CsvImport, FailedLinesAreLoggedAndSkipped) {
   TempDir dir;
   const fs::path csv = dir / "fail.csv";
@@ -170,7 +170,7 @@ TEST(CsvImport, FailedLinesAreLoggedAndSkipped) {
   ASSERT_EQ(rows.size(), 2u) << job.log();
   EXPECT_EQ(rows[1], (Row{{"NAME", "ok2"}, {"VORNAME", "2;3"}}));
   const std::string log = job.log();
-  EXPECT_NE(log.find("(err): Rec. 1 CSV Import Error\n<time> (err): Column 2 is not among the 1 fields of the line"),
+  EXPECT_NE(log.find("(err): Rec. 2 CSV Import Error\n<time> (err): Column 2 is not among the 1 fields of the line"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("(inf): 3 records from CSV imported"), std::string::npos);

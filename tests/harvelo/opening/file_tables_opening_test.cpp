@@ -94,7 +94,7 @@ TEST_F(FileTablesOpening, MissingTurboDbTableIsReportedAndStartStaysDisabled) {
 
   ASSERT_EQ(opened.ui().messages.size(), 1u) << opened.everything();
   const std::string& message = opened.ui().messages[0];
-  const std::string tail = " Can not open destination " + tables_.path().string() + " phonebook";
+  const std::string tail = "\rCan not open destination " + tables_.path().string() + " phonebook";
   ASSERT_GE(message.size(), tail.size());
   EXPECT_EQ(message.substr(message.size() - tail.size()), tail);
   EXPECT_FALSE(opened.startEnabled());
@@ -135,7 +135,7 @@ TEST_F(FileTablesOpening, DbaseDestinationThatCannotBeOpenedNamesFolderAndTable)
   opened.job().Opening();
 
   ASSERT_EQ(opened.ui().messages.size(), 1u) << opened.everything();
-  const std::string tail = " Can not open destination " + (tables_.path() / "GONE.DBF").string();
+  const std::string tail = "\rCan not open destination " + (tables_.path() / "GONE.DBF").string();
   const std::string& message = opened.ui().messages[0];
   ASSERT_GE(message.size(), tail.size());
   EXPECT_EQ(message.substr(message.size() - tail.size()), tail);

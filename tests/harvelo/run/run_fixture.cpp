@@ -132,6 +132,19 @@ std::string JobText(const std::map<std::string, std::string>& settings) {
   return text;
 }
 
+std::string PostgresJob(const PgTestDatabase& database, std::map<std::string, std::string> settings) {
+  const PgSettings& s = database.settings();
+  std::map<std::string, std::string> all{{"Defaults.DESTINATION_TurboDB", "<none>"},
+                                         {"Defaults.DESTINATION_postgres", "1"},
+                                         {"Defaults.DESTINATION_postgres_host", s.host},
+                                         {"Defaults.DESTINATION_postgres_port", s.port},
+                                         {"Defaults.DESTINATION_DBUSER", s.user},
+                                         {"Defaults.DESTINATION_DBPW", s.password},
+                                         {"Ziel.DataBaseName", s.database}};
+  for (auto& [key, value] : settings) all[key] = std::move(value);
+  return JobText(all);
+}
+
 RunFixture::RunFixture(const std::string& jobText, std::vector<std::string> parameters, bool hasDisplay) {
   const std::filesystem::path jobFile = dir_ / "job.ini";
   std::ofstream(jobFile) << jobText;

@@ -73,6 +73,8 @@ Rows SqliteRows(const std::filesystem::path& file, const std::string& sql);
 // added to their sections ("[Defaults]\nX=1\n" form) after the defaults; later keys do not override earlier
 // ones, so pass replacements through `settings` (section.key -> value).
 std::string JobText(const std::map<std::string, std::string>& settings);
+// The same job into the PostgreSQL test database (host, port, user, password and database of its settings).
+std::string PostgresJob(const PgTestDatabase& database, std::map<std::string, std::string> settings);
 
 class RunFixture {
  public:

@@ -121,7 +121,7 @@ TEST_F(TableLoopPostgres, RefusedRecordsAmongManyFailAloneWhileTheirNeighboursAr
                                    "could not be appended to the destination"),
             1);
   EXPECT_EQ(run.fixture.CountLines("A record could not be changed: ERROR:  value too long for type character "
-                                   "varying(20)"),
+                                   "varying(20) (first record: key 5)"),
             1);
   // The counts say what the server took: the refused writes are the errors.
   EXPECT_EQ(run.fixture.CountLines("28 records added"), 1);
@@ -168,7 +168,7 @@ TEST_F(TableLoopPostgres, UnmarkableRecordBlocksTheDeletePhase) {
   EXPECT_EQ(deletes, 0);
   EXPECT_EQ(run.fixture.Lines("err"),
             (std::vector<std::string>{"A record could not be changed: ERROR:  value too long for type character "
-                                      "varying(3)",
+                                      "varying(3) (first record: key 1)",
                                       "The delete phase was skipped because a record that exists in the source "
                                       "could not be marked in the destination"}));
 }

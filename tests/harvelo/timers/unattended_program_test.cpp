@@ -51,21 +51,6 @@ class UnattendedProgram {
   std::string errorOutput_;
 };
 
-// The run fixture's dBase job (key ID; NAME, VORNAME, BUERO, MOBIL into name, vorname, buero, mobil) into
-// the PostgreSQL test database.
-std::string PostgresJob(const PgTestDatabase& database, std::map<std::string, std::string> settings) {
-  const PgSettings& s = database.settings();
-  std::map<std::string, std::string> all{{"Defaults.DESTINATION_TurboDB", "<none>"},
-                                         {"Defaults.DESTINATION_postgres", "1"},
-                                         {"Defaults.DESTINATION_postgres_host", s.host},
-                                         {"Defaults.DESTINATION_postgres_port", s.port},
-                                         {"Defaults.DESTINATION_DBUSER", s.user},
-                                         {"Defaults.DESTINATION_DBPW", s.password},
-                                         {"Ziel.DataBaseName", s.database}};
-  for (auto& [key, value] : settings) all[key] = std::move(value);
-  return JobText(all);
-}
-
 const Rows kPeople{{"A", "Anna", "Ada", "0301234", ""}, {"B", "Bert", "Ben", "", "01701"}, {"C", "Cleo", "", "", ""}};
 
 // The opening creates the phone-book table; the run fills it; the program ends with 0.

@@ -45,7 +45,7 @@ void DbaseDestination::Open(engine::Job& job) {
   try {
     opening::OpenWithFieldListFallback(table, read(*job.FJobIni, keys::Ziel::indexName));
   } catch (const std::exception& e) {
-    job.ShowOrLog(std::string(e.what()) + " Can not open destination " + job.Table2.Path());
+    job.ShowOrLogError(std::string(e.what()) + "\r" + "Can not open destination " + job.Table2.Path());
     return;
   }
   opening::Table2AfterOpen(job);

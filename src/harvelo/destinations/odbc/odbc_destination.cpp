@@ -23,10 +23,10 @@ class OdbcRecords : public RecordDestination {
   OdbcRecords(engine::Job& job, db::OdbcQuery& query) : job_(job), query_(query) {}
   db::DataSet& Data() override { return query_; }
   bool WritesKpxNumbers() const override { return true; }
-  // A connection exception of the driver (SQLSTATE class 08: the link to the server is gone).
+  // The driver says that the link to the server is gone (db::odbcConnectionLost).
   std::optional<std::string> LostConnection(const std::exception& failure) const override {
     const auto* error = dynamic_cast<const db::OdbcError*>(&failure);
-    if (error == nullptr || error->sqlState().rfind("08", 0) != 0) return std::nullopt;
+    if (error == nullptr || !error->connectionLost()) return std::nullopt;
     return "The connection to the ODBC data source " + query_.connection().dataSourceName() +
            " was lost: " + run::OneLine(error->what()) + ". The run stops here and deletes nothing";
   }

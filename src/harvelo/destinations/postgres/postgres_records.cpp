@@ -134,11 +134,10 @@ class PostgresLoopRecords : public RecordDestination {
       }
       if (appended) {
         run::CountFailedRecord(job_);
-        job_.LogLine(key + ":", "inf");
-        job_.LogLine(error.what(), "err");
+        job_.LogRefusedRecord(key, error.what());
         values_.BlockDeletePhase(run::kNotAppended);
       } else {
-        run::CountFailedRecord(job_, error);
+        run::CountFailedRecord(job_, key, error);
         if (deleteOption_) unmarked_.push_back(id);
       }
     });

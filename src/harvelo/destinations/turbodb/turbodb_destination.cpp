@@ -33,8 +33,8 @@ void TurboDbDestination::Open(engine::Job& job) {
   try {
     table.open();
   } catch (const std::exception& e) {
-    job.ShowOrLog(std::string(e.what()) + " Can not open destination " + job.Table4.DatabaseName + " " +
-                  job.Table4.TableName);
+    job.ShowOrLogError(std::string(e.what()) + "\r" + "Can not open destination " + job.Table4.DatabaseName + " " +
+                       job.Table4.TableName);
     return;
   }
   opening::Table2AfterOpen(job);
