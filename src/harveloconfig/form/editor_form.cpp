@@ -22,6 +22,7 @@
 #include "common/placement/window_placement.h"
 #include "common/version/program_version.h"
 #include "common/widgets/exception_guard.h"
+#include "common/widgets/message_box_title.h"
 #include "harveloconfig/form/control_widgets.h"
 #include "harveloconfig/model/control_table.h"
 
@@ -286,16 +287,19 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 bool TForm1::AskYesNo(const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, windowTitle(), MessageText(text), QMessageBox::Yes | QMessageBox::No, this);
+  widgets::KeepTitleWhole(box);
   return box.exec() == QMessageBox::Yes;
 }
 
 void TForm1::ShowMessage(const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, windowTitle(), MessageText(text), QMessageBox::Ok, this);
+  widgets::KeepTitleWhole(box);
   box.exec();
 }
 
 void TForm1::ShowError(const std::string& text) {
   QMessageBox box(QMessageBox::Critical, windowTitle(), MessageText(text), QMessageBox::Ok, this);
+  widgets::KeepTitleWhole(box);
   box.exec();
 }
 

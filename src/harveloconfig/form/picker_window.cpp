@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/widgets/message_box_title.h"
 
 namespace harvelo::editor::form {
 namespace {
@@ -29,16 +30,19 @@ QString PickerText(std::string_view text) {
 bool MessageBoxPickerDialogs::AskConfirmation(QWidget* parent, const std::string& text) {
   QMessageBox box(QMessageBox::Question, parent->windowTitle(), PickerText(text), QMessageBox::Yes | QMessageBox::No,
                   parent);
+  widgets::KeepTitleWhole(box);
   return box.exec() == QMessageBox::Yes;
 }
 
 void MessageBoxPickerDialogs::ShowInformation(QWidget* parent, const std::string& text) {
   QMessageBox box(QMessageBox::Information, parent->windowTitle(), PickerText(text), QMessageBox::Ok, parent);
+  widgets::KeepTitleWhole(box);
   box.exec();
 }
 
 void MessageBoxPickerDialogs::ShowError(QWidget* parent, const std::string& text) {
   QMessageBox box(QMessageBox::Critical, parent->windowTitle(), PickerText(text), QMessageBox::Ok, parent);
+  widgets::KeepTitleWhole(box);
   box.exec();
 }
 

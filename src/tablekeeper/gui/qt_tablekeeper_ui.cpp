@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "common/widgets/message_box_title.h"
 #include "tablekeeper/gui/status_dialog.h"
 
 namespace harvelo::tablekeeper::gui {
@@ -21,6 +22,7 @@ QString qtFilter(const std::string& filter) {
 
 int ask(QWidget* parent, QMessageBox::Icon icon, const std::string& text, QMessageBox::StandardButtons buttons) {
   QMessageBox box(icon, QApplication::applicationName(), dialogText(text), buttons, parent);
+  widgets::KeepTitleWhole(box);
   return box.exec();
 }
 
