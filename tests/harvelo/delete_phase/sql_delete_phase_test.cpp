@@ -239,7 +239,7 @@ TEST_F(PostgresDeletePhase, RefusedGroupsCountAllTheirRowsApart) {
     int deleted;
     const char* m1Marker;
   };
-  for (const Case& c : {Case{"delete", "(inf): 5250 records could not be deleted", 0, "nicht_l"},
+  for (const Case& c : {Case{"delete", "(inf): 5250 records could not be deleted", 0, ""},
                         Case{"update", "(inf): 2 reminder fields could not be reset", 5250, "nicht_l"}}) {
     SCOPED_TRACE(c.verb);
     Start();

@@ -103,11 +103,12 @@ TEST_F(TableLoopPostgres, RefusedRecordsAmongManyFailAloneWhileTheirNeighboursAr
   run::RunHooks hooks;
   hooks.deletePhase = [&deletes](engine::Job&) { ++deletes; };
   run.Run(hooks);
-  // Marked (record 5 alone after its refused change), then emptied again by the run that skipped its delete
-  // phase, so that the next run does not take them for seen.
+  // Marked, then emptied again by the run that skipped its delete phase, so that the next run does not take
+  // them for seen. Record 5 got its marker alone after its refused change, but not the source name: it is
+  // outside the job's scope, which the reset keeps to.
   EXPECT_EQ(run.Scalar("select count(*) from phone where name = 'Name' || id and merker = ''"), "37");
-  EXPECT_EQ(run.Scalar("select name || '=' || merker from phone where id = '5'"), "Old=");
-  EXPECT_EQ(run.fixture.CountLines("(inf): 38 reminder fields resetted"), 1);
+  EXPECT_EQ(run.Scalar("select name || '=' || merker from phone where id = '5'"), "Old=nicht_l");
+  EXPECT_EQ(run.fixture.CountLines("(inf): 37 reminder fields resetted"), 1) << run.fixture.LogText();
   EXPECT_EQ(run.Scalar("select count(*) from phone where id in ('17', '33')"), "0");
   EXPECT_EQ(run.fixture.job().FErrorCount, 3);
   EXPECT_EQ(deletes, 0);  // records of the source are missing in the destination: nothing may be deleted

@@ -125,7 +125,14 @@ deletephase::SweepFailures FileTableDestination::Sweep(engine::Job& job) {
 }
 
 deletephase::TaskCount FileTableDestination::ResetMarkers(engine::Job& job) {
-  return EmptyMarkers(job, PhaseTable(job, Table(job), TableComponentName()), true);
+  db::TableDataSet* table = Table(job);
+  const auto lacks = [table](const std::string& field) { return field.empty() || !table->hasField(field); };
+  // A table without the fields holds no marker to empty; the record loop and the phase say what is missing.
+  if (table == nullptr || !table->isOpen() || lacks(job.FMarkerField) ||
+      (!job.FSourceNameField.empty() && lacks(job.FSourceNameField))) {
+    return {};
+  }
+  return EmptyMarkers(job, *table, true);
 }
 
 }  // namespace harvelo::destinations
