@@ -1,5 +1,8 @@
 #include "harvelo/delete_phase/delete_phase.h"
 
+#include <cstdint>
+#include <string>
+
 #include "harvelo/delete_phase/phase_parts.h"
 #include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
@@ -8,15 +11,17 @@ namespace harvelo::deletephase {
 
 namespace {
 
+std::string Counted(std::int64_t count, const char* singular, const char* plural) {
+  return count == 1 ? std::string("1 ") + singular : std::to_string(count) + " " + plural;
+}
+
 // The lines of what the phase could not do, apart from the record loop's error count.
 void LogFailures(engine::Job& job, const SweepFailures& failures) {
   if (failures.notDeleted > 0) {
-    job.LogLine((failures.notDeleted == 1 ? std::string("1 record") : std::to_string(failures.notDeleted) + " records") +
-                    " could not be deleted",
-                "inf");
+    job.LogLine(Counted(failures.notDeleted, "record", "records") + " could not be deleted", "inf");
   }
   if (failures.notReset > 0) {
-    job.LogLine(std::to_string(failures.notReset) + " reminder fields could not be reset", "inf");
+    job.LogLine(Counted(failures.notReset, "reminder field", "reminder fields") + " could not be reset", "inf");
   }
 }
 
