@@ -13,8 +13,10 @@
 #   - plain set-based SQL: COPY of the same rows as harvelo stored them (its table after the run, exported
 #     untimed: the KPX numbers as values), one UPDATE ... FROM, one INSERT ... WHERE NOT EXISTS, one DELETE of
 #     the unmarked rows, one UPDATE resetting the markers.
-# Both anchors ANALYZE their temporary table after the COPY: without statistics the planner may join it badly
-# (an INSERT ... WHERE NOT EXISTS into a truncated table ran for minutes), and the ratio would flatter harvelo.
+# Both anchors ANALYZE their temporary table after the COPY and plan without nested loops: without statistics,
+# or with a destination just truncated (its statistics say empty, while the INSERT ... WHERE NOT EXISTS itself
+# fills it), the planner chose a nested loop that reads the growing table once per row and ran for minutes,
+# and the ratio would flatter harvelo.
 # The jobs a) to c) are made BENCH_ROUNDS times in turn (default 5), each time a) from a table that harvelo
 # creates anew (and emptied tables on the anchors' side): the medians are compared, and the ratio of each round
 # is printed after them, with the median of those ratios in brackets.
@@ -109,7 +111,7 @@ run_harvelo() {  # the job file is written anew from its template before each ru
 timed_set_based() {
   local start end
   start=$(date +%s.%N)
-  { echo "begin;"; cat; echo "delete from phone where merker not like 'nicht_l%';"
+  { echo "begin;"; echo "set local enable_nestloop = off;"; cat; echo "delete from phone where merker not like 'nicht_l%';"
     echo "update phone set merker = '' where merker = 'nicht_l';"; echo "commit;"; } |
     psql -q -d "$1" -v ON_ERROR_STOP=1 >/dev/null
   end=$(date +%s.%N)
