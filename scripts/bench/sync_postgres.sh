@@ -13,6 +13,10 @@
 #   - plain set-based SQL: COPY of the same rows as harvelo stored them (its table after the run, exported
 #     untimed: the KPX numbers as values), one UPDATE ... FROM, one INSERT ... WHERE NOT EXISTS, one DELETE of
 #     the unmarked rows, one UPDATE resetting the markers.
+# Both anchors ANALYZE their temporary table after the COPY and plan without nested loops: without statistics,
+# or with a destination just truncated (its statistics say empty, while the INSERT ... WHERE NOT EXISTS itself
+# fills it), the planner chose a nested loop that reads the growing table once per row and ran for minutes,
+# and the ratio would flatter harvelo.
 # The jobs a) to c) are made BENCH_ROUNDS times in turn (default 5), each time a) from a table that harvelo
 # creates anew (and emptied tables on the anchors' side): the medians are compared, and the ratio of each round
 # is printed after them, with the median of those ratios in brackets.
@@ -107,7 +111,7 @@ run_harvelo() {  # the job file is written anew from its template before each ru
 timed_set_based() {
   local start end
   start=$(date +%s.%N)
-  { echo "begin;"; cat; echo "delete from phone where merker not like 'nicht_l%';"
+  { echo "begin;"; echo "set local enable_nestloop = off;"; cat; echo "delete from phone where merker not like 'nicht_l%';"
     echo "update phone set merker = '' where merker = 'nicht_l';"; echo "commit;"; } |
     psql -q -d "$1" -v ON_ERROR_STOP=1 >/dev/null
   end=$(date +%s.%N)
@@ -118,6 +122,7 @@ psql_set_based() {  # prints seconds
   timed_set_based "${db}_psql" <<SQL
 create temporary table src (id text, name text, vorname text, firma text, buero text, mobil text, email text);
 \copy src from '$work/contacts.csv' csv
+analyze src;
 -- the KPX numbers as harvelo computes them for AKZ 0 and Vorwahl 30
 create function pg_temp.kpx(n text) returns text language sql immutable as \$\$
   select case when d = '' then null when d like '030%' then substr(d, 4) when d like '0%' then '0' || d else d end
@@ -143,6 +148,7 @@ plain_set_based() {  # prints seconds
 create temporary table src (id text, name text, vorname text, firma text, buero text, buero_nr text, mobil text,
   mobil_nr text, altern_nr text, privat_nr text, email text, refcode text);
 \copy src from '$work/stored.csv' csv
+analyze src;
 update phone p set name = s.name, vorname = s.vorname, firma = s.firma, buero = s.buero, buero_nr = s.buero_nr,
   mobil = s.mobil, mobil_nr = s.mobil_nr, altern_nr = s.altern_nr, privat_nr = s.privat_nr, email = s.email,
   refcode = s.refcode, merker = 'nicht_l' from src s where p.id = s.id;

@@ -110,6 +110,9 @@ void PgConnection::setSettings(PgConnectionSettings settings) {
 
 void PgConnection::connect() {
   if (isConnected()) return;
+  if (sessionHeld_) {
+    throw PgError("the session has ended, and a new one would not hold what it held", {}, {}, true);
+  }
   disconnect();
   const std::string timeout = std::to_string(settings_.connectTimeoutSeconds);
   std::vector<const char*> keys, values;

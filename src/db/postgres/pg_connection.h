@@ -59,6 +59,13 @@ class PgConnection {
   // Inside a transaction block in which a statement failed: the server refuses everything until it ends.
   bool inFailedTransaction() const;
 
+  // While the session is held, a lost connection is not made again at the next use: every further
+  // statement fails as connection lost (PgError::connectionLost), so that nothing runs on a new session that
+  // lacks what the lost one held (its advisory locks). releaseSession() lets the next use connect again.
+  void holdSession() { sessionHeld_ = true; }
+  void releaseSession() { sessionHeld_ = false; }
+  bool sessionHeld() const { return sessionHeld_; }
+
   // A statement with a result (or none); parameters are $1, $2, ...
   PgResult query(const std::string& sql, const PgParams& params = {});
   // The same through a named prepared statement kept per connection, for statements run many times.
@@ -133,6 +140,7 @@ class PgConnection {
   const void* heldWritesOwner_ = nullptr;
   std::function<void()> sendHeldWrites_;
   bool sendingHeldWrites_ = false;
+  bool sessionHeld_ = false;
 
   PgResult checked(PGresult* result);
   void sendHeldWrites();

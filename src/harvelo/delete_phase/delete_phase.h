@@ -4,11 +4,16 @@
 // How the job run calls them:
 //   - DeletePhase(job): after the destination view was refreshed, when the delete option (CheckBox1) is
 //     ticked and the source is a table, ODBC or Notes source, and only when the run did not block it (an
-//     incomplete read: that decision and its log line belong to the run). It updates FDeletedCount,
-//     FErrorCount and FHadErrors, may untick CheckBox2, and leaves the destination view on its first record;
-//     ODBC and PostgreSQL views are opened again as the run's refresh opens them (the destination view of
-//     the opening). The run writes the deleted count line afterwards. A failing PostgreSQL delete or reset
-//     batch is logged and counted as an error. Failures it does not count (a missing marker field, an invalid
+//     incomplete read: that decision and its log line belong to the run). It updates FDeletedCount and
+//     FHadErrors, may untick CheckBox2, and leaves the destination view on its first record; ODBC and
+//     PostgreSQL views are opened again as the run's refresh opens them (the destination view of the
+//     opening). The run writes the deleted count line afterwards. Records it could not delete and markers it
+//     could not empty (a failed PostgreSQL group counts with all its rows and those of the groups after it,
+//     a TurboDB or dBase record one by one) are counted apart from the record loop's FErrorCount and logged
+//     as "<n> records could not be deleted" and "<n> reminder fields could not be reset" ("inf"), after the
+//     failure's own err line; they make the run one with errors. A lost connection to a PostgreSQL server
+//     stops the phase at once (RecordLoopStopped, the run ends): the run's lock went with its session, so
+//     nothing more is written, not even the marker reset. Failures it does not count (a missing marker field, an invalid
 //     table or column name, a failing ODBC statement, a job without a first mapped destination field when a
 //     question must be asked) are thrown and end the run.
 //   - KpxCheckPass(job): after the error count line, when the run's KPX switch is on and the destination is
@@ -35,6 +40,17 @@ namespace harvelo::deletephase {
 using engine::kMarkerValue;
 
 void DeletePhase(engine::Job& job);
+
+// The markers of the run's scope that an earlier run left (it ended before its delete phase: an error, a
+// lost connection, a killed program) are emptied at the start of a run with the delete option on, under the
+// run's lock and before the record loop, so that its delete phase deletes exactly what the source no longer
+// holds. Logs "<n> reminder fields that an earlier run left (it ended before its delete phase) resetted"
+// ("inf") when there were any; nothing when none (one statement or a reading walk).
+void ResetLeftMarkers(engine::Job& job);
+
+// A run that skips its delete phase (the run decided it, with its err line) still empties the markers of its
+// scope, with the reset lines of the phase ("Resetting reminder fields", "<n> reminder fields resetted").
+void ResetMarkersOfSkippedPhase(engine::Job& job);
 
 void KpxCheckPass(engine::Job& job);
 

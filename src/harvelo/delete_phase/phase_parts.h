@@ -1,6 +1,8 @@
 #pragma once
 // The texts the delete phase and the KPX check pass show and log, and the failure that ends the run, shared
 // by the phases and the destination kinds' sweeps (destinations/).
+#include <cstdint>
+
 #include "db/dataset/dataset.h"
 #include "harvelo/delete_phase/delete_phase.h"
 
@@ -10,8 +12,22 @@ inline constexpr const char* kDeletingPanel = "Deleting no longer existing recor
 inline constexpr const char* kDeletingFinishedPanel = "Deleting no longer existing records finished";
 inline constexpr const char* kDeleteLogLine = "Delete no longer existing records";
 inline constexpr const char* kResettingText = "Resetting reminder fields";
+inline constexpr const char* kResettedSuffix = " reminder fields resetted";
 inline constexpr const char* kKpxPanel = "KPX-Check";
 inline constexpr const char* kKpxFinishedPanel = "KPX-Check finished";
+
+// What a delete or reset task did: the records it changed and the records it could not change (those of a
+// failed statement, or a record that refused the change).
+struct TaskCount {
+  std::int64_t done = 0;
+  std::int64_t failed = 0;
+};
+
+// The records the delete phase could not delete and the markers it could not empty.
+struct SweepFailures {
+  std::int64_t notDeleted = 0;
+  std::int64_t notReset = 0;
+};
 
 // A destination the phase cannot work on (a missing component or field); ends the run.
 class DeletePhaseError : public db::DataSetError {

@@ -8,6 +8,7 @@
 
 #include "common/ini/job_file_keys.h"
 #include "common/registry/registry_store.h"
+#include "harvelo/delete_phase/delete_phase.h"
 #include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/handoff/directory_export.h"
@@ -116,6 +117,7 @@ class JobRun {
     Freeze();
     Reset();
     destinationLock_ = DestinationLock::Take(job_, hooks_.destinationLockWait);
+    if (deleteOption && IsRecordLoopRun(job_)) deletephase::ResetLeftMarkers(job_);
     ImportCheck();
     FieldCountCheck();
     dispatched_ = true;
@@ -345,6 +347,7 @@ class JobRun {
     if (job_.AbortRequested()) values_.BlockDeletePhase(kNotReadToItsEnd);
     if (!values_.deletePhaseBlocked.empty()) {
       job_.LogLine("The delete phase was skipped because " + values_.deletePhaseBlocked, "err");
+      deletephase::ResetMarkersOfSkippedPhase(job_);
       return;
     }
     Require(hooks_.deletePhase, "The delete phase");

@@ -21,15 +21,18 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
-std::optional<std::string> LostPostgresServer(const db::PgConnectionSettings& server, const std::exception& failure) {
+std::optional<std::string> LostPostgresServer(const db::PgConnectionSettings& server, const std::exception& failure,
+                                              const char* consequence) {
   if (!db::connectionLostBy(failure)) return std::nullopt;
   return "The connection to the PostgreSQL server " + (server.host.empty() ? std::string("localhost") : server.host) +
          ":" + (server.port.empty() ? std::string("5432") : server.port) + " (database " + server.database +
-         ") was lost: " + OneLine(failure.what()) + ". The run stops here and deletes nothing";
+         ") was lost: " + OneLine(failure.what()) + ". The run stops here and " + consequence;
 }
 
-std::optional<std::string> LostPostgresServer(const engine::Job& job, const std::exception& failure) {
-  return LostPostgresServer(job.Data.PSQLDatabase1 ? job.Data.PSQLDatabase1->settings() : job.PSQLDatabase1, failure);
+std::optional<std::string> LostPostgresServer(const engine::Job& job, const std::exception& failure,
+                                              const char* consequence) {
+  return LostPostgresServer(job.Data.PSQLDatabase1 ? job.Data.PSQLDatabase1->settings() : job.PSQLDatabase1, failure,
+                            consequence);
 }
 
 std::optional<std::string> LostConnectionLine(const engine::Job& job, const std::exception& failure) {

@@ -18,10 +18,15 @@ namespace harvelo::run {
 
 // The line of a failure that means the PostgreSQL server with these settings can no longer be reached ("The
 // connection to the PostgreSQL server <host>:<port> (database <name>) was lost: <reason>. The run stops here
-// and deletes nothing"); nothing for any other failure.
-std::optional<std::string> LostPostgresServer(const db::PgConnectionSettings& server, const std::exception& failure);
+// and deletes nothing"); nothing for any other failure. `consequence` ends the line: what the run leaves
+// undone from here on (the delete phase, which may have deleted records already, says "writes nothing more").
+inline constexpr const char* kDeletesNothing = "deletes nothing";
+inline constexpr const char* kWritesNothingMore = "writes nothing more";
+std::optional<std::string> LostPostgresServer(const db::PgConnectionSettings& server, const std::exception& failure,
+                                              const char* consequence = kDeletesNothing);
 // The same for the job's PostgreSQL destination.
-std::optional<std::string> LostPostgresServer(const engine::Job& job, const std::exception& failure);
+std::optional<std::string> LostPostgresServer(const engine::Job& job, const std::exception& failure,
+                                              const char* consequence = kDeletesNothing);
 
 // A driver's or server's message as part of a line: line breaks and indentation become single blanks, a
 // closing full stop goes.

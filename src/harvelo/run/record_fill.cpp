@@ -39,7 +39,14 @@ std::string MappedValue(const engine::Job& job, int n, std::string value) {
 
 void FillRecord(engine::Job& job, db::DataSet& destination, const std::string& key,
                 const FieldTextReader& readSource, const FillOptions& options) {
-  if (options.deleteOption) destination.setText(job.FMarkerField, kMarkerValue);
+  if (options.deleteOption) {
+    destination.setText(job.FMarkerField, kMarkerValue);
+  } else if (!job.FMarkerField.empty() && destination.hasField(job.FMarkerField) &&
+             !destination.value(job.FMarkerField)) {
+    // Never NULL: the delete phase keeps rows with a NULL marker for ever (they belong to other programs),
+    // so a record of this job must be deletable once the delete option is switched on.
+    destination.setText(job.FMarkerField, "");
+  }
   if (options.appended) destination.setText(job.FDestKeyField, key);
   if (!job.FVisibleKeyField.empty()) destination.setText(job.FVisibleKeyField, key);
   if (!job.FSourceNameField.empty()) destination.setText(job.FSourceNameField, job.FSourceName);

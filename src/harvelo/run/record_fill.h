@@ -24,7 +24,7 @@ using ExtraFill = std::function<void(db::DataSet& destination, bool appended)>;
 
 struct FillOptions {
   bool appended = false;      // the record is new: it gets the key column
-  bool deleteOption = false;  // CheckBox1: the record gets the marker value
+  bool deleteOption = false;  // CheckBox1: the record gets the marker value; else a NULL marker becomes empty
   bool kpxNumbers = false;    // the four KPX numbers are computed (ODBC and PostgreSQL with KPX on)
   ExtraFill extraFill;        // empty: nothing besides the field map
 };

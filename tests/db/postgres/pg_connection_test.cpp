@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <utility>
 
 #include "db/postgres/pg_connection.h"
 #include "silent_server.h"
@@ -267,6 +268,44 @@ TEST(PgConnection, RunsInTurnStopAtTheFirstFailure) {
     EXPECT_FALSE(connection.inFailedTransaction());
     EXPECT_EQ(connection.query("select count(*) from t where v = 'b'").text(0, 0), *c.error ? "50" : "100");
   }
+}
+
+// A held session is not made again after it was lost: every statement fails as connection lost, also a
+// write sent ahead, until the session is released; a session not held connects again at its next use.
+TEST(PgConnection, AHeldSessionIsNotMadeAgain) {
+  REQUIRE_PG();
+  PgTestDatabase database;
+  database.exec("create table t (v int)");
+  PgConnection connection(pgSettingsOf(database));
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held" : "not held");
+    const std::string backend(connection.query("select pg_backend_pid()").text(0, 0));
+    if (held) connection.holdSession();
+    database.scalar("select pg_terminate_backend(" + backend + ")");
+    EXPECT_THROW(connection.exec("insert into t values (1)"), PgError);  // the server's answer: the session ended
+    if (held) {
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+          connection.exec("insert into t values (2)");
+          ADD_FAILURE() << "written on a new session";
+        } catch (const PgError& e) {
+          EXPECT_TRUE(e.connectionLost()) << e.what();
+        }
+      }
+      EXPECT_THROW(connection.execInTurn(
+                       "insert into t values ($1::int)",
+                       [sent = false](harvelo::db::PgParams& params) mutable {
+                         params = {"3"};
+                         return !std::exchange(sent, true);
+                       },
+                       [](const harvelo::db::PgResult&) {}),
+                   PgError);
+      EXPECT_FALSE(connection.isConnected());
+      connection.releaseSession();
+    }
+    connection.exec("insert into t values (4)");  // a new session
+  }
+  EXPECT_EQ(database.scalar("select string_agg(v::text, ',') from t"), "4,4");
 }
 
 TEST(PgConnection, AffectedRowsOfStatements) {

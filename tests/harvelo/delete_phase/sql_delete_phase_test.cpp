@@ -16,6 +16,7 @@
 #include "harvelo/delete_phase/delete_phase.h"
 #include "harvelo/delete_phase/marker_rules.h"
 #include "harvelo/engine/job.h"
+#include "harvelo/run/run_values.h"
 #include "pg_test_connection.h"
 #include "test_env.h"
 
@@ -207,7 +208,7 @@ TEST_F(PostgresDeletePhase, ManyRowsEndAsOnePlainDeleteAndResetLeaveThem) {
   }
 }
 
-TEST_F(PostgresDeletePhase, FailingStatementsEndTheirRepetitionAndCountAsErrors) {
+TEST_F(PostgresDeletePhase, FailingStatementsEndTheirRepetitionAndAreErrors) {
   Start("Merkerfeld=merkmal\n");
   job().FDeletedCount = 7;
   DeletePhase(job());
@@ -224,23 +225,94 @@ TEST_F(PostgresDeletePhase, FailingStatementsEndTheirRepetitionAndCountAsErrors)
   EXPECT_EQ(tail[4].rfind("(err): ", 0), 0u) << tail[4];
   EXPECT_NE(tail[4].find("merkmal"), std::string::npos) << tail[4];
   EXPECT_EQ(tail[5], "(inf): 0 reminder fields resetted");
-  EXPECT_EQ(job().FErrorCount, 2);
+  EXPECT_EQ(job().FErrorCount, 0);  // the record loop's count
   EXPECT_TRUE(job().FHadErrors);
 }
 
-// The deletes go through, the reset is refused by the server: the run must not end without errors, or the
-// markers left behind would be taken for this run's next time.
-TEST_F(PostgresDeletePhase, FailingResetIsAnError) {
+// A refused group statement leaves all its rows and those of the groups after it: they are counted as what
+// they are, records not deleted or markers not reset, apart from the record loop's error count, and the run
+// ends with errors (markers left behind would otherwise be taken for seen in the next run).
+TEST_F(PostgresDeletePhase, RefusedGroupsCountAllTheirRowsApart) {
+  struct Case {
+    const char* verb;
+    const char* line;  // the count line
+    int deleted;
+    const char* m1Marker;
+  };
+  for (const Case& c : {Case{"delete", "(inf): 5250 records could not be deleted", 0, ""},
+                        Case{"update", "(inf): 2 reminder fields could not be reset", 5250, "nicht_l"}}) {
+    SCOPED_TRACE(c.verb);
+    Start();
+    database_->exec(std::string("insert into phone (schluessel, name, merker, quelle) select 'w' || i, 'Gone', '', "
+                                "'Müller-Quelle' from generate_series(1, 5000) i;"
+                                "create function refuse() returns trigger language plpgsql as $$ begin "
+                                "raise exception 'refused here'; end $$;"
+                                "create trigger phone_refuse before ") +
+                    c.verb + " on phone for each statement execute function refuse();");
+    DeletePhase(job());
+    EXPECT_EQ(job().FDeletedCount, c.deleted);
+    EXPECT_EQ(job().FErrorCount, 0);
+    EXPECT_TRUE(job().FHadErrors);
+    EXPECT_EQ(database_->scalar("select merker from phone where schluessel = 'm1'"), c.m1Marker);
+    const auto log = Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "(err): ERROR:  refused here"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), std::string(c.line)), 1) << testing::PrintToString(log);
+  }
+}
+
+// The markers an earlier run left are emptied in scope only ("nicht_l" exactly), with one line; where none
+// is left, nothing is changed and nothing logged: no statement but the one that looks for them.
+TEST_F(PostgresDeletePhase, LeftMarkersAreResetInScopeAndNothingRunsWithoutThem) {
   Start();
-  database_->exec("create function refuse() returns trigger language plpgsql as $$ begin "
-                  "raise exception 'markers are read-only'; end $$;"
-                  "create trigger phone_refuse before update on phone for each row execute function refuse();");
-  DeletePhase(job());
-  EXPECT_EQ(job().FDeletedCount, 250);
-  EXPECT_EQ(job().FErrorCount, 1);
-  EXPECT_TRUE(job().FHadErrors);
-  EXPECT_EQ(database_->scalar("select merker from phone where schluessel = 'm1'"), "nicht_l");
-  EXPECT_TRUE(test::ContainsRun(Log(), {"(inf): Resetting reminder fields", "(err): ERROR:  markers are read-only"}));
+  ResetLeftMarkers(job());
+  EXPECT_EQ(Remaining(), "m1=,m2=<NULL>,m3=xnicht_l,m4=nicht_lX,m5=,m6=nicht_l,m7=,m8=," +
+                             database_->scalar("select string_agg(schluessel || '=', ',' order by schluessel) "
+                                               "from phone where schluessel like 'v%'"));
+  EXPECT_EQ(Batches("update"), "2");
+  EXPECT_EQ(Batches("delete"), "<NULL>");
+  const std::string line = "(inf): 2 reminder fields that an earlier run left (it ended before its delete phase) resetted";
+  EXPECT_EQ(Log().back(), line);
+  const std::size_t lines = Log().size();
+  ResetLeftMarkers(job());
+  EXPECT_EQ(Batches("update"), "2");
+  EXPECT_EQ(Log().size(), lines);
+  EXPECT_FALSE(job().FHadErrors);
+}
+
+// The backend of the run terminated between two group statements: the phase stops with the line that names
+// the server, after the count of what was deleted; nothing more is written, the reset neither, and the
+// connection is not made again while the run holds its session.
+TEST_F(PostgresDeletePhase, ALostConnectionStopsThePhaseWithoutWritingMore) {
+  Start();
+  database_->exec("insert into phone (schluessel, name, merker, quelle) select 'w' || i, 'Gone', '', "
+                  "'Müller-Quelle' from generate_series(1, 40000) i");
+  db::PgConnection& connection = *job().Data.PSQLDatabase1;
+  const std::string backend(connection.query("select pg_backend_pid()").text(0, 0));
+  connection.holdSession();  // as the run's lock does
+  bool terminated = false;
+  started_->ui().onPendingMessages = [&] {
+    if (terminated || Batches("delete") == "<NULL>") return;
+    terminated = true;
+    database_->scalar("select pg_terminate_backend(" + backend + ")");
+  };
+  std::string stopLine;
+  try {
+    DeletePhase(job());
+  } catch (const run::RecordLoopStopped& stopped) {
+    stopLine = stopped.what();
+  }
+  started_->ui().onPendingMessages = nullptr;
+  ASSERT_TRUE(terminated);
+  // Groups were deleted before the connection went: the line does not claim that nothing was.
+  EXPECT_TRUE(stopLine.ends_with(". The run stops here and writes nothing more")) << stopLine;
+  EXPECT_FALSE(connection.isConnected());
+  EXPECT_EQ(database_->scalar("select count(*) from batches where verb = 'update'"), "0");
+  EXPECT_EQ(database_->scalar("select count(*) from phone where merker = 'nicht_l'"), "3");
+  const std::string deleted = std::to_string(job().FDeletedCount);
+  EXPECT_EQ(database_->scalar("select 40256 - count(*) from phone"), deleted);
+  const auto log = Log();
+  EXPECT_EQ(log.back(), "(inf): " + deleted + " records deleted");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "(inf): Resetting reminder fields"), 0);
 }
 
 TEST_F(PostgresDeletePhase, NamesOutsideTheIdentifierRulesTouchNothing) {
@@ -277,6 +349,16 @@ TEST_F(OdbcDeletePhase, OneDeleteAndOneResetStatementInScope) {
   ASSERT_TRUE(view.isOpen());
   EXPECT_EQ(view.recordCount(), 6);
   EXPECT_EQ(view.text("schluessel"), "m1");
+}
+
+TEST_F(OdbcDeletePhase, LeftMarkersAreResetInScope) {
+  Start();
+  ResetLeftMarkers(job());
+  EXPECT_EQ(database_->scalar("select string_agg(schluessel || '=' || merker, ',' order by schluessel) from phone "
+                              "where schluessel like 'm%'"),
+            "m1=,m3=xnicht_l,m4=nicht_lX,m5=,m6=nicht_l,m7=,m8=");
+  EXPECT_EQ(Log().back(),
+            "(inf): 2 reminder fields that an earlier run left (it ended before its delete phase) resetted");
 }
 
 TEST_F(OdbcDeletePhase, FailingStatementEndsThePhase) {

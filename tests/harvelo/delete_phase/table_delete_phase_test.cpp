@@ -114,8 +114,9 @@ TEST_P(TableDeletePhase, YesOnALockedRecordAsksAgainAndCountsTheFailure) {
   ASSERT_EQ(ui().questions.size(), 4u);
   EXPECT_EQ(ui().questions[1], k2);
   EXPECT_EQ(ui().questions[2], k2);  // the same record again, until the answer is No
-  EXPECT_EQ(job().FErrorCount, 1);
+  EXPECT_EQ(job().FErrorCount, 0);   // the record loop's count
   EXPECT_TRUE(job().FHadErrors);
+  EXPECT_EQ(test::LogLines(*started_).back(), "(inf): 1 record could not be deleted");
   EXPECT_EQ(job().FDeletedCount, 2);
   lock.reset();
   EXPECT_EQ(destination.Keys(), (std::vector<std::string>{"k2"}));
@@ -130,10 +131,31 @@ TEST_P(TableDeletePhase, WithoutQuestionsALockedRecordIsCountedAndSkipped) {
   auto lock = destination.LockRecord("k2");
   DeletePhase(job());
   EXPECT_EQ(job().FDeletedCount, 2);
-  EXPECT_EQ(job().FErrorCount, 1);
+  EXPECT_EQ(job().FErrorCount, 0);  // the record loop's count
   EXPECT_TRUE(job().FHadErrors);
+  EXPECT_EQ(test::LogLines(*started_).back(), "(inf): 1 record could not be deleted");
   lock.reset();
   EXPECT_EQ(destination.Keys(), (std::vector<std::string>{"k2", "k3"}));
+}
+
+// The markers an earlier run left are emptied in the run's scope only, with one line; a table without them
+// is only read.
+TEST_P(TableDeletePhase, LeftMarkersAreEmptiedInScope) {
+  StartedJob& started = Start();
+  TableDestination& destination = Destination(kMarkerRows);
+  ResetLeftMarkers(job());
+  EXPECT_EQ(destination.Keys(), (std::vector<std::string>{"k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8"}));
+  const std::vector<std::string> markers = destination.Markers();
+  EXPECT_EQ(markers[0], "k1=");               // emptied
+  EXPECT_EQ(markers[3], "k4=");               // contains the value: counts as seen, emptied
+  EXPECT_EQ(markers[5], "k6=nicht_l");        // another source's: kept
+  const std::string line =
+      "(inf): 2 reminder fields that an earlier run left (it ended before its delete phase) resetted";
+  EXPECT_EQ(test::LogLines(started).back(), line);
+  const std::size_t lines = test::LogLines(started).size();
+  ResetLeftMarkers(job());
+  EXPECT_EQ(test::LogLines(started).size(), lines);
+  EXPECT_FALSE(job().FHadErrors);
 }
 
 TEST_P(TableDeletePhase, UnattendedRunAnswersNoWithALogLine) {

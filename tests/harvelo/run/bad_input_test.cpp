@@ -61,7 +61,8 @@ TEST(BadInput, TenThousandRecordsWithBadValues) {
   EXPECT_EQ(database.scalar("select name || '|' || vorname || '|' || buero || '|' || buero_nr from phone where id = 'K00091'"),
             "O'Br\\ien \"91\"|tab\tctl\x01\x1bx|+49 30 91|493091");
   EXPECT_EQ(database.scalar("select name from phone where id = 'K00010'"), "Ärger ß € 東京 10");
-  EXPECT_EQ(database.scalar("select count(*) from phone where id like 'K%' and (merker <> 'nicht_l' or quelle <> '" +
+  // Marked, then emptied again by the run that skipped its delete phase.
+  EXPECT_EQ(database.scalar("select count(*) from phone where id like 'K%' and (merker <> '' or quelle <> '" +
                             sourceName + "')"),
             "0");
   EXPECT_EQ(fixture.CountLines("(err): The delete phase was skipped because a record that exists in the source could "

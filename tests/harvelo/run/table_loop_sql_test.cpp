@@ -103,8 +103,12 @@ TEST_F(TableLoopPostgres, RefusedRecordsAmongManyFailAloneWhileTheirNeighboursAr
   run::RunHooks hooks;
   hooks.deletePhase = [&deletes](engine::Job&) { ++deletes; };
   run.Run(hooks);
-  EXPECT_EQ(run.Scalar("select count(*) from phone where name = 'Name' || id and merker = 'nicht_l'"), "37");
+  // Marked, then emptied again by the run that skipped its delete phase, so that the next run does not take
+  // them for seen. Record 5 got its marker alone after its refused change, but not the source name: it is
+  // outside the job's scope, which the reset keeps to.
+  EXPECT_EQ(run.Scalar("select count(*) from phone where name = 'Name' || id and merker = ''"), "37");
   EXPECT_EQ(run.Scalar("select name || '=' || merker from phone where id = '5'"), "Old=nicht_l");
+  EXPECT_EQ(run.fixture.CountLines("(inf): 37 reminder fields resetted"), 1) << run.fixture.LogText();
   EXPECT_EQ(run.Scalar("select count(*) from phone where id in ('17', '33')"), "0");
   EXPECT_EQ(run.fixture.job().FErrorCount, 3);
   EXPECT_EQ(deletes, 0);  // records of the source are missing in the destination: nothing may be deleted
@@ -252,6 +256,43 @@ TEST_F(TableLoopPostgres, ColumnNamesOfTheJobMatchWithoutRegardToCase) {
                        "from phone"),
             "1=New=nicht_l=1,2=Two=nicht_l=2");
   EXPECT_EQ(run.fixture.CountLines("Process finished without errors"), 1);
+}
+
+// Records the job appends or edits while the delete option is off get an empty marker, never NULL (a NULL
+// marker is never deleted), so that they leave the destination with the source once the option is on; a
+// row of another program with a NULL marker keeps its exemption. Through libpq and through ODBC.
+TEST(TableLoopSql, OwnRecordsNeverGetANullMarker) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_ODBC_PG_DSN");
+  for (const char* destinationSwitch : {"Defaults.DESTINATION_postgres", "Defaults.DESTINATION_SQL"}) {
+    SCOPED_TRACE(destinationSwitch);
+    PgTestDatabase database;
+    database.exec(kPgPhoneTable);
+    RunFixture fixture(JobText({{"Defaults.DESTINATION_TurboDB", "<none>"}, {destinationSwitch, "1"}}));
+    database.exec("insert into phone (id, name, merker, quelle) values ('B', 'Old', null, '" +
+                  fixture.job().FSourceName + "'), ('Z', 'Other program', null, '" + fixture.job().FSourceName + "')");
+    if (std::string(destinationSwitch) == "Defaults.DESTINATION_SQL") {
+      db::OdbcConnectSettings destination;
+      destination.connectionString = "DSN=" + *envValue("HARVELO_TEST_ODBC_PG_DSN") + ";Database=" + database.name();
+      fixture.job().Data.Hdbc2 = std::make_unique<db::OdbcConnection>(destination);
+      fixture.job().Data.Query2 = std::make_unique<db::OdbcQuery>(*fixture.job().Data.Hdbc2);
+    } else {
+      UsePostgresDestination(fixture.job(), database);
+    }
+    const auto runWith = [&fixture](const Rows& source, bool deleteOption) {
+      fixture.job().Data.Table1.reset();
+      WriteDbaseSource(fixture.folder(), source);
+      fixture.job().Data.Table1 = OpenDbaseSource(fixture.folder());
+      fixture.ui().SetChecked(engine::Control::CheckBox1, deleteOption);
+      fixture.ui().yesNoAnswers.push_back(true);
+      fixture.Run(run::DefaultRunHooks());
+    };
+    const std::string markers = "select string_agg(id || '=' || coalesce(merker, '<NULL>'), ',' order by id) from phone";
+    runWith({{"A", "Anna"}, {"B", "Bert"}}, false);
+    EXPECT_EQ(database.scalar(markers), "A=,B=,Z=<NULL>") << fixture.LogText();
+    runWith({{"B", "Bert"}}, true);
+    EXPECT_EQ(database.scalar(markers), "B=,Z=<NULL>") << fixture.LogText();
+  }
 }
 
 // ODBC source through the SQLite driver, ODBC destination through the PostgreSQL driver.

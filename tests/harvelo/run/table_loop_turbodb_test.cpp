@@ -58,8 +58,8 @@ TEST(TableLoopTurboDb, AppendsThenEditsWithTheFillOrder) {
   run.Run();
   const std::string sourceName = run.fixture.job().FSourceName;
   EXPECT_EQ(run.Destination("id, name, vorname, buero, mobil, merker, sichtbar, quelle"),
-            (Rows{{"1", "Miller", "Anna", "030 1234", "0171", "<NULL>", "Anna", sourceName},
-                  {"2", "Smith", "", "", "", "<NULL>", "", sourceName}}));
+            (Rows{{"1", "Miller", "Anna", "030 1234", "0171", "", "Anna", sourceName},
+                  {"2", "Smith", "", "", "", "", "", sourceName}}));  // an empty marker, never NULL
   EXPECT_EQ(run.fixture.Lines("inf"),
             (std::vector<std::string>{"Start", "0 duplicates found", "0 records processed", "2 records added",
                                       "0 records  deleted", "Process finished without errors"}));
@@ -72,6 +72,24 @@ TEST(TableLoopTurboDb, AppendsThenEditsWithTheFillOrder) {
   EXPECT_EQ(run.fixture.CountLines("0 records added"), 1);
   EXPECT_EQ(run.fixture.ui().Text(Control::Label2),
             "Destination 2 rec --> " + (std::filesystem::path(run.fixture.job().Table4.DatabaseName) / "phone").string());
+}
+
+// Markers of its scope that an earlier run left (it ended before its delete phase) are emptied at the start
+// of the next run with the delete option on, with one line: the record that left the source since is deleted
+// instead of being taken for seen.
+TEST(TableLoopTurboDb, MarkersLeftByAnEarlierRunAreEmptiedFirst) {
+  TurboRun run({{"Defaults.Loesche_nicht_vorhandene", "1"}}, {{"1", "One"}});
+  const std::string sourceName = run.fixture.job().FSourceName;
+  run.Insert("('1', 'One', '', 'nicht_l', '1', '" + sourceName + "'), ('2', 'Gone', '', 'nicht_l', '2', '" +
+             sourceName + "'), ('3', 'Other', '', 'nicht_l', '3', 'OTHERJOB')");
+  run.Run(run::DefaultRunHooks());
+  EXPECT_EQ(run.Destination("id, merker"), (Rows{{"1", ""}, {"3", ""}}));
+  EXPECT_EQ(run.fixture.CountLines(
+                "(inf): 2 reminder fields that an earlier run left (it ended before its delete phase) resetted"),
+            1)
+      << run.fixture.LogText();
+  EXPECT_EQ(run.fixture.CountLines("1 record deleted"), 1);
+  EXPECT_EQ(run.fixture.CountLines("Process finished without errors"), 1);
 }
 
 TEST(TableLoopTurboDb, KeyConversionKeepsDigitsPerRecordAndSkipsEmptyKeys) {

@@ -17,39 +17,14 @@
 
 #include "pg_test_database.h"
 #include "private_postgres.h"
-#include "program_copy.h"
 #include "run_fixture.h"
 #include "test_env.h"
+#include "unattended_program.h"
 
 namespace harvelo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A copy of the program in a folder of its own (its log folder, WorkDir and registries land there) with
-// the source table beside it.
-class UnattendedProgram {
- public:
-  UnattendedProgram() : copy_(HARVELO_PROGRAM_PATH) {}
-  const fs::path& folder() const { return copy_.folder(); }
-
-  // Runs "harvelo /AUTO /INI:<job file>" without a display; returns its exit status (-1: killed after the
-  // deadline or ended by a signal).
-  int Run(const std::string& jobText, std::chrono::seconds deadline = std::chrono::seconds(40)) {
-    const fs::path jobFile = copy_ / "job.ini";
-    std::ofstream(jobFile) << jobText;
-    const auto finished = copy_.run({"/AUTO", "/INI:" + jobFile.string()}, deadline);
-    if (finished) errorOutput_ = finished->errorOutput;
-    return finished ? finished->exitStatus : -1;
-  }
-
-  const std::string& errorOutput() const { return errorOutput_; }
-  std::string logText() const { return copy_.logText(); }
-
- private:
-  ProgramCopy copy_;
-  std::string errorOutput_;
-};
 
 const Rows kPeople{{"A", "Anna", "Ada", "0301234", ""}, {"B", "Bert", "Ben", "", "01701"}, {"C", "Cleo", "", "", ""}};
 

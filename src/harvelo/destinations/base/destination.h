@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "harvelo/delete_phase/phase_parts.h"
 #include "harvelo/destinations/base/record_destination.h"
 #include "harvelo/destinations/base/run_lock.h"
 
@@ -86,8 +87,13 @@ class Destination {
   virtual void AfterRecordLoop(engine::Job& job) { (void)job; }
 
   // --- The delete phase and the KPX check pass
-  // Deletes the records the run did not mark and resets the markers (delete_phase.h has the rules).
-  virtual void Sweep(engine::Job& job) = 0;
+  // Deletes the records the run did not mark and resets the markers (delete_phase.h has the rules); returns
+  // what it could not delete or reset.
+  virtual deletephase::SweepFailures Sweep(engine::Job& job) = 0;
+  // Empties the markers of the run's scope and nothing else, under the run's lock: at the start of a run, the
+  // markers an earlier run left (it ended before its delete phase), and in a run that skips its delete
+  // phase. No work when no marker is set.
+  virtual deletephase::TaskCount ResetMarkers(engine::Job& job) = 0;
   // Whether the KPX numbers are computed by a pass over the whole table after the run (the file tables)
   // instead of in the record loop (SQL destinations); KpxTable is the table of that pass.
   virtual bool HasKpxPass() const { return false; }

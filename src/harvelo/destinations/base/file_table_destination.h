@@ -33,7 +33,8 @@ class FileTableDestination : public Destination {
   std::unique_ptr<RunLock> Lock(engine::Job& job) override;
   void AfterRecordLoop(engine::Job& job) override;
 
-  void Sweep(engine::Job& job) override;
+  deletephase::SweepFailures Sweep(engine::Job& job) override;
+  deletephase::TaskCount ResetMarkers(engine::Job& job) override;
   bool HasKpxPass() const override { return true; }
   db::TableDataSet* KpxTable(engine::Job& job) override { return Table(job); }
 

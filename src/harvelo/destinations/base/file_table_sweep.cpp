@@ -1,5 +1,5 @@
 // The delete phase of the file-table destinations: a walk over every record, then a walk that empties the
-// markers.
+// markers; and the emptying walk alone, limited to the run's scope (ResetMarkers).
 #include <string>
 
 #include "harvelo/delete_phase/marker_rules.h"
@@ -34,12 +34,13 @@ YesNoAllAnswer AskToDelete(engine::Job& job, const db::TableDataSet& table) {
       record + " is not exisiting in the source" + "\r" + "Delete this record in the destination?", job.FSourceName);
 }
 
-// Deletes the current record (its successor becomes current); counts a failure. True when deleted.
-bool DeleteCurrent(engine::Job& job, db::TableDataSet& table) {
+// Deletes the current record (its successor becomes current); counts a failure apart from the record loop's.
+// True when deleted.
+bool DeleteCurrent(engine::Job& job, db::TableDataSet& table, deletephase::SweepFailures& failures) {
   try {
     table.deleteCurrent();
   } catch (const std::exception&) {
-    ++job.FErrorCount;
+    ++failures.notDeleted;
     job.FHadErrors = true;
     return false;
   }
@@ -47,32 +48,50 @@ bool DeleteCurrent(engine::Job& job, db::TableDataSet& table) {
   return true;
 }
 
-void EmptyMarkers(engine::Job& job, db::TableDataSet& table) {
-  for (; !table.eof(); table.next()) {
+bool InScope(const engine::Job& job, const db::TableDataSet& table) {
+  const bool scoped = !job.FSourceNameField.empty();
+  return InTableScope(scoped, scoped ? table.value(job.FSourceNameField) : std::nullopt, job.FSourceName);
+}
+
+// Empties every marker that contains the marker value (`inScopeOnly`: only those of the run's scope), from
+// the first record to the last; the table stands on its first record afterwards. A marker that cannot be
+// emptied is counted as failed and makes the run one with errors.
+deletephase::TaskCount EmptyMarkers(engine::Job& job, db::TableDataSet& table, bool inScopeOnly) {
+  deletephase::TaskCount count;
+  for (table.first(); !table.eof(); table.next()) {
     if (!MarkerContainsValue(table.value(job.FMarkerField))) continue;
+    if (inScopeOnly && !InScope(job, table)) continue;
     try {
       table.edit();
       table.setText(job.FMarkerField, "");
       table.post();
+      ++count.done;
     } catch (const std::exception&) {
-      table.cancel();  // a marker that cannot be emptied counts as seen in the next run and is emptied then
+      table.cancel();
+      ++count.failed;
+      job.FHadErrors = true;
     }
   }
   table.first();
+  return count;
+}
+
+// The open destination table with the fields the phase needs; throws DeletePhaseError naming what is missing.
+db::TableDataSet& PhaseTable(engine::Job& job, db::TableDataSet* open, const char* componentName) {
+  if (open == nullptr || !open->isOpen()) {
+    throw DeletePhaseError(std::string("The destination table (") + componentName + ") is not open");
+  }
+  RequireField(*open, job.FMarkerField, "[Ziel] Merkerfeld");
+  if (!job.FSourceNameField.empty()) RequireField(*open, job.FSourceNameField, "[Ziel] Quellenfeld");
+  return *open;
 }
 
 }  // namespace
 
-void FileTableDestination::Sweep(engine::Job& job) {
-  db::TableDataSet* open = Table(job);
-  if (open == nullptr || !open->isOpen()) {
-    throw DeletePhaseError(std::string("The destination table (") + TableComponentName() + ") is not open");
-  }
-  db::TableDataSet& table = *open;
+deletephase::SweepFailures FileTableDestination::Sweep(engine::Job& job) {
+  db::TableDataSet& table = PhaseTable(job, Table(job), TableComponentName());
   engine::UserInterface& ui = job.Ui();
-  RequireField(table, job.FMarkerField, "[Ziel] Merkerfeld");
-  const bool scoped = !job.FSourceNameField.empty();
-  if (scoped) RequireField(table, job.FSourceNameField, "[Ziel] Quellenfeld");
+  deletephase::SweepFailures failures;
 
   int progress = 0;
   table.first();
@@ -80,7 +99,7 @@ void FileTableDestination::Sweep(engine::Job& job) {
     ui.SetStatusPanel(0, std::to_string(++progress));
     ui.ProcessPendingMessages();
     const bool seen = MarkerContainsValue(table.value(job.FMarkerField));
-    if (seen || !InTableScope(scoped, scoped ? table.value(job.FSourceNameField) : std::nullopt, job.FSourceName)) {
+    if (seen || !InScope(job, table)) {
       table.next();
       continue;
     }
@@ -94,15 +113,26 @@ void FileTableDestination::Sweep(engine::Job& job) {
         ui.SetChecked(Control::CheckBox2, false);
         ui.ProcessPendingMessages();
       }
-      DeleteCurrent(job, table);  // on failure the same record comes round again
-    } else if (!DeleteCurrent(job, table)) {
+      DeleteCurrent(job, table, failures);  // on failure the same record comes round again
+    } else if (!DeleteCurrent(job, table, failures)) {
       table.next();
     }
   }
 
   AfterDeleteWalk(table);
-  table.first();
-  EmptyMarkers(job, table);
+  failures.notReset = EmptyMarkers(job, table, false).failed;
+  return failures;
+}
+
+deletephase::TaskCount FileTableDestination::ResetMarkers(engine::Job& job) {
+  db::TableDataSet* table = Table(job);
+  const auto lacks = [table](const std::string& field) { return field.empty() || !table->hasField(field); };
+  // A table without the fields holds no marker to empty; the record loop and the phase say what is missing.
+  if (table == nullptr || !table->isOpen() || lacks(job.FMarkerField) ||
+      (!job.FSourceNameField.empty() && lacks(job.FSourceNameField))) {
+    return {};
+  }
+  return EmptyMarkers(job, *table, true);
 }
 
 }  // namespace harvelo::destinations

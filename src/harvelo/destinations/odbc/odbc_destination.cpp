@@ -1,5 +1,7 @@
 #include "harvelo/destinations/odbc/odbc_destination.h"
 
+#include <algorithm>
+
 #include "common/ini/job_file_keys.h"
 #include "db/odbc/odbc_query.h"
 #include "harvelo/delete_phase/marker_rules.h"
@@ -90,7 +92,7 @@ std::unique_ptr<RecordDestination> OdbcDestination::Records(engine::Job& job) {
   return std::make_unique<OdbcRecords>(job, Required(job.Data.Query2, "Query2"));
 }
 
-void OdbcDestination::Sweep(engine::Job& job) {
+deletephase::SweepFailures OdbcDestination::Sweep(engine::Job& job) {
   if (!job.Data.Hdbc2) throw deletephase::DeletePhaseError("The ODBC destination (Hdbc2) is not set up");
   const deletephase::SqlMarkerStatements statements = MarkerStatementsOf(job, deletephase::Placeholders::QuestionMark);
   if (job.Data.Query2) job.Data.Query2->close();
@@ -99,6 +101,17 @@ void OdbcDestination::Sweep(engine::Job& job) {
   const deletephase::BoundStatement reset = statements.ResetSeen();
   job.Data.Hdbc2->exec(reset.sql, OdbcParamsOf(reset));
   RefreshView(job);
+  return {};  // a failing statement ends the run
+}
+
+deletephase::TaskCount OdbcDestination::ResetMarkers(engine::Job& job) {
+  if (!job.Data.Hdbc2) throw deletephase::DeletePhaseError("The ODBC destination (Hdbc2) is not set up");
+  const deletephase::SqlMarkerStatements statements = MarkerStatementsOf(job, deletephase::Placeholders::QuestionMark);
+  const deletephase::BoundStatement reset = statements.ResetSeen();
+  deletephase::TaskCount count;  // the view holds its rows already read: it stays open
+  count.done = std::max<std::int64_t>(0, job.Data.Hdbc2->exec(reset.sql, OdbcParamsOf(reset)));  // -1: not told
+  if (count.done > 0) RefreshView(job);
+  return count;
 }
 
 }  // namespace harvelo::destinations

@@ -20,7 +20,8 @@ class OdbcDestination : public Destination {
 
   std::unique_ptr<RecordDestination> Records(engine::Job& job) override;
 
-  void Sweep(engine::Job& job) override;
+  deletephase::SweepFailures Sweep(engine::Job& job) override;
+  deletephase::TaskCount ResetMarkers(engine::Job& job) override;
 };
 
 }  // namespace harvelo::destinations

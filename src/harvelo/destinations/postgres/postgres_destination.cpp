@@ -72,12 +72,16 @@ class PostgresRunLock : public RunLock {
     if (key_.empty()) key_ = std::string(connection_.query(kKeyOfTable, {table_}).text(0, 0));
     const bool taken = connection_.query("select pg_try_advisory_lock($1::bigint)", {key_}).text(0, 0) == "t";
     held_ = taken;
+    // The lock belongs to this session: once the session is lost, the connection must not start another
+    // and go on writing without the lock.
+    if (taken) connection_.holdSession();
     return taken;
   }
 
   void Release() noexcept override {
     if (!held_) return;
     held_ = false;
+    connection_.releaseSession();
     try {
       if (connection_.isConnected()) connection_.query("select pg_advisory_unlock($1::bigint)", {key_});
     } catch (...) {

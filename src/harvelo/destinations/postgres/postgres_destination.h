@@ -8,10 +8,12 @@
 //     a row without one is never deleted.
 //   - Run lock: a session advisory lock on the destination connection, keyed by the table's object
 //     identifier (advisory locks are kept per database, so database and table make the lock); the table of
-//     a Wendrix template job is the template's table.
+//     a Wendrix template job is the template's table. While it is held, the connection does not connect
+//     again after a lost connection (PgConnection::holdSession): the run writes nothing more.
 //   - Records: a select by key, the key a statement parameter; a whole loop holds the table in memory
 //     (postgres_records.h). The record loop writes the KPX numbers.
-//   - Delete phase: delete and reset in batches on the server (postgres_sweep.cpp).
+//   - Delete phase: delete and reset in batches on the server (postgres_sweep.cpp); the same reset empties
+//     the markers an earlier run left, at the start of a run and in a run that skips its delete phase.
 #include "harvelo/destinations/base/destination.h"
 
 namespace harvelo::destinations {
@@ -31,7 +33,8 @@ class PostgresDestination : public Destination {
   std::unique_ptr<RecordDestination> Records(engine::Job& job) override;
   std::unique_ptr<RecordDestination> LoopRecords(engine::Job& job, run::RunValues& values, bool deleteOption) override;
 
-  void Sweep(engine::Job& job) override;
+  deletephase::SweepFailures Sweep(engine::Job& job) override;
+  deletephase::TaskCount ResetMarkers(engine::Job& job) override;
 };
 
 }  // namespace harvelo::destinations
