@@ -30,7 +30,7 @@ class OdbcRecords : public RecordDestination {
     const auto* error = dynamic_cast<const db::OdbcError*>(&failure);
     if (error == nullptr || !error->connectionLost()) return std::nullopt;
     return "The connection to the ODBC data source " + query_.connection().dataSourceName() +
-           " was lost: " + run::OneLine(error->what()) + ". The run stops here and deletes nothing";
+           " was lost: " + run::OneLine(error->what()) + ". The run stops here and " + run::kDeletesNothing;
   }
 
   int Lookup(std::string& key) override {
