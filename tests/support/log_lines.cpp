@@ -1,6 +1,7 @@
 #include "log_lines.h"
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace harvelo::test {
@@ -23,6 +24,17 @@ std::vector<std::string> logLinesSince(const std::filesystem::path& logFile, std
     lines.push_back(at == std::string::npos ? line : line.substr(at + 1));
   }
   return lines;
+}
+
+std::vector<std::string> errMessages(const std::string& logText) {
+  static const std::string kErr = "(err): ";
+  std::vector<std::string> messages;
+  std::istringstream in(logText);
+  for (std::string line; std::getline(in, line);) {
+    const auto err = line.find(kErr);
+    if (err != std::string::npos) messages.push_back(line.substr(err + kErr.size()));
+  }
+  return messages;
 }
 
 }  // namespace harvelo::test

@@ -1,5 +1,6 @@
 #pragma once
-// The lines a program's log file got after a mark, without their date and time: "(<category>): <text>".
+// The lines a program's log file got after a mark, without their date and time: "(<category>): <text>"; and
+// the "err" lines of a log.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,5 +13,8 @@ std::uintmax_t logMark(const std::filesystem::path& logFile);
 
 // The lines written after the mark. Throws when the file cannot be read.
 std::vector<std::string> logLinesSince(const std::filesystem::path& logFile, std::uintmax_t mark);
+
+// The messages of the "err" lines of a log's text, in order, each without date, time and category.
+std::vector<std::string> errMessages(const std::string& logText);
 
 }  // namespace harvelo::test

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "common/text/ascii_case.h"
+#include "db/dataset/sql_identifiers.h"
 #include "harvelo/engine/job_state.h"
 #include "harvelo/engine/text_rules.h"
 
@@ -30,14 +31,24 @@ struct RoleField {
   const std::string& field;
 };
 
-// One message per pair of role keys that name the same column: the later write of a record would overwrite
-// the earlier one (the key with the marker, the marker with the source name...), so that the delete phase
-// deletes what the run wrote or no record is found again.
+// One message per role key that holds no plain column name ("phone.merker": a table or schema in front), and
+// one per pair of role keys that name the same column: the later write of a record would overwrite the
+// earlier one (the key with the marker, the marker with the source name...), so that the delete phase deletes
+// what the run wrote or no record is found again.
 void AddRoleFieldProblems(const JobState& job, std::vector<std::string>& problems) {
   const RoleField roles[] = {{"[Ziel] Schluessel", job.FDestKeyField},
                              {"[Ziel] sichtbares_schluesselfeld", job.FVisibleKeyField},
                              {"[Ziel] Merkerfeld", job.FMarkerField},
                              {"[Ziel] Quellenfeld", job.FSourceNameField}};
+  for (const RoleField& role : roles) {
+    if (role.field.empty()) continue;
+    try {
+      db::requireColumnName(role.field);
+    } catch (const db::InvalidIdentifierError& e) {
+      // No record would get the value of this role, or the run would end at its first use of the column.
+      problems.push_back(std::string(role.key) + ": " + e.what());
+    }
+  }
   for (std::size_t a = 0; a < std::size(roles); ++a) {
     for (std::size_t b = a + 1; b < std::size(roles); ++b) {
       if (!SameField(TrimBlanks(roles[a].field), TrimBlanks(roles[b].field))) continue;
@@ -77,6 +88,11 @@ std::vector<std::string> FieldMapProblems(const JobState& job) {
                          " is the destination key field [Ziel] Schluessel but does not give the record "
                          "key built from [Quelle] Schluessel: every run would append the records again "
                          "and delete the old ones. Map the source field onto another field");
+    } else if (SameField(field, job.FVisibleKeyField) && !MapsTheRecordKey(job, n)) {
+      problems.push_back(mapping +
+                         " is the visible key field [Ziel] sichtbares_schluesselfeld but does not give the "
+                         "record key built from [Quelle] Schluessel: the column would hold this field instead "
+                         "of the keys. Map the source field onto another field");
     }
   }
   return problems;

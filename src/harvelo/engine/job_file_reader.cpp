@@ -97,7 +97,14 @@ std::vector<std::string> CountValueProblems(const IniFile& ini, const JobState& 
     for (const std::string_view column : keys::kImportColumnKeys)
       counts.push_back(keys::importColumnKey(section, column));
   }
-  if (read(ini, keys::CSV::aktiv)) counts.push_back(keys::CSV::count);
+  if (read(ini, keys::CSV::aktiv)) {
+    counts.push_back(keys::CSV::count);
+    counts.push_back(keys::CSV::start_zeile);
+  }
+  if (read(ini, keys::Excel::aktiv)) {
+    counts.push_back(keys::Excel::start_zeile);
+    counts.push_back(keys::Excel::CONTINUE);
+  }
   if (job.FSourceLdap && job.FTemplateMode) {
     counts.push_back(keys::WendrixTemplate::tab_count);
     counts.push_back(keys::WendrixTemplate::all_rest_tab);
@@ -108,14 +115,18 @@ std::vector<std::string> CountValueProblems(const IniFile& ini, const JobState& 
 
   std::vector<std::string> problems;
   for (const jobfile::IntKey& key : counts) {
-    const std::string value = NoWholeNumber(ini, key.section, key.key);
-    if (value.empty()) continue;
-    problems.push_back("[" + std::string(key.section) + "] " + std::string(key.key) + " \"" + value +
-                       "\" is not a whole number: it decides what the run writes and would be read as " +
-                       std::to_string(key.programDefault) +
-                       ". Write the number alone (a \";\" after a value does not begin a comment)");
+    std::string problem = CountValueProblem(ini, key);
+    if (!problem.empty()) problems.push_back(std::move(problem));
   }
   return problems;
+}
+
+std::string CountValueProblem(const IniFile& ini, const jobfile::IntKey& key) {
+  const std::string value = NoWholeNumber(ini, key.section, key.key);
+  if (value.empty()) return {};
+  return "[" + std::string(key.section) + "] " + std::string(key.key) + " \"" + value +
+         "\" is not a whole number: it decides what the run writes and would be read as " +
+         std::to_string(key.programDefault) + ". Write the number alone (a \";\" after a value does not begin a comment)";
 }
 
 KindSwitches ReadKindSwitches(const IniFile& ini) {

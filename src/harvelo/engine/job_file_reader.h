@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ini/job_file_keys.h"
 #include "harvelo/engine/job_kinds.h"
 
 namespace harvelo {
@@ -29,10 +30,13 @@ std::vector<std::string> SwitchValueProblems(const IniFile& ini);
 // One message per count or column key of what the job writes that holds a value that is no whole number (or
 // none an int can hold), naming the key and the value: it would read as its default and the run would write
 // something else than the job says ([Quelle] Anzahl "6 ; six fields" reads as 0 and maps nothing). Checked:
-// [Quelle] Anzahl for table, ODBC and Notes sources; the [Excel] or [CSV] column keys and [CSV] count when that
-// import is on; [WendrixTemplate] tab_count and all_rest_tab of a template job; the folder_count of an
-// Outlook, Tobit or GroupWise source. Needs the kinds derived. An empty value is no problem.
+// [Quelle] Anzahl for table, ODBC and Notes sources; the [Excel] or [CSV] column keys and start_zeile, [CSV]
+// count and [Excel] CONTINUE when that import is on; [WendrixTemplate] tab_count and all_rest_tab of a template
+// job; the folder_count of an Outlook, Tobit or GroupWise source. Needs the kinds derived. An empty value is no
+// problem.
 std::vector<std::string> CountValueProblems(const IniFile& ini, const JobState& job);
+// The message of one such key; empty when its value is a whole number, empty or missing.
+std::string CountValueProblem(const IniFile& ini, const jobfile::IntKey& key);
 
 // Table or ODBC source settings (Table1, Database1, Hdbc1, Query1, source view). Call only for a job whose
 // switches say table or ODBC (IsTableOrOdbcJob), after DeriveSourceKind.

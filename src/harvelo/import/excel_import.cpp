@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/ini/ini_file.h"
+#include "harvelo/engine/job_file_reader.h"
 #include "harvelo/import/import_text.h"
 
 namespace harvelo::import {
@@ -63,6 +64,14 @@ ImportOutcome ImportExcel(ImportContext& context) {
   IniFile& ini = *job.FJobIni;
   context.EnableForm(false);
   const ExcelSettings settings = ReadExcelSettings(ini);
+  // A column that is no whole number (written since start-up checked it) is neither read as its default nor
+  // written back over what the administrator wrote.
+  const std::string continueProblem = engine::CountValueProblem(ini, keys::Excel::CONTINUE);
+  if (!continueProblem.empty()) {
+    context.Error(continueProblem);
+    context.EnableForm(true);
+    return ImportOutcome::endedEarly();
+  }
   int continueColumn = 0;
   try {
     continueColumn = jobfile::read(ini, keys::Excel::CONTINUE);

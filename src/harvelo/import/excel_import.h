@@ -1,7 +1,8 @@
 #pragma once
 // The Excel import: the worksheet [Excel] sheet of the workbook [Excel] pfad, row by row from
 // [Excel] start_zeile; after the start row, each row is imported while its cell in column [Excel] CONTINUE
-// is not empty.
+// is not empty. [Excel] CONTINUE is written back as it was read (a missing key as 1); a value that is no
+// whole number ends the import before anything is read or written, with an error naming key and value.
 #include <string>
 
 #include "harvelo/import/import_context.h"

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <random>
 
+#include "common/files/test_hook_pause.h"
 #include "db/dataset/field_list.h"
 #include "db/dataset/sql_identifiers.h"
 #include "harvelo/phonebook_tables/table_layouts.h"
@@ -24,6 +25,16 @@ int clockSeededRandom() {
   return std::uniform_int_distribution<int>(0, 9998)(generator);
 }
 
+// HARVELO_TEST_HOOK_PAUSE_TABLE_CREATION (setBeforeCreate).
+void PauseForTestBeforeCreation(const std::string& tableName) {
+  const std::string path = files::TestHookValue("HARVELO_TEST_HOOK_PAUSE_TABLE_CREATION");
+  if (!path.empty()) files::PauseAtTestHook(path, tableName);
+}
+
+// The server refused a creation because the table, or its row type, was made meanwhile: "already exists"
+// (42P07), or a unique violation in the catalog when both creations ran at the same time (23505).
+bool MadeMeanwhileError(const db::PgError& e) { return e.sqlState() == "42P07" || e.sqlState() == "23505"; }
+
 }  // namespace
 
 bool isMissingTableError(const std::string& message, const std::string& sqlState) {
@@ -33,7 +44,10 @@ bool isMissingTableError(const std::string& message, const std::string& sqlState
 }
 
 PhoneBookTables::PhoneBookTables(db::PgConnection& connection, LogSink log)
-    : connection_(connection), log_(std::move(log)), random_(&clockSeededRandom) {}
+    : connection_(connection),
+      log_(std::move(log)),
+      random_(&clockSeededRandom),
+      beforeCreate_(&PauseForTestBeforeCreation) {}
 
 bool PhoneBookTables::nameIsUsable(const std::string& tableName) {
   try {
@@ -58,17 +72,28 @@ bool PhoneBookTables::ensureLayoutTable(db::PgConnection& connection, const std:
   } catch (const db::PgError&) {
     return false;
   }
+  const auto probe = [&] { connection.query("select * from " + tableName + " where uid = 0"); };
   try {
-    connection.query("select * from " + tableName + " where uid = 0");
+    probe();
     return true;
   } catch (const db::PgError& e) {
     if (!isMissingTableError(e.what(), e.sqlState())) return false;
   }
   const std::string shown = texts.quotedName ? "\"" + tableName + "\"" : tableName;
   log_("create table " + tableName, texts.createCategory);
+  if (beforeCreate_) beforeCreate_(tableName);
   try {
     connection.execScript(createTableScript(layout, tableName, r));
   } catch (const db::PgError& e) {
+    if (MadeMeanwhileError(e)) {
+      try {
+        probe();
+        log_(shown + " was created by another program meanwhile", texts.createCategory);
+        return true;
+      } catch (const db::PgError&) {
+        // Still not usable (a table without a uid column, say): the creation's error is the answer.
+      }
+    }
     log_(std::string(db::PgError::kClassName) + ": " + e.what(), "err");
     log_(shown + " creating error", "err");
     return false;

@@ -4,6 +4,7 @@
 
 #include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
+#include "harvelo/run/lost_connection.h"
 
 namespace harvelo::run {
 
@@ -37,7 +38,16 @@ DestinationLock DestinationLock::Take(engine::Job& job, std::chrono::millisecond
   if (!holder) return lock;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   bool waited = false;
-  while (!holder->TryTake()) {
+  // A connection lost while the run waits ends it with the line that names the server, as in the record loop.
+  const auto tryTake = [&] {
+    try {
+      return holder->TryTake();
+    } catch (const std::exception& e) {
+      StopOnLostConnection(job, e);
+      throw;
+    }
+  };
+  while (!tryTake()) {
     if (std::chrono::steady_clock::now() >= deadline || job.AbortRequested()) {
       throw DestinationBusyError("The destination " + holder->Name() +
                                  " is busy: another run works on it. This run ends without writing");

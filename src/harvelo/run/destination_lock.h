@@ -37,7 +37,8 @@ class DestinationLock {
   DestinationLock& operator=(DestinationLock&&) noexcept;
 
   // Takes the lock of the job's destination, waiting up to `wait`; logs once when it has to wait. Throws
-  // DestinationBusyError naming the destination when the wait ends without the lock.
+  // DestinationBusyError naming the destination when the wait ends without the lock, and RecordLoopStopped
+  // with the lost-connection line (lost_connection.h) when the connection to the server is lost meanwhile.
   static DestinationLock Take(engine::Job& job, std::chrono::milliseconds wait);
 
   // Lets go of the lock (after the run's last write). A lost connection has let go of it already; nothing

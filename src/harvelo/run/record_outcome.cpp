@@ -10,7 +10,11 @@ void CountFailedRecord(engine::Job& job) {
 }
 
 void LogFailureOnce(engine::Job& job, const std::string& key, const std::exception& reason) {
-  const std::string text = "A record could not be changed: " + std::string(reason.what());
+  LogFailureOnce(job, "A record could not be changed", key, reason);
+}
+
+void LogFailureOnce(engine::Job& job, const std::string& what, const std::string& key, const std::exception& reason) {
+  const std::string text = what + ": " + reason.what();
   // Later records that fail for the same reason are counted only: the line names the first of them.
   if (job.FLoggedFailures.insert(text).second) job.LogLine(text + " (first record: key " + key + ")", "err");
 }

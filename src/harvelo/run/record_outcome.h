@@ -18,6 +18,9 @@ void CountFailedRecord(engine::Job& job, const std::string& key, const std::exce
 // Logs why the change of the record with this key failed, unless this run has logged the same reason before:
 // "A record could not be changed: <reason> (first record: key <key>)".
 void LogFailureOnce(engine::Job& job, const std::string& key, const std::exception& reason);
+// The same for other work on a record: "<what>: <reason> (first record: key <key>)" ("err"), once per run
+// for each `what` and reason.
+void LogFailureOnce(engine::Job& job, const std::string& what, const std::string& key, const std::exception& reason);
 
 // Drops a pending change, so that the next record starts from a clean state; never throws.
 void CancelQuietly(db::DataSet& data) noexcept;

@@ -1,10 +1,8 @@
 #include "harvelo/run/test_hook_source_pause.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <thread>
+#include <stdexcept>
+
+#include "common/files/test_hook_pause.h"
 
 namespace harvelo::run {
 
@@ -13,9 +11,7 @@ constexpr const char* kVariable = "HARVELO_TEST_HOOK_PAUSE_SOURCE_WALK";
 }
 
 TestHookSourcePause::TestHookSourcePause() {
-  const char* value = std::getenv(kVariable);
-  if (value == nullptr) return;
-  const std::string text(value);
+  const std::string text = files::TestHookValue(kVariable);
   const auto colon = text.find(':');
   if (colon == std::string::npos) return;
   try {
@@ -28,12 +24,7 @@ TestHookSourcePause::TestHookSourcePause() {
 
 void TestHookSourcePause::AfterRecord(int recordsRead) const {
   if (record_ <= 0 || recordsRead != record_) return;
-  std::ofstream(path_ + ".paused") << recordsRead << '\n';
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  std::error_code ignored;
-  while (!std::filesystem::exists(path_ + ".go", ignored) && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  files::PauseAtTestHook(path_, std::to_string(recordsRead));
 }
 
 }  // namespace harvelo::run

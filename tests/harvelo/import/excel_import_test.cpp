@@ -3,9 +3,11 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "common/ini/ini_file.h"
 #include "import_fixture.h"
+#include "program_copy.h"
 #include "test_env.h"
 
 namespace harvelo::test {
@@ -95,6 +97,25 @@ TEST(ExcelImport, ContinueBelowOneImportsNothingAndIsWrittenBack) {
   job.Import();
   EXPECT_EQ(ReadColumn(job.staging(), "NAME"), (std::vector<std::string>{"Old"}));
   EXPECT_EQ(job.job().FJobIni->readString("Excel", "CONTINUE", ""), "0");
+  EXPECT_EQ(job.runs(), 0);
+  EXPECT_EQ(job.job().GetExitStatus(), engine::ExitStatus::RunErrors);
+}
+
+// Start-up refuses such a value; one written since is not read as 1 and not written back over the file's.
+TEST(ExcelImport, AContinueColumnThatIsNoNumberIsNeitherReadNorWrittenBack) {
+  TempDir dir;
+  const fs::path xlsx = dir / "kontakte.xlsx";
+  WriteContacts(xlsx);
+  ImportJob job(ExcelSection(xlsx, "CONTINUE=2\nNAME=1\n"), {"/AUTO"});
+  PutOldRecord(job.staging());
+  std::string edited = readFileText(job.jobFile());
+  edited.replace(edited.find("CONTINUE=2\n"), 11, "CONTINUE=2 ; column B\n");
+  std::ofstream(job.jobFile()) << edited;
+  job.Import();
+  EXPECT_EQ(readFileText(job.jobFile()), edited);
+  EXPECT_EQ(ReadColumn(job.staging(), "NAME"), (std::vector<std::string>{"Old"}));
+  EXPECT_NE(job.log().find("(err): [Excel] CONTINUE \"2 ; column B\" is not a whole number"), std::string::npos)
+      << job.log();
   EXPECT_EQ(job.runs(), 0);
   EXPECT_EQ(job.job().GetExitStatus(), engine::ExitStatus::RunErrors);
 }

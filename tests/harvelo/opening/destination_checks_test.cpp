@@ -121,7 +121,8 @@ TEST(DestinationChecks, TurboDbIndexThatDoesNotBeginWithTheKeyIsRefused) {
 TEST(DestinationChecks, PostgresRowIdentifierMustBeUniqueWhenTheRunDeletes) {
   HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
   PgTestDatabase database;
-  database.exec("create table phone (uid int, id varchar(20), name varchar(50), merker varchar(20))");
+  database.exec("create table phone (pk serial primary key, uid int, id varchar(20), name varchar(50), "
+                "merker varchar(20))");
   TempDir tables;
   JobText text = DbaseSourceJob(tables.path());
   text.set("Defaults", "Loesche_nicht_vorhandene", "1")
@@ -150,7 +151,7 @@ TEST(DestinationChecks, PostgresRowIdentifierMustBeUniqueWhenTheRunDeletes) {
   EXPECT_NE(opened.everything().find("\n[Ziel] ID \"uid\" is neither the primary key"), std::string::npos)
       << opened.everything();
 
-  database.exec("alter table phone add primary key (uid)");
+  database.exec("alter table phone alter uid set not null; create unique index phone_uid on phone (uid)");
   opened.ui().messages.clear();
   opened.job().BitBtn3Click();
   EXPECT_TRUE(opened.ui().messages.empty()) << opened.everything();

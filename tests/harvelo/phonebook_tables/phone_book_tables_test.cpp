@@ -161,6 +161,24 @@ TEST_F(PhoneBookTablesTest, TableWithoutUidFailsTheCreationWithBothLines) {
   EXPECT_EQ(log_[3], (LogLine{"\"old_phone\" creating error", "err"}));
 }
 
+// Another program creates the table between the probe and the creation: its table is used, without the
+// creation's error lines; one it made without a uid column is still an error.
+TEST_F(PhoneBookTablesTest, ATableCreatedMeanwhileByAnotherProgramIsUsed) {
+  tables_->setBeforeCreate([this](const std::string& table) {
+    database_->exec(table == "phone" ? "create table phone (name text, uid serial primary key)"
+                                     : "create table " + table + " (name text)");
+  });
+  EXPECT_TRUE(tables_->EnsurePhoneBookTable("phone"));
+  EXPECT_EQ(log_, (std::vector<LogLine>{{"Checking table phone", "ext"},
+                                        {"create table phone", "ext"},
+                                        {"\"phone\" was created by another program meanwhile", "ext"}}));
+  log_.clear();
+  EXPECT_FALSE(tables_->EnsureOutlookTable("outlook_shared", *connection_));
+  ASSERT_EQ(log_.size(), 3u);
+  EXPECT_EQ(log_[1].text.rfind("PgError: ERROR:  relation \"outlook_shared\" already exists", 0), 0u) << log_[1].text;
+  EXPECT_EQ(log_[2], (LogLine{"outlook_shared creating error", "err"}));
+}
+
 TEST_F(PhoneBookTablesTest, OtherProbeFailuresCreateNothing) {
   database_->exec("create schema locked; create table locked.phone (uid int); revoke all on schema locked from public;"
                   "create role outsider login password 'outsider-pw'");

@@ -34,7 +34,8 @@ struct RefusedJob {
 };
 
 // The demo's dBase table into the phone book `phone` with the delete phase: marker, source name and key. The
-// phone book has a further unique column `rowid` that allows NULL.
+// phone book has a further unique column `rowid` that allows NULL. Beside it, `t_ser` has the columns the
+// job writes but no primary key.
 std::string GoodJob(const fs::path& sourceFolder, const PgSettings& s) {
   return "[Defaults]\nDESTINATION_postgres=1\nDESTINATION_postgres_host=" + s.host +
          "\nDESTINATION_postgres_port=" + s.port + "\nDESTINATION_DBUSER=" + s.user +
@@ -64,7 +65,11 @@ TEST_P(JobRefusals, NameTheKeyAndWriteNothing) {
               }).EnsurePhoneBookTable("phone"));
   database.exec("alter table phone add column rowid integer unique");
   database.exec("insert into phone (name, id, merker, sourcefield) values ('Kept', '99', 'x', 'other')");
-  const std::string before = "select string_agg(concat_ws('/', name, id, merker, sourcefield), ',') from phone";
+  database.exec("create table t_ser (name varchar(50), firma varchar(100), id varchar(50), merker varchar(255), "
+                "sourcefield varchar(80), refcode varchar(255), uid serial unique)");
+  const std::string before =
+      "select string_agg(concat_ws('/', name, id, merker, sourcefield, refcode), ',') || "
+      "(select count(*) from t_ser) from phone";
   const std::string rows = database.scalar(before);
   const std::string tables = "select count(*) from information_schema.tables where table_schema = 'public'";
 
@@ -87,7 +92,8 @@ TEST_P(JobRefusals, NameTheKeyAndWriteNothing) {
   EXPECT_NE(finished->errorOutput.find(std::string("harvelo: ") + c.said), std::string::npos) << finished->errorOutput;
   EXPECT_NE(copy.logText().find("(" + std::string(c.category) + "): " + c.said), std::string::npos) << copy.logText();
   EXPECT_EQ(database.scalar(before), rows);
-  EXPECT_EQ(database.scalar(tables), "1");
+  EXPECT_EQ(database.scalar(tables), "2");
+  EXPECT_EQ(readFileText(copy / "job.ini"), job);  // never written back
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,6 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "[Quelle] Anzahl \"2 ; two mapped fields\" is not a whole number: it decides what the run writes"},
         RefusedJob{"FieldCountBeyondAnInteger", "Anzahl=2\n", "Anzahl=99999999999\n",
                    "[Quelle] Anzahl \"99999999999\" is not a whole number"},
+        // Read as 1, the header line or row would be imported as a contact.
+        RefusedJob{"CsvStartLineWithAComment", "z2=firma\n",
+                   "z2=firma\n[CSV]\naktiv=1\npfad=people.csv\nstart_zeile=2 ; skip header\n",
+                   "[CSV] start_zeile \"2 ; skip header\" is not a whole number"},
+        RefusedJob{"ExcelStartRowWithAComment", "z2=firma\n",
+                   "z2=firma\n[Excel]\naktiv=1\npfad=people.xlsx\nsheet=people\nstart_zeile=2 ; skip header\n",
+                   "[Excel] start_zeile \"2 ; skip header\" is not a whole number"},
+        // Read as 1, and written back so: the job file would lose the column written.
+        RefusedJob{"ExcelContinueWithAComment", "z2=firma\n",
+                   "z2=firma\n[Excel]\naktiv=1\npfad=people.xlsx\nsheet=people\nCONTINUE=2 ; column B\n",
+                   "[Excel] CONTINUE \"2 ; column B\" is not a whole number"},
         // Two role keys naming one column: the later write overwrites the earlier one.
         RefusedJob{"MarkerIsTheKey", "Merkerfeld=", "Merkerfeld=ID\n",
                    "[Ziel] Schluessel \"id\" and [Ziel] Merkerfeld \"ID\" name the same column"},
@@ -125,6 +142,23 @@ INSTANTIATE_TEST_SUITE_P(
         // The delete phase reaches rows by [Ziel] ID: one that allows NULL would keep rows for ever.
         RefusedJob{"IdentifierAllowsNull", "Quellenfeld=", "Quellenfeld=sourcefield\nID=rowid\n",
                    "[Ziel] ID \"rowid\" of \"phone\" allows NULL"},
+        // Mistakes the opening used to let pass: every write failed, or the run wrote what the job did not mean.
+        RefusedJob{"TableWithoutAPrimaryKey", "TableName=phone\n", "TableName=t_ser\n",
+                   "[Ziel] TableName \"t_ser\" has no primary key"},
+        RefusedJob{"TableWithoutAPrimaryKeyAndNoDeletePhase", "TableName=phone\n", "TableName=t_ser\n",
+                   "[Ziel] TableName \"t_ser\" has no primary key", "err", "Loesche_nicht_vorhandene=",
+                   "Loesche_nicht_vorhandene=0\n"},
+        RefusedJob{"MappingOntoTheVisibleKey", "z1=name\n", "z1=refcode\nsichtbares_schluesselfeld=refcode\n",
+                   "[Ziel] z1 \"refcode\" (from [Quelle] q1 \"NAME\") is the visible key field "
+                   "[Ziel] sichtbares_schluesselfeld"},
+        RefusedJob{"MarkerWithItsTable", "Merkerfeld=", "Merkerfeld=phone.merker\n",
+                   "[Ziel] Merkerfeld: Invalid field name \"phone.merker\""},
+        RefusedJob{"SourceNameWithItsSchemaAndNoDeletePhase", "Quellenfeld=", "Quellenfeld=public.sourcefield\n",
+                   "[Ziel] Quellenfeld: Invalid field name \"public.sourcefield\"", "err",
+                   "Loesche_nicht_vorhandene=", "Loesche_nicht_vorhandene=0\n"},
+        RefusedJob{"MarkerWithItsTableCreatesNoTable", "Merkerfeld=", "Merkerfeld=phone2.merker\n",
+                   "[Ziel] Merkerfeld: Invalid field name \"phone2.merker\"", "err", "TableName=phone",
+                   "TableName=phone2\n"},
         // A source that cannot be opened (the folder is no ODBC data source): no destination table is made.
         RefusedJob{"UnknownDataSourceCreatesNoTable", "DESTINATION_postgres=1",
                    "DESTINATION_postgres=1\nSOURCE_SQL=1\n", "Could not open source ", "inf", "TableName=phone",

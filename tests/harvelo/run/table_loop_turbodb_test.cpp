@@ -52,14 +52,13 @@ run::RunHooks CountingHooks(int& deletePhases, int& kpxPasses) {
 }
 
 TEST(TableLoopTurboDb, AppendsThenEditsWithTheFillOrder) {
-  // Mapping 5 writes VORNAME into the visible-key column: the mapped value comes after the key.
-  TurboRun run({{"Quelle.Anzahl", "5"}, {"Quelle.q5", "VORNAME"}, {"Ziel.z5", "sichtbar"}},
-               {{"1", "Miller", "Anna", "030 1234", "0171"}, {"2", "Smith", "", "", ""}});
+  // The key goes into the visible-key column as well (a mapping onto that column is refused at start-up).
+  TurboRun run({}, {{"1", "Miller", "Anna", "030 1234", "0171"}, {"2", "Smith", "", "", ""}});
   run.Run();
   const std::string sourceName = run.fixture.job().FSourceName;
   EXPECT_EQ(run.Destination("id, name, vorname, buero, mobil, merker, sichtbar, quelle"),
-            (Rows{{"1", "Miller", "Anna", "030 1234", "0171", "", "Anna", sourceName},
-                  {"2", "Smith", "", "", "", "", "", sourceName}}));  // an empty marker, never NULL
+            (Rows{{"1", "Miller", "Anna", "030 1234", "0171", "", "1", sourceName},
+                  {"2", "Smith", "", "", "", "", "2", sourceName}}));  // an empty marker, never NULL
   EXPECT_EQ(run.fixture.Lines("inf"),
             (std::vector<std::string>{"Start", "0 duplicates found", "0 records processed", "2 records added",
                                       "0 records  deleted", "Process finished without errors"}));
@@ -67,7 +66,7 @@ TEST(TableLoopTurboDb, AppendsThenEditsWithTheFillOrder) {
   SqliteExec(run.fixture.folder() / "phone.tdb", "update phone set name = 'old', quelle = 'other', sichtbar = 'x'");
   run.Run();
   EXPECT_EQ(run.Destination("id, name, sichtbar, quelle"),
-            (Rows{{"1", "Miller", "Anna", sourceName}, {"2", "Smith", "", sourceName}}));
+            (Rows{{"1", "Miller", "1", sourceName}, {"2", "Smith", "2", sourceName}}));
   EXPECT_EQ(run.fixture.CountLines("2 records processed"), 1);
   EXPECT_EQ(run.fixture.CountLines("0 records added"), 1);
   EXPECT_EQ(run.fixture.ui().Text(Control::Label2),

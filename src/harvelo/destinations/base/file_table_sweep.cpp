@@ -6,6 +6,7 @@
 #include "harvelo/delete_phase/phase_parts.h"
 #include "harvelo/destinations/base/file_table_destination.h"
 #include "harvelo/engine/job.h"
+#include "harvelo/run/record_outcome.h"
 
 namespace harvelo::destinations {
 
@@ -34,12 +35,22 @@ YesNoAllAnswer AskToDelete(engine::Job& job, const db::TableDataSet& table) {
       record + " is not exisiting in the source" + "\r" + "Delete this record in the destination?", job.FSourceName);
 }
 
-// Deletes the current record (its successor becomes current); counts a failure apart from the record loop's.
-// True when deleted.
+// The key of the current record for a line about it; the key field's own failure when it cannot be read.
+std::string CurrentKey(const engine::Job& job, const db::TableDataSet& table) {
+  try {
+    return table.text(job.FDestKeyField);
+  } catch (const std::exception& e) {
+    return std::string("(") + e.what() + ")";
+  }
+}
+
+// Deletes the current record (its successor becomes current); counts a failure apart from the record loop's
+// and logs its reason ("err", once per reason and run). True when deleted.
 bool DeleteCurrent(engine::Job& job, db::TableDataSet& table, deletephase::SweepFailures& failures) {
   try {
     table.deleteCurrent();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    run::LogFailureOnce(job, "A record could not be deleted", CurrentKey(job, table), e);
     ++failures.notDeleted;
     job.FHadErrors = true;
     return false;
@@ -55,7 +66,8 @@ bool InScope(const engine::Job& job, const db::TableDataSet& table) {
 
 // Empties every marker that contains the marker value (`inScopeOnly`: only those of the run's scope), from
 // the first record to the last; the table stands on its first record afterwards. A marker that cannot be
-// emptied is counted as failed and makes the run one with errors.
+// emptied is counted as failed, its reason logged ("err", once per reason and run), and makes the run one with
+// errors.
 deletephase::TaskCount EmptyMarkers(engine::Job& job, db::TableDataSet& table, bool inScopeOnly) {
   deletephase::TaskCount count;
   for (table.first(); !table.eof(); table.next()) {
@@ -66,8 +78,9 @@ deletephase::TaskCount EmptyMarkers(engine::Job& job, db::TableDataSet& table, b
       table.setText(job.FMarkerField, "");
       table.post();
       ++count.done;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       table.cancel();
+      run::LogFailureOnce(job, "A reminder field could not be reset", CurrentKey(job, table), e);
       ++count.failed;
       job.FHadErrors = true;
     }

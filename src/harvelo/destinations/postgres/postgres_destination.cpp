@@ -60,6 +60,21 @@ void CheckRowIdentifier(engine::Job& job, std::vector<std::string>& problems) {
                      "Declare the column NOT NULL (or name the primary key)");
 }
 
+// Every change of a record is written by the table's primary key: without one the run could write no record.
+void CheckPrimaryKey(engine::Job& job, std::vector<std::string>& problems) {
+  if (!job.Data.PSQLDatabase1) return;
+  const std::string table = DestinationTableName(job);
+  if (!db::isValidTableName(table)) return;  // refused where it is used
+  const db::PgResult primary = job.Data.PSQLDatabase1->query(
+      "select exists (select 1 from pg_index where indrelid = $1::regclass and indisprimary)", {table});
+  if (primary.text(0, 0) == "t") return;
+  const std::string id = read(*job.FJobIni, keys::Ziel::ID);
+  problems.push_back("[Ziel] TableName " + Quoted(table) +
+                     " has no primary key: the run writes every record by it and could write none. Declare one "
+                     "(for the row identifier [Ziel] ID: alter table " +
+                     table + " add primary key (" + id + "))");
+}
+
 // Advisory lock keys of destination tables: "Hvlo" in the upper half, the table's object identifier below.
 constexpr const char* kKeyOfTable = "select ((x'48766c6f'::bigint) << 32) + $1::regclass::oid::bigint";
 
@@ -152,6 +167,7 @@ bool PostgresDestination::Usable(const opening::OpenStates& states) const {
 }
 
 void PostgresDestination::CheckFitsTheRun(engine::Job& job, bool deleteOption, std::vector<std::string>& problems) {
+  CheckPrimaryKey(job, problems);
   if (deleteOption) CheckRowIdentifier(job, problems);
 }
 

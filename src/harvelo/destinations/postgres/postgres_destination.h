@@ -3,9 +3,10 @@
 // connection PSQLDatabase1, shown through the query PSQLQuery1.
 //   - Opening: the view statement of sql_view.h; the port and the names are checked before any statement.
 //     The table is made only when the source opened: a job that cannot read creates nothing.
-//   - Checks (delete option on): the row identifier of the delete statements ([Ziel] ID) is unique (the
-//     primary key or a unique index of its own) and NOT NULL; a repeated identifier deletes marked records,
-//     a row without one is never deleted.
+//   - Checks: the table has a primary key (every change of a record is written by it); with the delete option
+//     on, the row identifier of the delete statements ([Ziel] ID) is unique (the primary key or a unique index
+//     of its own) and NOT NULL; a repeated identifier deletes marked records, a row without one is never
+//     deleted.
 //   - Run lock: a session advisory lock on the destination connection, keyed by the table's object
 //     identifier (advisory locks are kept per database, so database and table make the lock); the table of
 //     a Wendrix template job is the template's table. While it is held, the connection does not connect
