@@ -15,6 +15,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-${HARVELO_BENCH_BUILD:-$root/build-bench}}
 parts=${2:-123}
 source "$root/scripts/lib/bench_program.sh"
+source "$root/scripts/lib/bench.sh"
 bench=$(bench_program harvelo_dbase_phonebook_bench "$build")
 cmake --build "$build" --target harvelo -j"$(nproc)" >/dev/null
 work=$(mktemp -d /tmp/harvelo-dbase-phonebook.XXXXXX)
@@ -64,24 +65,12 @@ if [[ $parts == *2* ]]; then
     cat > "$work/load$n/job.ini" <<INI
 [Defaults]
 DESTINATION_dbase=1
-Loesche_nicht_vorhandene=1
 Bestaetige_Loeschen=0
-Frage_bei_Mehreren=0
-Generiere_KPX=1
-AKZ=0
-Vorwahl=30
-log=1
+$(bench_job_options)
 [Quelle]
 DataBaseName=$work/load$n
 TableName=quelle.dbf
-Schluessel=ID
-Anzahl=6
-q1=NAME
-q2=VORNAME
-q3=FIRMA
-q4=BUERO
-q5=MOBIL
-q6=EMAIL
+$(bench_contact_map)
 [Ziel]
 DataBaseName=$work/load$n
 TableName=phonebook.dbf

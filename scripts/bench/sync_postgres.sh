@@ -61,50 +61,9 @@ INI
 export ODBCINI=$work/odbc.ini
 echo "select * from contacts" > "$work/query.sql"
 
-cat > "$work/job.template" <<INI
-[Defaults]
-source_sql=1
-DESTINATION_postgres=1
-DESTINATION_postgres_host=$PGHOST
-DESTINATION_postgres_port=$PGPORT
-DESTINATION_DBUSER=$PGUSER
-DESTINATION_DBPW=$PGPASSWORD
-Loesche_nicht_vorhandene=1
-Frage_bei_Mehreren=0
-Generiere_KPX=1
-AKZ=0
-Vorwahl=30
-log=1
-[Quelle]
-DataBaseName=bench_contacts
-sql=$work/query.sql
-Schluessel=ID
-Anzahl=6
-q1=NAME
-q2=VORNAME
-q3=FIRMA
-q4=BUERO
-q5=MOBIL
-q6=EMAIL
-[Ziel]
-DataBaseName=$db
-TableName=phone
-indexName=id
-Schluessel=id
-sichtbares_schluesselfeld=refcode
-Merkerfeld=merker
-z1=name
-z2=vorname
-z3=firma
-z4=buero
-z5=mobil
-z6=email
-INI
-
-run_harvelo() {  # the job file is written anew from its template before each run
-  (umask 077; cp "$work/job.template" "$work/job.ini")
-  bench_run_harvelo "$work/job.ini"
-}
+(umask 077; bench_postgres_job "$db" source_sql=1 DataBaseName=bench_contacts "sql=$work/query.sql" \
+  > "$work/job.template")
+run_harvelo() { bench_run_job "$work/job.template"; }
 
 # Runs the statements on standard input, then the delete and the marker reset, in one transaction in the
 # database $1; prints the seconds.

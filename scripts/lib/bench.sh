@@ -9,6 +9,17 @@
 #   bench_run_harvelo JOB          runs harvelo unattended on JOB; prints its seconds without the fixed waits
 #                                  of an unattended run (1.5 s before the opening, 5 s before the program
 #                                  closes) and its peak memory in MB
+#   bench_run_job TEMPLATE         writes the job file job.ini beside TEMPLATE anew from it (mode 0600; harvelo
+#                                  may write into its job file) and runs it as bench_run_harvelo does
+#   bench_job_options              prints the [Defaults] lines the benchmark jobs share: the delete phase on, no
+#                                  duplicate review, the KPX numbers with AKZ 0 and area code 30, a log
+#   bench_contact_map              prints the [Quelle] lines of the benchmark jobs' key ID and their field map
+#                                  NAME, VORNAME, FIRMA, BUERO, MOBIL, EMAIL
+#   bench_postgres_job DB KIND LINE...
+#                                  prints a job that loads those fields of a source into the phone table of the
+#                                  PostgreSQL database DB (made by harvelo itself), with the delete phase and the
+#                                  KPX numbers on; KIND: the [Defaults] line of the source's kind ("" for a dBase
+#                                  table), LINE...: the [Quelle] lines that name the source
 #   bench_median A B C ...         the middle value of the numbers given
 #   bench_record KEY H P MB        notes a round of the work KEY: harvelo's seconds, the other's, harvelo's
 #                                  peak memory
@@ -65,6 +76,52 @@ bench_run_harvelo() {
   end=$(date +%s.%N)
   if [ "$status" -ne 0 ]; then echo "harvelo ended with status $status" >&2; cat "$work/stderr" >&2; fi
   echo "$(echo "$end - $start - 6.5" | bc -l) $(( $(tail -n 1 "$work/mem") / 1024 ))"
+}
+
+bench_run_job() {
+  local template=$1 job
+  job=$(dirname "$template")/job.ini
+  (umask 077; cp "$template" "$job")
+  bench_run_harvelo "$job"
+}
+
+bench_job_options() {
+  printf '%s\n' Loesche_nicht_vorhandene=1 Frage_bei_Mehreren=0 Generiere_KPX=1 AKZ=0 Vorwahl=30 log=1
+}
+
+bench_contact_map() {
+  printf '%s\n' Schluessel=ID Anzahl=6 q1=NAME q2=VORNAME q3=FIRMA q4=BUERO q5=MOBIL q6=EMAIL
+}
+
+bench_postgres_job() {
+  local db=$1 kind=$2
+  shift 2
+  cat <<INI
+[Defaults]
+${kind:+$kind
+}DESTINATION_postgres=1
+DESTINATION_postgres_host=$PGHOST
+DESTINATION_postgres_port=$PGPORT
+DESTINATION_DBUSER=$PGUSER
+DESTINATION_DBPW=$PGPASSWORD
+$(bench_job_options)
+[Quelle]
+$(printf '%s\n' "$@")
+$(bench_contact_map)
+[Ziel]
+DataBaseName=$db
+TableName=phone
+indexName=id
+Schluessel=id
+sichtbares_schluesselfeld=refcode
+Merkerfeld=merker
+z1=name
+z2=vorname
+z3=firma
+z4=buero
+z5=mobil
+z6=email
+INI
 }
 
 bench_median() {

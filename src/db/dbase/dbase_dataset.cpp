@@ -168,6 +168,35 @@ std::int64_t DbaseDataSet::recordCount() const {
   return guarded([&] { return static_cast<std::int64_t>(engine_->recordCount()); });
 }
 
+std::uint32_t DbaseDataSet::readRecordCountAgain() {
+  requireOpen();
+  checkBrowseMode();
+  return guarded([&] {
+    engine_->refresh();
+    return engine_->physicalRecordCount();
+  });
+}
+
+std::uint32_t DbaseDataSet::physicalRecordCount() const {
+  requireOpen();
+  return engine_->physicalRecordCount();
+}
+
+void DbaseDataSet::firstFrom(std::uint32_t recno) {
+  checkBrowseMode();
+  guarded([&] { engine_->firstFrom(recno); });
+}
+
+std::string DbaseDataSet::orderTag() const {
+  requireOpen();
+  return engine_->indexName();
+}
+
+bool DbaseDataSet::tagHoldsCurrent(const std::string& tag) {
+  requireOpen();
+  return guarded([&] { return engine_->tagHoldsCurrent(tag); });
+}
+
 bool DbaseDataSet::eof() const { return !isOpen() || !engine_ || engine_->eof() || engine_->recNo() == 0; }
 
 FieldValue DbaseDataSet::storedValue(std::size_t field) const {

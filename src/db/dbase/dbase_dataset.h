@@ -81,6 +81,27 @@ class DbaseDataSet : public BufferedDataSet<TableDataSet> {
   // purpose; when someone else has it open, every record is deleted one by one instead).
   void emptyTable() override;
 
+  // Reading a table that other programs change while it is read (shared access). The table's header is
+  // read when it opens; records other writers append later lie past the count it read then and are not
+  // met until the header is read again.
+  //
+  // Reads the header again, taking the engine's shared read view (no writer is in the middle of a change
+  // while it reads: an append has written its record and its count, or neither), forgets the cached index
+  // blocks, and returns the number of records the header now counts, deleted ones included. The cursor stays
+  // on its record while the record exists. (The engine's refresh, without refresh()'s move to the first
+  // record.)
+  std::uint32_t readRecordCountAgain();
+  // The number of records the header counted when it was last read, deleted ones included.
+  std::uint32_t physicalRecordCount() const;
+  // Physical order only: goes to the first record that is not deleted from physical record `recno` (1-based)
+  // on; eof when there is none.
+  void firstFrom(std::uint32_t recno);
+  // The tag the table is ordered by ("" in physical order), also when the order was given as a field list.
+  std::string orderTag() const;
+  // Whether the tag `tag` holds the current record: its FOR condition admits it and, in a UNIQUE tag, the
+  // tag indexes this record and not another one of the same key (dbase::DbaseTable::tagHoldsCurrent).
+  bool tagHoldsCurrent(const std::string& tag);
+
   // The width of a field of the open table in characters (names compare without regard to case); nothing
   // when the table has no such field. Texts longer than their field are cut when written.
   std::optional<int> fieldWidth(const std::string& field) const;

@@ -8,6 +8,7 @@
 
 #include "common/ini/job_file_keys.h"
 #include "common/registry/registry_store.h"
+#include "db/dbase/dbase_dataset.h"
 #include "harvelo/delete_phase/delete_phase.h"
 #include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
@@ -194,9 +195,13 @@ class JobRun {
     if (job_.FSourceGroupwise) {
       return job_.FGroupwiseReady || fail("Groupwise not initalized, operation canceled");
     }
-    const db::DataSet* source = opening::TableOrOdbcSource(job_);
+    db::DataSet* source = opening::TableOrOdbcSource(job_);
     bool hasRecords = false;
     try {
+      // A dBase source as it stands now: its window may have opened it long before, and another program may
+      // have emptied or filled it since.
+      auto* table = dynamic_cast<db::DbaseDataSet*>(source);
+      if (table != nullptr && table->isOpen()) table->readRecordCountAgain();
       hasRecords = source != nullptr && source->isOpen() && source->recordCount() >= 1;
     } catch (const std::exception& e) {
       // A dBase source cut short since its opening: the line says that it is the source.

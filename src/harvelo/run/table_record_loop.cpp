@@ -1,11 +1,13 @@
 #include "harvelo/run/table_record_loop.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <unordered_set>
 
+#include "db/dbase/dbase_dataset.h"
 #include "harvelo/destinations/destination_factory.h"
 #include "harvelo/engine/job.h"
 #include "harvelo/namelist/name_list_entry.h"
@@ -90,30 +92,41 @@ class TableRecordWalk {
   }
 
   void Run() {
-    // Only a dBase source is walked again before the delete phase (source_key_walk.h); an ODBC query was
-    // read whole when it opened, so no row can move away from its cursor.
-    auto* table = dynamic_cast<db::TableDataSet*>(&source_);
+    // A dBase source is read as it stands when its read ends (source_key_walk.h); an ODBC query was read whole
+    // when it opened, so no row can move away from its cursor and none is added to it.
+    auto* table = dynamic_cast<db::DbaseDataSet*>(&source_);
     const bool keepKeys = options_.deleteOption && table != nullptr;
     const TestHookSourcePause pause;
     const SourceStep step = [this](const std::function<void()>& move) {
       return ReadOn(job_, values_, move, [this] { return NotReadToItsEnd(values_.progressCount); });
     };
-    for (bool readable = step([this] { source_.first(); }); readable && !source_.eof();
+    // The count the header has now: the table may have been opened long before (a window opened it, and
+    // another program appended to it before Start was pressed).
+    std::uint32_t countAtStart = 0;
+    bool readable = table == nullptr || step([table, &countAtStart] { countAtStart = table->readRecordCountAgain(); });
+    for (readable = readable && step([this] { source_.first(); }); readable && !source_.eof();
          readable = step([this] { source_.next(); })) {
       if (!SyncCurrent(keepKeys)) return;
       pause.AfterRecord(values_.progressCount);
     }
-    if (keepKeys && values_.deletePhaseBlocked.empty()) WalkAgain(*table);
+    if (table == nullptr || !readable) return;
+    // With the delete option on, the whole table once more; otherwise (or when the delete phase is blocked
+    // anyway) only the records appended since the loop started.
+    if (keepKeys && values_.deletePhaseBlocked.empty()) {
+      WalkAgain(*table, 1, "The source could not be read again before the delete phase: ");
+    } else {
+      WalkAgain(*table, countAtStart + 1, "The records appended to the source while it was read could not be read: ");
+    }
   }
 
-  // The second walk (source_key_walk.h): a record the loop did not meet takes the road of a record now.
-  void WalkAgain(db::TableDataSet& table) {
-    const SourceStep step = [this](const std::function<void()>& move) {
-      return ReadOn(job_, values_, move,
-                    [] { return std::string("The source could not be read again before the delete phase: "); });
+  // The second walk (source_key_walk.h) from physical record `from` on: a record the loop did not meet takes the
+  // road of a record now. `failure` begins the err line of a source that cannot be read on.
+  void WalkAgain(db::DbaseDataSet& table, std::uint32_t from, const std::string& failure) {
+    const SourceStep step = [this, &failure](const std::function<void()>& move) {
+      return ReadOn(job_, values_, move, [&failure] { return failure; });
     };
     WalkMissedRecords(
-        table, seenKeys_, [this] { return KeyOfCurrent(); }, [this] { return SyncCurrent(true); }, step);
+        table, from, seenKeys_, [this] { return KeyOfCurrent(); }, [this] { return SyncCurrent(true); }, step);
   }
 
  private:

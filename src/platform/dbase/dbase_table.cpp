@@ -833,6 +833,29 @@ void DbaseTable::first() {
   bof_ = true;
 }
 
+void DbaseTable::firstFrom(std::uint32_t recno) {
+  requireOpen();
+  if (tag_ >= 0) fail(ErrorCode::InvalidParameter, "firstFrom needs physical order: " + path_.filename().string());
+  if (state_ != CursorState::Browse) post();
+  ReadingLock reading(*this);
+  const bool found = stepPhysical(std::max<std::uint32_t>(recno, 1), true);
+  if (!found) current_ = 0;
+  eof_ = !found;
+  bof_ = true;
+}
+
+bool DbaseTable::tagHoldsCurrent(const std::string& tag) {
+  requireOpen();
+  const int index = mdx_ ? mdx_->tagIndex(tag) : -1;
+  if (index < 0) fail(ErrorCode::NoSuchIndex, tag + " in " + path_.filename().string());
+  if (current_ == 0 || state_ != CursorState::Browse) return false;
+  const auto key = mdx_->keyFor(index, record_);  // nothing when the FOR condition leaves the record out
+  if (!key) return false;
+  if (!mdx_->tags()[static_cast<std::size_t>(index)].def.unique) return true;
+  ReadingLock reading(*this);
+  return mdx_->find(index, *key, current_).valid();
+}
+
 void DbaseTable::last() {
   requireOpen();
   if (state_ != CursorState::Browse) post();
@@ -1083,6 +1106,31 @@ void DbaseTable::deleteRecord() {
     current_ = 0;
     eof_ = true;
   }
+}
+
+bool DbaseTable::recallRecord(std::uint32_t recno) {
+  requireWritable();
+  requireIndexKept();
+  if (state_ != CursorState::Browse) post();
+  {
+    RangeLock recordLock(dbf_, kRecordLockBase + recno, true, false);
+    if (!recordLock.held())
+      fail(ErrorCode::RecordLocked, path_.filename().string() + " record " + std::to_string(recno));
+    WriteScope change(*this);
+    std::string record;
+    const bool counted = readCountedRecord(recno, record);
+    if (!counted || record[0] != '*') {
+      change.finish();  // nothing was written
+      if (!counted) fail(ErrorCode::NoCurrentRecord, path_.string() + ": no record " + std::to_string(recno));
+      return false;
+    }
+    const char flag = ' ';
+    dbf_.writeAt(header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength, &flag, 1);
+    change.finish();
+  }
+  if (current_ == recno) record_[0] = ' ';
+  invalidateCounts();
+  return true;
 }
 
 // ---- fields -----------------------------------------------------------------------------------------

@@ -115,7 +115,16 @@ class DbaseTable {
   // without FOR condition or UNIQUE only while no record is deleted; false (and no move) otherwise, inside
   // a key range, or past the last record.
   bool gotoPosition(std::uint32_t position);
+  // Physical order only (InvalidParameter in a tag): makes the first visible record from physical record
+  // `recno` on current, as first() does from record 1; eof when there is none among the records the header
+  // counted when it was last read (refresh() reads it again).
+  void firstFrom(std::uint32_t recno);
   bool isDeleted() const;
+  // Whether the tag `tag` holds the current record as the cursor read it: its FOR condition admits the record
+  // and, in a UNIQUE tag, the tag indexes this record and not another one of the same key (every visible
+  // record, in a tag without either). False without a current record; NoSuchIndex when there is no such tag.
+  // The current order stays.
+  bool tagHoldsCurrent(const std::string& tag);
 
   // Editing.
   CursorState state() const { return state_; }
@@ -125,6 +134,11 @@ class DbaseTable {
   void cancel();
   // Marks the current record deleted; the next visible record becomes current.
   void deleteRecord();
+  // Clears the deletion mark of physical record `recno` (dBase's RECALL): the record is visible again in every
+  // order (its index entries stayed when it was deleted). False (nothing written) when the record is not
+  // deleted; NoCurrentRecord past the records the header counts, RecordLocked when another cursor holds it.
+  // The cursor stays where it is.
+  bool recallRecord(std::uint32_t recno);
 
   // Fields by name, without regard to case; NoSuchField when absent.
   std::string text(const std::string& field) const;

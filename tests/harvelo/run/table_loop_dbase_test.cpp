@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/dbase/dbase_dataset.h"
+#include "platform/dbase/dbase_table.h"
 #include "platform/dbase/table_operations.h"
 #include "run_fixture.h"
 
@@ -128,6 +129,61 @@ TEST(TableLoopDbase, SourceCutBetweenItsOpeningAndStartIsNamedAsTheSource) {
   EXPECT_EQ(errors.front().rfind("The source could not be read", 0), 0u) << errors.front();
   EXPECT_NE(errors.front().find(source.string()), std::string::npos) << errors.front();
   EXPECT_EQ(fixture.job().Data.Table2->recordCount(), 3);
+}
+
+// A run started by hand, after its window opened the source: another program rewrote a record meanwhile
+// (deleted it and appended it anew, past the count the source's header had at the opening) and appended one.
+// The run reads the count anew before its loop: it meets both, and deletes nothing that the source holds.
+TEST(TableLoopDbase, RecordsRewrittenOrAppendedBetweenTheOpeningAndStartAreMet) {
+  RunFixture fixture(DbaseJobWithDeletePhase());
+  WriteDbaseSource(fixture.folder(), {{"1", "One"}, {"2", "Two"}, {"3", "Three"}});
+  fixture.job().Data.Table1 = OpenDbaseSource(fixture.folder());
+  fixture.job().Data.Table2 = DbasePhoneBook(fixture.folder(), 20, {{"1", "One"}, {"2", "Two"}, {"3", "Three"}});
+  {
+    dbase::DbaseTable other;
+    other.open(fixture.folder() / "people.dbf", dbase::Access::Shared);
+    ASSERT_TRUE(other.gotoRecord(2));
+    other.deleteRecord();
+    for (const auto& [id, name] : {std::pair{"2", "Two again"}, std::pair{"4", "Four"}}) {
+      other.append();
+      other.setText("ID", id);
+      other.setText("NAME", name);
+      other.post();
+    }
+  }
+  fixture.ui().yesNoAnswers.push_back(true);
+  fixture.Run();
+
+  db::TableDataSet& destination = *fixture.job().Data.Table2;
+  destination.setIndexName("ID");
+  std::vector<std::string> records;
+  for (destination.first(); !destination.eof(); destination.next()) {
+    records.push_back(destination.text("ID") + "=" + destination.text("NAME"));
+  }
+  EXPECT_EQ(records, (std::vector<std::string>{"1=One", "2=Two again", "3=Three", "4=Four"}));
+  EXPECT_EQ(fixture.CountLines("(inf): 3 records processed"), 1);
+  EXPECT_EQ(fixture.CountLines("(inf): 1 record added"), 1);
+  EXPECT_EQ(fixture.CountLines("(inf): 0 records  deleted"), 1);
+}
+
+// The same run, the source emptied record by record since its window opened it: the run sees an empty source
+// and refuses it, as it refuses every empty source, and deletes nothing.
+TEST(TableLoopDbase, ASourceEmptiedBetweenTheOpeningAndStartIsRefusedAsEmpty) {
+  RunFixture fixture(DbaseJobWithDeletePhase());
+  WriteDbaseSource(fixture.folder(), {{"1", "One"}, {"2", "Two"}});
+  fixture.job().Data.Table1 = OpenDbaseSource(fixture.folder());
+  EXPECT_EQ(fixture.job().Data.Table1->recordCount(), 2);
+  fixture.job().Data.Table2 = DbasePhoneBook(fixture.folder(), 20, {{"1", "One"}, {"2", "Two"}});
+  {
+    dbase::DbaseTable other;
+    other.open(fixture.folder() / "people.dbf", dbase::Access::Shared);
+    for (other.first(); !other.eof();) other.deleteRecord();
+  }
+  fixture.ui().yesNoAnswers.push_back(true);
+  fixture.Run();
+
+  EXPECT_EQ(fixture.CountLines("No data in source, operation canceled"), 1);
+  EXPECT_EQ(fixture.job().Data.Table2->recordCount(), 2);
 }
 
 }  // namespace

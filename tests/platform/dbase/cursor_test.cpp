@@ -416,5 +416,57 @@ TEST_F(CursorTest, TheCountIsMadeAfterTheOpenAStepAtATime) {
   EXPECT_EQ(t.knownRecordCount(), 0u);
 }
 
+// A shared reader meets what another cursor appended once it reads the header again (refresh), walks on from a
+// record number in physical order, tells which records a FOR or UNIQUE tag holds, and sees a record recalled.
+TEST_F(CursorTest, AReaderFollowsAppendsAndRecallsAndTellsWhichRecordsATagHolds) {
+  DbaseTable reader, writer;
+  reader.open(path_, Access::Shared);
+  writer.open(path_, Access::Shared);
+  std::string held;
+  for (reader.first(); !reader.eof(); reader.next()) {
+    held += reader.text("VORNAME") + ":" + (reader.tagHoldsCurrent("UNIQPLZ") ? "u" : "") +
+            (reader.tagHoldsCurrent("ABC") ? "a" : "") + (reader.tagHoldsCurrent("NAME") ? "n" : "") + ",";
+  }
+  EXPECT_EQ(held, "Anna:uan,Bernd:un,Carla:an,Dora:uan,Emil:un,Fritz:uan,");
+  EXPECT_THROW(reader.tagHoldsCurrent("NOPE"), DbaseError);
+
+  // Bernd deleted and appended anew, Gustav appended: past the six records the reader's header counts.
+  ASSERT_TRUE(writer.gotoRecord(2));
+  writer.deleteRecord();
+  for (const char* vorname : {"Bernd", "Gustav"}) {
+    writer.append();
+    writer.setText("NAME", "Neu");
+    writer.setText("VORNAME", vorname);
+    writer.setText("PLZ", "10115");
+    writer.post();
+  }
+  EXPECT_EQ(walk(reader), "Anna,Carla,Dora,Emil,Fritz,");
+  EXPECT_EQ(reader.physicalRecordCount(), 6u);
+  reader.refresh();
+  EXPECT_EQ(reader.physicalRecordCount(), 8u);
+  EXPECT_EQ(walk(reader), "Anna,Carla,Dora,Emil,Fritz,Bernd,Gustav,");
+  reader.firstFrom(6);
+  ASSERT_FALSE(reader.eof());
+  EXPECT_EQ(reader.text("VORNAME"), "Fritz");
+  // The UNIQUE tag keeps indexing the deleted record of the key 10115: neither record appended anew is in it.
+  reader.firstFrom(7);
+  EXPECT_EQ(reader.text("VORNAME"), "Bernd");
+  EXPECT_FALSE(reader.tagHoldsCurrent("UNIQPLZ"));
+  EXPECT_TRUE(reader.tagHoldsCurrent("NAME"));
+  reader.firstFrom(9);
+  EXPECT_TRUE(reader.eof());
+  reader.setIndexName("NAME");
+  EXPECT_THROW(reader.firstFrom(1), DbaseError);
+  reader.setIndexName("");
+
+  EXPECT_TRUE(writer.recallRecord(2));
+  EXPECT_FALSE(writer.recallRecord(2));
+  EXPECT_THROW(writer.recallRecord(9), DbaseError);
+  EXPECT_EQ(walk(reader), "Anna,Bernd,Carla,Dora,Emil,Fritz,Bernd,Gustav,");
+  EXPECT_EQ(reader.recordCount(), 8u);
+  reader.setIndexName("UNIQPLZ");
+  EXPECT_EQ(walk(reader), "Emil,Bernd,Fritz,Anna,Dora,");
+}
+
 }  // namespace
 }  // namespace harvelo::dbase
