@@ -7,7 +7,7 @@ set -euo pipefail
 # What building the programs and running them needs.
 packages=(
   build-essential cmake pkg-config git ca-certificates
-  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fonts-dejavu-core
   libpq-dev unixodbc-dev libldap-dev sqlite3 libsqlite3-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev
   pxlib-dev libfreexl-dev libzip-dev libexpat1-dev nlohmann-json3-dev

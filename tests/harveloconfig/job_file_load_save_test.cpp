@@ -720,6 +720,36 @@ TEST(JobFileSave, CopiesLeftByAStoppedSaveAreRemovedAtOpenAndSave) {
   EXPECT_FALSE(std::filesystem::exists(held));
 }
 
+// Root may take a write lease on any file, so that nobody having it open says nothing about whose it is: a
+// file of the temporary name that belongs to another user (nobody has it open) stays through the editor's
+// start on the job and a save, while root's own leftover beside it goes.
+TEST(JobFileSave, AnotherUsersLeftoverCopyStaysWhenRootStartsAndSaves) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user";
+  EditorFixture f;
+  const auto file = f.path("job.ini");
+  test::WriteFile(file, "[Defaults]\nVorwahl=0711\n");
+  const auto own = f.path(".job.ini.harvelo-save-Q7xk2P.tmp");
+  const auto others = f.path(".job.ini.harvelo-save-Nb0dY5.tmp");
+  test::WriteFile(others, "[Defaults]\nDBPW=0A1B2C\n");
+  ASSERT_EQ(::chown(others.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(others.c_str(), 0600), 0);
+  test::WriteFile(own, "[Defaults]\n");
+  f.settings().SetLastJobFile(file);
+  test::ScriptedDialogs dialogs;
+  JobEditor started(dialogs, f.settings(), f.path("bin"));
+  started.FormCreate();
+  ASSERT_EQ(started.JobFile(), file);
+  EXPECT_FALSE(std::filesystem::exists(own));
+  test::WriteFile(own, "[Defaults]\n");
+  FillDbaseToPostgres(started.Controls());
+  ASSERT_TRUE(started.SaveJobFile(true));
+  EXPECT_FALSE(std::filesystem::exists(own));
+  struct stat info {};
+  ASSERT_EQ(::stat(others.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(f.fileText(others.filename().string()), "[Defaults]\nDBPW=0A1B2C\n");
+}
+
 TEST(JobFileSave, NewFilesAreCreatedForTheOwnerOnly) {
   EditorFixture f;
   const auto file = f.loadNew("job.ini");

@@ -3,11 +3,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "test_env.h"
@@ -27,6 +33,30 @@ std::mutex& copyOrStart() {
   return turn;
 }
 
+// Copies the program with descriptors that no program started meanwhile keeps: another thread of the test may
+// start a server with system() while the copy is written (a private PostgreSQL), and a server that inherited
+// the copy open for writing would keep it "text file busy" for its whole life.
+void copyProgram(const fs::path& source, const fs::path& target) {
+  struct Fd {
+    int fd;
+    ~Fd() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  const Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+  struct stat info {};
+  if (in.fd < 0 || ::fstat(in.fd, &info) != 0) {
+    throw std::runtime_error("cannot read " + source.string() + ": " + std::strerror(errno));
+  }
+  const Fd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777)};
+  if (out.fd < 0) throw std::runtime_error("cannot create " + target.string() + ": " + std::strerror(errno));
+  for (off_t copied = 0; copied < info.st_size;) {
+    const ssize_t sent = ::sendfile(out.fd, in.fd, &copied, static_cast<std::size_t>(info.st_size - copied));
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) throw std::runtime_error("cannot copy " + source.string() + ": " + std::strerror(errno));
+  }
+}
+
 }  // namespace
 
 std::string readFileText(const fs::path& path) {
@@ -38,7 +68,7 @@ ProgramCopy::ProgramCopy(const fs::path& builtProgram) {
   const fs::path source = builtProgram.empty() ? binDir() / "harvelo" : builtProgram;
   program_ = dir_ / source.filename();
   const std::lock_guard<std::mutex> turn(copyOrStart());
-  fs::copy_file(source, program_);
+  copyProgram(source, program_);
 }
 
 pid_t ProgramCopy::start(const std::vector<std::string>& arguments) const {
@@ -77,11 +107,21 @@ pid_t ProgramCopy::start(const std::vector<std::string>& arguments) const {
   posix_spawn_file_actions_addchdir_np(&actions, dir_.path().c_str());
   pid_t child = -1;
   const std::lock_guard<std::mutex> turn(copyOrStart());
-  const int spawned = launcher_.empty()
-                          ? posix_spawn(&child, programText.c_str(), &actions, nullptr, argv.data(), envp.data())
-                          : posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+  // A process that another thread forked before the copy was closed holds it until its own exec: the copy is
+  // "text file busy" for that moment, which can be long on a loaded machine.
+  int spawned = ETXTBSY;
+  for (int attempt = 0; attempt < 1000 && spawned == ETXTBSY; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    spawned = launcher_.empty()
+                  ? posix_spawn(&child, programText.c_str(), &actions, nullptr, argv.data(), envp.data())
+                  : posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+  }
   posix_spawn_file_actions_destroy(&actions);
-  return spawned == 0 ? child : -1;
+  if (spawned != 0) {
+    errno = spawned;
+    return -1;
+  }
+  return child;
 }
 
 std::optional<ProgramResult> ProgramCopy::run(const std::vector<std::string>& arguments,
@@ -89,7 +129,11 @@ std::optional<ProgramResult> ProgramCopy::run(const std::vector<std::string>& ar
   using Clock = std::chrono::steady_clock;
   const Clock::time_point started = Clock::now();
   const pid_t child = start(arguments);
-  if (child < 0) return std::nullopt;
+  if (child < 0) {
+    ProgramResult notStarted;
+    notStarted.errorOutput = "cannot start " + program_.string() + ": " + std::strerror(errno) + "\n";
+    return notStarted;
+  }
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (Clock::now() - started > deadline) {

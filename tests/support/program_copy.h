@@ -32,10 +32,12 @@ class ProgramCopy {
   std::filesystem::path operator/(const std::filesystem::path& p) const { return dir_ / p; }
 
   // Runs the copy with `arguments` in its folder, without a display and with registries of its own;
-  // standard error goes to stderr.txt. Nothing when it had to be killed after `deadline`.
+  // standard error goes to stderr.txt. Nothing when it had to be killed after `deadline`; a copy that could not
+  // be started ends with -1 and the reason as its standard error.
   std::optional<ProgramResult> run(const std::vector<std::string>& arguments,
                                    std::chrono::milliseconds deadline) const;
-  // Starts the copy the same way and returns its process id at once (-1 when it cannot start).
+  // Starts the copy the same way and returns its process id at once (-1 when it cannot start, errno saying
+  // why).
   pid_t start(const std::vector<std::string>& arguments) const;
   // Runs the copy under another program from now on: `launcher` (a program found on PATH and its
   // arguments) followed by the copy's path and arguments, as "strace -f -e inject=..." wants them.

@@ -58,9 +58,10 @@ bool isTemporaryName(const std::string& name, const std::string& targetName) {
 }
 
 // Whether no open file other than `fd` refers to the file, in any process of any user: the kernel grants a write
-// lease only then, and only on a file of the caller's own (another user's file is never taken for a leftover).
-// The lease is kept until `fd` is closed, so that an open by name in the meantime waits for the unlink. A
-// lease break is told with SIGURG, which is ignored unless handled (the default SIGIO would end the program).
+// lease only then. It grants one on another user's file too when the caller may do so (root: CAP_LEASE), so the
+// lease says nothing about whose the file is. The lease is kept until `fd` is closed, so that an open by name
+// in the meantime waits for the unlink. A lease break is told with SIGURG, which is ignored unless handled (the
+// default SIGIO would end the program).
 bool NoOtherOpenFile(int fd) {
   if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return false;
   return ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
@@ -80,6 +81,7 @@ void removeStaleTemporaryFiles(const std::filesystem::path& path) {
     UniqueFd fd(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (info.st_uid != ::geteuid()) continue;  // another user's file, whatever its name, is not ours to remove
     // A writer holds its lock until its rename: a file nobody holds is left over from one that stopped, unless
     // another program has it open (a backup reading it, a writer of its own): such a file stays.
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !NoOtherOpenFile(fd.get())) continue;

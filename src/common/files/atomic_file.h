@@ -47,10 +47,10 @@ class AtomicFileWriter {
 };
 
 // Removes the temporary files beside `path` that writes of it left behind when they were stopped before their
-// rename (a killed process): files of exactly the temporary name above, of this user's own, that no running
-// write holds (its lock) and that no process has open (a write lease, which the kernel grants only to the
-// only opener; where leases cannot be taken, on some network file systems, nothing is removed). Every other
-// file is left alone, whatever its name.
+// rename (a killed process): files of exactly the temporary name above, owned by this process's effective user
+// (root included: another user's file stays), that no running write holds (its lock) and that no process has
+// open (a write lease, which the kernel grants only to the only opener; where leases cannot be taken, on some
+// network file systems, nothing is removed). Every other file is left alone, whatever its name.
 // Never throws; files that cannot be removed stay.
 void removeStaleTemporaryFiles(const std::filesystem::path& path);
 

@@ -20,7 +20,9 @@ bool UseOffscreenPlatformWithoutDisplay();
 // - QT_QPA_PLATFORM chooses a platform that shows no window (offscreen, minimal);
 // - the platform Qt would use cannot start (a display that cannot be reached, "xcb" without DISPLAY, ...).
 //   Qt ends a program whose platform cannot start with abort(); the platform is therefore started once in a
-//   child process first, which ends (or is ended after kPlatformStartLimit) without touching this one.
+//   child process first, which ends (or is ended after kPlatformStartLimit) without touching this one;
+// - the X display that the window would go to has not answered a connection within kDisplayAnswerLimit (a
+//   listener that accepts and stays silent): Qt, like every X program, would wait for it without end.
 std::optional<std::string> WhyNoWindowCanBeShown(int argc, char* argv[]);
 
 }  // namespace harvelo::widgets

@@ -7,9 +7,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "program_copy.h"
+#include "silent_server.h"
 #include "test_env.h"
 
 namespace harvelo {
@@ -46,6 +50,47 @@ TEST(WindowedPrograms, WithoutADisplayTheyEndWithStatus2AndSayWhy) {
       }
       EXPECT_EQ(entries, 0u);
     }
+  }
+}
+
+// A display whose listener accepts the connection and never answers (a hung X server, a forwarding that leads
+// nowhere): Qt, like every X program, would wait for it without end. Each program ends with status 2 and says
+// that the display gave no answer, naming it, whether Qt's default platform or xcb is asked for.
+TEST(WindowedPrograms, OnADisplayThatNeverAnswersTheyEndWithStatus2AndSayWhy) {
+  test::SilentServer display;  // X display n listens on TCP port 6000 + n
+  ASSERT_GT(display.port(), 6000);
+  const std::string displayName = "127.0.0.1:" + std::to_string(display.port() - 6000);
+  struct Started {
+    const WindowedProgram* program;
+    const char* platform;
+    std::optional<test::ProgramResult> finished;
+  };
+  std::vector<Started> runs;
+  for (const WindowedProgram& program : kPrograms) {
+    for (const char* platform : {"", "xcb"}) runs.push_back({&program, platform, std::nullopt});
+  }
+  {
+    std::vector<std::jthread> running;
+    for (Started& run : runs) {
+      running.emplace_back([&run, &displayName] {
+        test::ProgramCopy copy(test::binDir() / run.program->file);
+        std::vector<std::string> environment{"DISPLAY=" + displayName};
+        if (*run.platform != '\0') environment.push_back(std::string("QT_QPA_PLATFORM=") + run.platform);
+        copy.setExtraEnvironment(environment);
+        run.finished = copy.run({}, std::chrono::seconds(60));
+      });
+    }
+  }
+  for (const Started& run : runs) {
+    SCOPED_TRACE(std::string(run.program->file) + " with QT_QPA_PLATFORM=" + run.platform);
+    ASSERT_TRUE(run.finished.has_value()) << "still running after 60 s";
+    const std::string& said = run.finished->errorOutput;
+    EXPECT_EQ(run.finished->exitStatus, 2) << said;
+    EXPECT_EQ(said.find(run.program->saysFirst), 0u) << said;
+    EXPECT_NE(said.find("got no answer from the display within 3 s (DISPLAY=" + displayName +
+                        ", WAYLAND_DISPLAY not set): the display cannot be reached\n"),
+              std::string::npos)
+        << said;
   }
 }
 

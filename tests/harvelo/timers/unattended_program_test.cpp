@@ -238,25 +238,27 @@ void KillTheServerMidRun(const std::string& keyType) {
   for (int i = 1; i <= 3000; ++i) people.push_back({std::to_string(i), "Name" + std::to_string(i)});
   WriteDbaseSource(harvelo.folder(), people);
   std::atomic<int> status = -2;
+  // A deadline far beyond what a run needs on a loaded machine (three of these tests at once on one core take
+  // 90 s each): it only ends a program that hangs.
   std::jthread run([&] {
-    status = harvelo.Run(PostgresJob(database, {{"Defaults.Loesche_nicht_vorhandene", "1"}}), std::chrono::seconds(90));
+    status = harvelo.Run(PostgresJob(database, {{"Defaults.Loesche_nicht_vorhandene", "1"}}), std::chrono::minutes(5));
   });
   bool held = false;
-  // Until the appends are held, or the program ended without getting there.
-  for (int i = 0; i < 6000 && !held && status == -2; ++i) {
+  // Until the appends are held, or the program ended without getting there (at the latest at its deadline).
+  while (!held && status == -2) {
     held = database.scalar("select count(*) from pg_stat_activity where wait_event = 'PgSleep'") == "1";
-    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   // The answers of the writes before have reached the program long before; it waits for the held one.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   server.kill();
   run.join();
-  ASSERT_TRUE(held) << harvelo.logText();
+  ASSERT_TRUE(held) << harvelo.report();
   server.start();
 
   const std::string log = harvelo.logText();
   const std::string& errors = harvelo.errorOutput();
-  EXPECT_EQ(status.load(), 1) << errors << log;
+  EXPECT_EQ(status.load(), 1) << harvelo.report();
   const std::string stored = database.scalar("select count(*) from phone where name like 'Name%'");
   EXPECT_NE(stored, "0");
   EXPECT_NE(log.find("(inf): " + stored + " records added\n"), std::string::npos) << stored << "\n" << log;
