@@ -1,6 +1,7 @@
 #include "log_lines.h"
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace harvelo::test {
@@ -23,6 +24,15 @@ std::vector<std::string> logLinesSince(const std::filesystem::path& logFile, std
     lines.push_back(at == std::string::npos ? line : line.substr(at + 1));
   }
   return lines;
+}
+
+std::vector<std::string> linesWith(const std::string& text, const std::string& part) {
+  std::vector<std::string> found;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(part) != std::string::npos) found.push_back(line);
+  }
+  return found;
 }
 
 }  // namespace harvelo::test

@@ -1,5 +1,6 @@
 #pragma once
-// The lines a program's log file got after a mark, without their date and time: "(<category>): <text>".
+// The lines a program's log file got after a mark, without their date and time: "(<category>): <text>"; the
+// lines of a text that name something.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,5 +13,8 @@ std::uintmax_t logMark(const std::filesystem::path& logFile);
 
 // The lines written after the mark. Throws when the file cannot be read.
 std::vector<std::string> logLinesSince(const std::filesystem::path& logFile, std::uintmax_t mark);
+
+// The lines of a text (a log, a program's standard error) that contain `part`.
+std::vector<std::string> linesWith(const std::string& text, const std::string& part);
 
 }  // namespace harvelo::test

@@ -41,11 +41,11 @@ using engine::kMarkerValue;
 
 void DeletePhase(engine::Job& job);
 
-// The markers of the run's scope that an earlier run left (it ended before its delete phase: an error, a
-// lost connection, a killed program) are emptied at the start of a run with the delete option on, under the
-// run's lock and before the record loop, so that its delete phase deletes exactly what the source no longer
-// holds. Logs "<n> reminder fields that an earlier run left (it ended before its delete phase) resetted"
-// ("inf") when there were any; nothing when none (one statement or a reading walk).
+// The markers of the run's scope that an earlier run left (it ended before it reset them: an error, a lost
+// connection or a killed program before or during its delete phase) are emptied at the start of a run with
+// the delete option on, under the run's lock and before the record loop, so that its delete phase deletes
+// exactly what the source no longer holds. Logs "<n> reminder fields that an earlier run left (it ended before
+// it reset them) resetted" ("inf") when there were any; nothing when none (one statement or a reading walk).
 void ResetLeftMarkers(engine::Job& job);
 
 // A run that skips its delete phase (the run decided it, with its err line) still empties the markers of its
