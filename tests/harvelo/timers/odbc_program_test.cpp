@@ -1,5 +1,5 @@
-// The built program run unattended (/AUTO) with an ODBC destination whose session the server ends: what the log,
-// standard error and the tables say afterwards.
+// The built program run unattended (/AUTO) with an ODBC destination whose session the server ends, and with an
+// ODBC source whose records hold a NUL character: what the log, standard error and the tables say afterwards.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -192,6 +192,62 @@ TEST(OdbcProgram, AnEndedSessionOfTheDestinationEndsTheRunWithOneLineNamingTheDa
       {"marker reset", false, SessionEnd::InTheMarkerReset, "writes nothing more", true},
   };
   for (const SessionEndCase& c : cases) EndTheSessionOfTheDestination(c);
+}
+
+// An SQLite source (through its ODBC driver) whose records hold a NUL in the key and in a mapped value: each of
+// them is refused with its key and the field, the others are written, and nothing is deleted. The SQLite driver
+// ends a text value at its NUL before any program sees it; BLOB values come whole, so the source holds these
+// values as BLOBs.
+TEST(OdbcProgram, ARecordWhoseKeyOrValueHoldsANulIsRefusedByKeyAndField) {
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_PG_PORT");
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_ODBC_PG_DSN");
+  HARVELO_REQUIRE_ENV("HARVELO_TEST_ODBC_SQLITE_DSN");
+  PgTestDatabase database;
+  database.exec(kPgPhoneTable);
+  database.exec("insert into phone (id, name, merker, quelle) values ('N', 'Nul', '', 'harveloJOB'), "
+                "('X', 'Gone', '', 'harveloJOB')");
+  ProgramCopy copy(HARVELO_PROGRAM_PATH);
+  const fs::path sourceFile = copy / "source.sqlite";
+  SqliteExec(sourceFile,
+             "create table people (ID blob, NAME blob, VORNAME text, BUERO text, MOBIL text);"
+             "insert into people (ID, NAME) values ('1', 'Anna'), (cast('S' || char(0) || '4' as blob), 'Sven'),"
+             "('S', 'Sara'), ('2', 'Bert'), ('N', cast('Nul' || char(0) || 'Inside' as blob)), ('3', 'Cleo'),"
+             "('4', 'Dora')");
+  std::ofstream(copy / "query.sql") << "select * from people";
+  std::ofstream(copy / "odbc.ini") << "[harvelo_nul_source]\nDriver=SQLite3\nDatabase=" << sourceFile.string()
+                                   << "\n";
+  copy.setExtraEnvironment({"ODBCINI=" + (copy / "odbc.ini").string()});
+  const std::string job =
+      OdbcDestinationJob(database.settings(), copy / "odbc.ini", "harvelo_nul_phone",
+                         {{"Defaults.source_sql", "1"},
+                          {"Defaults.Loesche_nicht_vorhandene", "1"},
+                          {"Quelle.DataBaseName", "harvelo_nul_source"}});
+  std::ofstream(copy / "job.ini") << job;
+  const auto finished = copy.run({"/AUTO", "/INI:" + (copy / "job.ini").string()}, std::chrono::seconds(60));
+  ASSERT_TRUE(finished.has_value());
+  const std::string log = copy.logText();
+
+  EXPECT_EQ(finished->exitStatus, 1) << finished->errorOutput << log;
+  const std::string refusal = " holds a NUL character, which a phone book cannot store";
+  for (const char* refused : {"S<NUL>4: The source field ID", "N: The source field NAME"}) {
+    EXPECT_EQ(linesWith(finished->errorOutput, std::string("harvelo: ") + refused + refusal).size(), 1u)
+        << refused << "\n"
+        << finished->errorOutput;
+  }
+  EXPECT_EQ(linesWith(log, "(inf): S<NUL>4:").size(), 1u) << log;
+  EXPECT_EQ(linesWith(log, "(err): The source field ID" + refusal).size(), 1u) << log;
+  EXPECT_EQ(linesWith(log, "(inf): N:").size(), 1u) << log;
+  EXPECT_EQ(linesWith(log, "(err): The source field NAME" + refusal).size(), 1u) << log;
+  EXPECT_EQ(linesWith(log, "(inf): 2 records could not be processed").size(), 1u) << log;
+  EXPECT_EQ(linesWith(log, "(inf): 5 records added").size(), 1u) << log;
+  EXPECT_EQ(linesWith(log, "(err): The delete phase was skipped because a record of the source holds a NUL "
+                           "character and was not written")
+                .size(),
+            1u)
+      << log;
+  EXPECT_EQ(log.find(std::string(1, '\0')), std::string::npos);
+  EXPECT_EQ(database.scalar("select string_agg(id || '=' || name, ',' order by id) from phone"),
+            "1=Anna,2=Bert,3=Cleo,4=Dora,N=Nul,S=Sara,X=Gone");
 }
 
 }  // namespace
