@@ -1,10 +1,10 @@
 #pragma once
-// A record of an ODBC source whose key or a mapped value holds a NUL character. A PostgreSQL phone book, and
-// most tables reached through ODBC, cannot keep such a text whole: the client ends it at the NUL, so the key
-// would meet the key of another record and a value would be cut without a word. The record loop refuses the
-// record instead, as the CSV import refuses such a line: the log names its key and the field, the record counts
-// as failed, the others are written, and the delete phase does not run (the refused record may stand in the
-// destination from an earlier run).
+// A record of an ODBC source whose key or a mapped value holds a NUL character. PostgreSQL cannot store such a
+// text, and an ODBC driver such as the PostgreSQL one ends it at the NUL, so the key would meet the key of
+// another record and a value would be cut without a word. The record loop refuses the record instead, as the
+// CSV import refuses such a line: the log names its key and the field, the record counts as failed, the others
+// are written, and the delete phase does not run (the refused record may stand in the destination from an
+// earlier run).
 #include <map>
 #include <string>
 #include <vector>
