@@ -13,9 +13,10 @@
 //     as "<n> records could not be deleted" and "<n> reminder fields could not be reset" ("inf"), after the
 //     failure's own err line; they make the run one with errors. A lost connection to a PostgreSQL server
 //     stops the phase at once (RecordLoopStopped, the run ends): the run's lock went with its session, so
-//     nothing more is written, not even the marker reset. Failures it does not count (a missing marker field, an invalid
-//     table or column name, a failing ODBC statement, a job without a first mapped destination field when a
-//     question must be asked) are thrown and end the run.
+//     nothing more is written, not even the marker reset; a lost link to an ODBC data source ends the run the
+//     same way, after the deleted count when its delete statement had ended. Failures it does not count (a
+//     missing marker field, an invalid table or column name, a failing ODBC statement, a job without a first
+//     mapped destination field when a question must be asked) are thrown and end the run.
 //   - KpxCheckPass(job): after the error count line, when the run's KPX switch is on and the destination is
 //     TurboDB or dBase (a no-op for other destinations). It sets FErrorCount to its own error count, sets
 //     FHadErrors on errors and logs the KPX error line; the run switches the dialling location back after it.

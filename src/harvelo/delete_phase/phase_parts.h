@@ -15,10 +15,10 @@ inline constexpr const char* kDeleteLogLine = "Delete no longer existing records
 inline constexpr const char* kResettingText = "Resetting reminder fields";
 inline constexpr const char* kResettedSuffix = " reminder fields resetted";
 inline constexpr const char* kKpxPanel = "KPX-Check";
+inline constexpr const char* kKpxFinishedPanel = "KPX-Check finished";
 // The line of an SQL destination's delete phase once its deletion is done: "<n> records deleted" (always this
 // form, one blank).
 inline std::string DeletedLine(std::int64_t count) { return std::to_string(count) + " records deleted"; }
-inline constexpr const char* kKpxFinishedPanel = "KPX-Check finished";
 
 // What a delete or reset task did: the records it changed and the records it could not change (those of a
 // failed statement, or a record that refused the change).
