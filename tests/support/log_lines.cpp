@@ -37,4 +37,13 @@ std::vector<std::string> errMessages(const std::string& logText) {
   return messages;
 }
 
+std::vector<std::string> linesWith(const std::string& text, const std::string& part) {
+  std::vector<std::string> found;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(part) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
 }  // namespace harvelo::test

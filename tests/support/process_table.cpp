@@ -1,9 +1,14 @@
 #include "process_table.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "wait_until.h"
 
 namespace harvelo::test {
 namespace {
@@ -37,6 +42,13 @@ std::vector<pid_t> childProcesses(pid_t parent) {
     if (fields >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
   }
   return children;
+}
+
+bool endedOrKilled(pid_t pid, int& status) {
+  if (waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) return true;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return false;
 }
 
 }  // namespace harvelo::test

@@ -13,4 +13,8 @@ bool processRunning(pid_t pid);
 // The processes whose parent is `parent`.
 std::vector<pid_t> childProcesses(pid_t parent);
 
+// Waits up to a minute for the child process `pid` to end and kills it after that; its wait status goes to
+// `status`. False when it had to be killed.
+bool endedOrKilled(pid_t pid, int& status);
+
 }  // namespace harvelo::test

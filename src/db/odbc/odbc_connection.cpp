@@ -81,6 +81,21 @@ FieldKind kindOfSqlType(SQLSMALLINT type) {
   }
 }
 
+// The type the driver gives a parameter of the prepared statement; 0 when it cannot tell, which leaves the type
+// to the caller. A connection that is gone is no such case: it throws as every other call does.
+SQLSMALLINT describedParamType(const OdbcHandle& stmt, SQLUSMALLINT number) {
+  SQLSMALLINT sqlType = 0, nullable = 0, digits = 0;
+  SQLULEN size = 0;
+  const SQLRETURN rc = SQLDescribeParam(stmt.get(), number, &sqlType, &size, &digits, &nullable);
+  if (odbcSucceeded(rc)) return sqlType;
+  try {
+    stmt.check(rc, "Cannot describe parameter " + std::to_string(number));
+  } catch (const OdbcError& e) {
+    if (e.connectionLost()) throw;
+  }
+  return 0;
+}
+
 // Parameter buffers that live until the statement has run.
 struct BoundParams {
   std::vector<std::u16string> texts;
@@ -97,11 +112,7 @@ void bindParams(OdbcConnection& connection, const OdbcHandle& stmt, const OdbcPa
     const auto& p = params[i];
     const auto number = static_cast<SQLUSMALLINT>(i + 1);
     SQLSMALLINT sqlType = p.sqlType;
-    if (sqlType == 0 && describe) {
-      SQLSMALLINT nullable = 0, digits = 0;
-      SQLULEN size = 0;
-      if (!odbcSucceeded(SQLDescribeParam(stmt.get(), number, &sqlType, &size, &digits, &nullable))) sqlType = 0;
-    }
+    if (sqlType == 0 && describe) sqlType = describedParamType(stmt, number);
     if (sqlType == 0) sqlType = p.binary ? SQL_VARBINARY : SQL_WVARCHAR;
     SQLPOINTER data = nullptr;
     SQLLEN length = 0;
@@ -195,7 +206,8 @@ SQLHDBC OdbcConnection::handle() {
 bool OdbcConnection::describesParameters() {
   if (describeParams_ < 0) {
     SQLUSMALLINT supported = SQL_FALSE;
-    SQLGetFunctions(handle(), SQL_API_SQLDESCRIBEPARAM, &supported);
+    dbc_.check(SQLGetFunctions(handle(), SQL_API_SQLDESCRIBEPARAM, &supported),
+               "Cannot ask the ODBC driver which functions it offers");
     describeParams_ = supported == SQL_TRUE ? 1 : 0;
   }
   return describeParams_ == 1;
@@ -227,18 +239,20 @@ std::vector<std::string> OdbcConnection::primaryKey(const std::string& table) {
     name = table.substr(dot + 1);
   }
   std::u16string wideSchema = odbcWide(schema), wideName = odbcWide(name);
-  SQLRETURN rc = SQLPrimaryKeysW(stmt.get(), nullptr, 0,
-                                 schema.empty() ? nullptr : reinterpret_cast<SQLWCHAR*>(wideSchema.data()),
-                                 static_cast<SQLSMALLINT>(wideSchema.size()), reinterpret_cast<SQLWCHAR*>(wideName.data()),
-                                 static_cast<SQLSMALLINT>(wideName.size()));
-  if (!odbcSucceeded(rc)) return {};
+  const std::string failure = "Cannot read the primary key of " + table;
+  stmt.check(SQLPrimaryKeysW(stmt.get(), nullptr, 0,
+                             schema.empty() ? nullptr : reinterpret_cast<SQLWCHAR*>(wideSchema.data()),
+                             static_cast<SQLSMALLINT>(wideSchema.size()), reinterpret_cast<SQLWCHAR*>(wideName.data()),
+                             static_cast<SQLSMALLINT>(wideName.size())),
+             failure);
   std::vector<std::pair<int, std::string>> keys;
-  while (odbcSucceeded(SQLFetch(stmt.get()))) {
+  for (SQLRETURN rc; (rc = SQLFetch(stmt.get())) != SQL_NO_DATA;) {
+    stmt.check(rc, failure);
     SQLWCHAR column[256] = {};
     SQLLEN length = 0;
     SQLSMALLINT sequence = 0;
-    SQLGetData(stmt.get(), 4, SQL_C_WCHAR, column, sizeof column, &length);
-    SQLGetData(stmt.get(), 5, SQL_C_SSHORT, &sequence, 0, nullptr);
+    stmt.check(SQLGetData(stmt.get(), 4, SQL_C_WCHAR, column, sizeof column, &length), failure);
+    stmt.check(SQLGetData(stmt.get(), 5, SQL_C_SSHORT, &sequence, 0, nullptr), failure);
     if (length > 0) {
       const std::size_t units = std::min<std::size_t>(static_cast<std::size_t>(length) / sizeof(SQLWCHAR), 255);
       keys.emplace_back(sequence, odbcNarrowName(column, units));

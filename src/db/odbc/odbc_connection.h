@@ -64,7 +64,8 @@ class OdbcConnection {
   std::int64_t exec(const std::string& sql, const OdbcParams& params = {});
   // The driver's identifier quote around a name taken from the driver's own metadata.
   std::string quoteIdentifier(const std::string& name);
-  // Columns of the table's primary key, in key order (empty when it has none or the driver cannot tell).
+  // Columns of the table's primary key, in key order (empty when it has none). Throws OdbcError when the driver
+  // cannot tell, a lost connection among them: an empty answer then would name a table without a key.
   std::vector<std::string> primaryKey(const std::string& table);
 
   SQLHDBC handle();  // connects when needed

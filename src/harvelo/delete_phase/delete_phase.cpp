@@ -43,7 +43,7 @@ void ResetLeftMarkers(engine::Job& job) {
   const TaskCount count = destinations::DestinationOf(job).ResetMarkers(job);
   if (count.done > 0) {
     job.LogLine(std::to_string(count.done) +
-                    " reminder fields that an earlier run left (it ended before its delete phase) resetted",
+                    " reminder fields that an earlier run left (it ended before it reset them) resetted",
                 "inf");
   }
   LogFailures(job, {0, count.failed});

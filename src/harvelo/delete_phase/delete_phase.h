@@ -13,9 +13,10 @@
 //     as "<n> records could not be deleted" and "<n> reminder fields could not be reset" ("inf"), after the
 //     failure's own err line; they make the run one with errors. A lost connection to a PostgreSQL server
 //     stops the phase at once (RecordLoopStopped, the run ends): the run's lock went with its session, so
-//     nothing more is written, not even the marker reset. Failures it does not count (a missing marker field, an invalid
-//     table or column name, a failing ODBC statement, a job without a first mapped destination field when a
-//     question must be asked) are thrown and end the run.
+//     nothing more is written, not even the marker reset; a lost link to an ODBC data source ends the run the
+//     same way, after the deleted count when its delete statement had ended. Failures it does not count (a
+//     missing marker field, an invalid table or column name, a failing ODBC statement, a job without a first
+//     mapped destination field when a question must be asked) are thrown and end the run.
 //   - KpxCheckPass(job): after the error count line, when the run's KPX switch is on and the destination is
 //     TurboDB or dBase (a no-op for other destinations). It sets FErrorCount to its own error count, sets
 //     FHadErrors on errors and logs the KPX error line; the run switches the dialling location back after it.
@@ -41,11 +42,11 @@ using engine::kMarkerValue;
 
 void DeletePhase(engine::Job& job);
 
-// The markers of the run's scope that an earlier run left (it ended before its delete phase: an error, a
-// lost connection, a killed program) are emptied at the start of a run with the delete option on, under the
-// run's lock and before the record loop, so that its delete phase deletes exactly what the source no longer
-// holds. Logs "<n> reminder fields that an earlier run left (it ended before its delete phase) resetted"
-// ("inf") when there were any; nothing when none (one statement or a reading walk).
+// The markers of the run's scope that an earlier run left (it ended before it reset them: an error, a lost
+// connection or a killed program before or during its delete phase) are emptied at the start of a run with
+// the delete option on, under the run's lock and before the record loop, so that its delete phase deletes
+// exactly what the source no longer holds. Logs "<n> reminder fields that an earlier run left (it ended before
+// it reset them) resetted" ("inf") when there were any; nothing when none (one statement or a reading walk).
 void ResetLeftMarkers(engine::Job& job);
 
 // A run that skips its delete phase (the run decided it, with its err line) still empties the markers of its

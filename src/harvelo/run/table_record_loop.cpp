@@ -12,6 +12,7 @@
 #include "harvelo/engine/job.h"
 #include "harvelo/namelist/name_list_entry.h"
 #include "harvelo/opening/live_components.h"
+#include "harvelo/run/nul_refusal.h"
 #include "harvelo/run/record_key.h"
 #include "harvelo/run/record_outcome.h"
 #include "harvelo/run/record_sync.h"
@@ -186,6 +187,7 @@ class TableRecordWalk {
     if (!key) return true;
     std::map<std::string, std::string> mapped;
     if (!ReadMappedValues(mapped)) return false;
+    if (job_.FSourceOdbc && RefuseRecordWithNul(job_, values_, *key, keyFields_, read, mapped)) return true;
     if (keepKey) seenKeys_.insert(*key);
     const FieldTextReader readMapped = [this, &mapped](const std::string& field) {
       const auto found = mapped.find(field);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "../../db/turbodb/sqlite_test_file.h"
 
 #include "db/odbc/odbc_query.h"
@@ -246,6 +251,31 @@ TEST_F(OdbcPgDestination, WriteBackNeedsAKey) {
   query.setText("name", "y");
   query.post();
   EXPECT_EQ(scalar("select name from nokey"), "y");
+}
+
+// The primary key of a table read on a session that the server has ended: the call fails as every statement
+// does and says that the connection is lost, instead of answering that the table has no primary key.
+TEST_F(OdbcPgDestination, PrimaryKeyOfAnEndedSessionSaysTheConnectionIsLost) {
+  database_->exec("create table nokey (code varchar(10))");
+  EXPECT_EQ(connection_.primaryKey("phone"), std::vector<std::string>{"uid"});
+  EXPECT_TRUE(connection_.primaryKey("nokey").empty());
+
+  harvelo::db::OdbcStatement session(connection_);
+  session.execute("select pg_backend_pid()");
+  std::vector<harvelo::db::FieldValue> row;
+  ASSERT_TRUE(session.fetch(row, session.columns()));
+  ASSERT_TRUE(row.at(0).has_value());
+  EXPECT_EQ(scalar("select pg_terminate_backend(" + *row[0] + ")"), "t");
+  for (int i = 0; i < 1000 && scalar("select count(*) from pg_stat_activity where pid = " + *row[0]) != "0"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  try {
+    const std::vector<std::string> keys = connection_.primaryKey("phone");
+    FAIL() << "expected OdbcError, got " << keys.size() << " key columns";
+  } catch (const OdbcError& e) {
+    EXPECT_TRUE(e.connectionLost()) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Cannot read the primary key of phone"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(OdbcPgDestination, ServerErrorsAndWrongPassword) {

@@ -270,7 +270,7 @@ TEST_F(PostgresDeletePhase, LeftMarkersAreResetInScopeAndNothingRunsWithoutThem)
                                                "from phone where schluessel like 'v%'"));
   EXPECT_EQ(Batches("update"), "2");
   EXPECT_EQ(Batches("delete"), "<NULL>");
-  const std::string line = "(inf): 2 reminder fields that an earlier run left (it ended before its delete phase) resetted";
+  const std::string line = "(inf): 2 reminder fields that an earlier run left (it ended before it reset them) resetted";
   EXPECT_EQ(Log().back(), line);
   const std::size_t lines = Log().size();
   ResetLeftMarkers(job());
@@ -358,7 +358,7 @@ TEST_F(OdbcDeletePhase, LeftMarkersAreResetInScope) {
                               "where schluessel like 'm%'"),
             "m1=,m3=xnicht_l,m4=nicht_lX,m5=,m6=nicht_l,m7=,m8=");
   EXPECT_EQ(Log().back(),
-            "(inf): 2 reminder fields that an earlier run left (it ended before its delete phase) resetted");
+            "(inf): 2 reminder fields that an earlier run left (it ended before it reset them) resetted");
 }
 
 TEST_F(OdbcDeletePhase, FailingStatementEndsThePhase) {

@@ -150,7 +150,7 @@ TEST_P(TableDeletePhase, LeftMarkersAreEmptiedInScope) {
   EXPECT_EQ(markers[3], "k4=");               // contains the value: counts as seen, emptied
   EXPECT_EQ(markers[5], "k6=nicht_l");        // another source's: kept
   const std::string line =
-      "(inf): 2 reminder fields that an earlier run left (it ended before its delete phase) resetted";
+      "(inf): 2 reminder fields that an earlier run left (it ended before it reset them) resetted";
   EXPECT_EQ(test::LogLines(started).back(), line);
   const std::size_t lines = test::LogLines(started).size();
   ResetLeftMarkers(job());

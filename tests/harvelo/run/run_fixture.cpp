@@ -145,6 +145,20 @@ std::string PostgresJob(const PgTestDatabase& database, std::map<std::string, st
   return JobText(all);
 }
 
+std::string OdbcDestinationJob(const PgSettings& s, const std::filesystem::path& odbcIni, const std::string& dataSource,
+                               std::map<std::string, std::string> settings, const std::string& driverOptions) {
+  std::ofstream(odbcIni, std::ios::app) << "[" << dataSource << "]\nDriver=PostgreSQL Unicode\nServername=" << s.host
+                                        << "\nPort=" << s.port << "\nDatabase=" << s.database << "\n"
+                                        << driverOptions;
+  std::map<std::string, std::string> all{{"Defaults.DESTINATION_TurboDB", "<none>"},
+                                         {"Defaults.DESTINATION_SQL", "1"},
+                                         {"Defaults.DESTINATION_DBUSER", s.user},
+                                         {"Defaults.DESTINATION_DBPW", s.password},
+                                         {"Ziel.DataBaseName", dataSource}};
+  for (auto& [key, value] : settings) all[key] = std::move(value);
+  return JobText(all);
+}
+
 RunFixture::RunFixture(const std::string& jobText, std::vector<std::string> parameters, bool hasDisplay) {
   const std::filesystem::path jobFile = dir_ / "job.ini";
   std::ofstream(jobFile) << jobText;

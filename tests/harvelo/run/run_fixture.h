@@ -75,6 +75,13 @@ Rows SqliteRows(const std::filesystem::path& file, const std::string& sql);
 std::string JobText(const std::map<std::string, std::string>& settings);
 // The same job into the PostgreSQL test database (host, port, user, password and database of its settings).
 std::string PostgresJob(const PgTestDatabase& database, std::map<std::string, std::string> settings);
+// The same job into the table phone of a PostgreSQL database through the PostgreSQL ODBC driver: appends the
+// data source `dataSource` to `odbcIni` (which the program must get as ODBCINI), with `driverOptions` lines
+// ("Name=value\n") after its server settings.
+struct PgSettings;
+std::string OdbcDestinationJob(const PgSettings& database, const std::filesystem::path& odbcIni,
+                               const std::string& dataSource, std::map<std::string, std::string> settings,
+                               const std::string& driverOptions = {});
 
 class RunFixture {
  public:

@@ -73,7 +73,7 @@ TEST(TableLoopTurboDb, AppendsThenEditsWithTheFillOrder) {
             "Destination 2 rec --> " + (std::filesystem::path(run.fixture.job().Table4.DatabaseName) / "phone").string());
 }
 
-// Markers of its scope that an earlier run left (it ended before its delete phase) are emptied at the start
+// Markers of its scope that an earlier run left (it ended before it reset them) are emptied at the start
 // of the next run with the delete option on, with one line: the record that left the source since is deleted
 // instead of being taken for seen.
 TEST(TableLoopTurboDb, MarkersLeftByAnEarlierRunAreEmptiedFirst) {
@@ -84,7 +84,7 @@ TEST(TableLoopTurboDb, MarkersLeftByAnEarlierRunAreEmptiedFirst) {
   run.Run(run::DefaultRunHooks());
   EXPECT_EQ(run.Destination("id, merker"), (Rows{{"1", ""}, {"3", ""}}));
   EXPECT_EQ(run.fixture.CountLines(
-                "(inf): 2 reminder fields that an earlier run left (it ended before its delete phase) resetted"),
+                "(inf): 2 reminder fields that an earlier run left (it ended before it reset them) resetted"),
             1)
       << run.fixture.LogText();
   EXPECT_EQ(run.fixture.CountLines("1 record deleted"), 1);

@@ -17,7 +17,7 @@
 namespace harvelo::test {
 namespace {
 
-const std::string kLeftMarkersLine = " reminder fields that an earlier run left (it ended before its delete phase) resetted";
+const std::string kLeftMarkersLine = " reminder fields that an earlier run left (it ended before it reset them) resetted";
 
 // Source rows with the keys first .. last, but for those `leaving` says have left.
 template <typename Leaving>

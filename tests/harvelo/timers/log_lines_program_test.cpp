@@ -8,12 +8,11 @@
 #include <chrono>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "db/postgres/pg_connection.h"
+#include "log_lines.h"
 #include "pg_test_database.h"
 #include "platform/dbase/table_operations.h"
 #include "private_postgres.h"
@@ -21,21 +20,12 @@
 #include "program_copy.h"
 #include "run_fixture.h"
 #include "test_env.h"
+#include "wait_until.h"
 
 namespace harvelo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The lines of a text that contain `part`.
-std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {
-  std::vector<std::string> found;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(part) != std::string::npos) found.push_back(line);
-  }
-  return found;
-}
 
 struct Finished {
   int status = -1;
@@ -69,8 +59,8 @@ TEST(LogLinesProgram, EqualRefusalsReachStandardErrorEachWithItsKey) {
   const Finished run = RunUnattended(copy, PostgresJob(database, {}));
 
   EXPECT_EQ(run.status, 1) << run.errors << run.log;
-  EXPECT_EQ(LinesWith(run.log, "(err): ERROR:  value too long for type character varying(5)").size(), 2u) << run.log;
-  const std::vector<std::string> reported = LinesWith(run.errors, "value too long for type character varying(5)");
+  EXPECT_EQ(linesWith(run.log, "(err): ERROR:  value too long for type character varying(5)").size(), 2u) << run.log;
+  const std::vector<std::string> reported = linesWith(run.errors, "value too long for type character varying(5)");
   ASSERT_EQ(reported.size(), 2u) << run.errors;
   EXPECT_EQ(reported[0].rfind("harvelo: 500: ERROR:  value too long", 0), 0u) << reported[0];
   EXPECT_EQ(reported[1].rfind("harvelo: 501: ERROR:  value too long", 0), 0u) << reported[1];
@@ -172,17 +162,17 @@ TEST(LogLinesProgram, FailuresAreNamedOnStandardErrorAndInTheLog) {
     };
     EXPECT_EQ(run.status, c.status) << run.errors << run.log;
     for (const std::string& part : c.errors) {
-      EXPECT_FALSE(LinesWith(run.errors, placed(part)).empty()) << placed(part) << "\n" << run.errors;
+      EXPECT_FALSE(linesWith(run.errors, placed(part)).empty()) << placed(part) << "\n" << run.errors;
     }
     for (const std::string& part : c.logged) {
-      EXPECT_FALSE(LinesWith(run.log, placed(part)).empty()) << placed(part) << "\n" << run.log;
+      EXPECT_FALSE(linesWith(run.log, placed(part)).empty()) << placed(part) << "\n" << run.log;
     }
     bool errLineFound = false;
-    for (const std::string& line : LinesWith(run.log, "(err): ")) {
+    for (const std::string& line : linesWith(run.log, "(err): ")) {
       errLineFound = errLineFound || line.find(placed(c.errLine)) != std::string::npos;
       // Every err line of the log is on standard error.
       const std::string message = line.substr(line.find("(err): ") + 7);
-      EXPECT_FALSE(LinesWith(run.errors, message).empty()) << message << "\n" << run.errors;
+      EXPECT_FALSE(linesWith(run.errors, message).empty()) << message << "\n" << run.errors;
     }
     EXPECT_TRUE(errLineFound) << placed(c.errLine) << "\n" << run.log;
   }
@@ -219,48 +209,31 @@ void StopTheOdbcServerBetweenTwoStatements(bool edits) {
 
   ProgramCopy copy(HARVELO_PROGRAM_PATH);
   const std::string dataSource = "harvelo_stopped";
-  std::ofstream(copy / "odbc.ini") << "[" << dataSource << "]\nDriver=PostgreSQL Unicode\nServername=" << s.host
-                                   << "\nPort=" << s.port << "\nDatabase=" << s.database << "\n";
   copy.setExtraEnvironment({"ODBCINI=" + (copy / "odbc.ini").string()});
   Rows people;
   for (int i = 1; i <= kRecords; ++i) people.push_back({std::to_string(i), "Name" + std::to_string(i)});
   WriteDbaseSource(copy.folder(), people);
-  std::ofstream(copy / "job.ini") << JobText({{"Defaults.DESTINATION_TurboDB", "<none>"},
-                                              {"Defaults.DESTINATION_SQL", "1"},
-                                              {"Defaults.DESTINATION_DBUSER", s.user},
-                                              {"Defaults.DESTINATION_DBPW", s.password},
-                                              {"Defaults.Loesche_nicht_vorhandene", "1"},
-                                              {"Ziel.DataBaseName", dataSource}});
+  std::ofstream(copy / "job.ini") << OdbcDestinationJob(s, copy / "odbc.ini", dataSource,
+                                                        {{"Defaults.Loesche_nicht_vorhandene", "1"}});
   const pid_t program = copy.start({"/AUTO", "/INI:" + (copy / "job.ini").string()});
   ASSERT_GT(program, 0);
-  const auto waitFor = [](const std::function<bool()>& condition) {
-    for (int i = 0; i < 6000; ++i) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  };
   // The sessions of the program: every client session but the test's own.
   const std::string programSession = "select count(*) from pg_stat_activity where backend_type = 'client backend' "
                                      "and application_name <> 'lock of the test' and pid <> pg_backend_pid() and ";
-  const bool held = waitFor([&] {
+  const bool held = waitUntil([&] {
     return database.scalar(programSession + "wait_event = 'advisory'") == "1" || !processRunning(program);
   }) && processRunning(program);
   if (held) {
     ::kill(program, SIGSTOP);
     lock.exec("select pg_advisory_unlock(4711)");
     // The held statement ends; its answer waits for the stopped program.
-    EXPECT_TRUE(waitFor([&] { return database.scalar(programSession + "state <> 'idle'") == "0"; }));
+    EXPECT_TRUE(waitUntil([&] { return database.scalar(programSession + "state <> 'idle'") == "0"; }));
     lock.disconnect();
     server.stop();
     ::kill(program, SIGCONT);
   }
   int status = 0;
-  const bool ended = waitFor([&] { return ::waitpid(program, &status, WNOHANG) == program; });
-  if (!ended) {
-    ::kill(program, SIGKILL);
-    ::waitpid(program, &status, 0);
-  }
+  const bool ended = endedOrKilled(program, status);
   const std::string log = copy.logText();
   const std::string errors = readFileText(copy / "stderr.txt");
   ASSERT_TRUE(held) << errors << log;
@@ -268,20 +241,20 @@ void StopTheOdbcServerBetweenTwoStatements(bool edits) {
   server.start();
 
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << errors << log;
-  const std::vector<std::string> errLines = LinesWith(log, "(err): ");
+  const std::vector<std::string> errLines = linesWith(log, "(err): ");
   ASSERT_EQ(errLines.size(), 1u) << log;
   EXPECT_NE(errLines[0].find("(err): The connection to the ODBC data source " + dataSource + " was lost: "),
             std::string::npos)
       << errLines[0];
   EXPECT_NE(errLines[0].find(". The run stops here and deletes nothing"), std::string::npos) << errLines[0];
-  EXPECT_EQ(LinesWith(errors, "harvelo: The connection to the ODBC data source " + dataSource).size(), 1u) << errors;
+  EXPECT_EQ(linesWith(errors, "harvelo: The connection to the ODBC data source " + dataSource).size(), 1u) << errors;
   const int stored = std::stoi(database.scalar("select count(*) from phone where name like 'Name%'"));
   EXPECT_GE(stored, 200);
   const std::string counted = edits ? " records processed" : " records added";
-  const bool countSaysStored = !LinesWith(log, "(inf): " + std::to_string(stored) + counted).empty() ||
-                               !LinesWith(log, "(inf): " + std::to_string(stored - 1) + counted).empty();
+  const bool countSaysStored = !linesWith(log, "(inf): " + std::to_string(stored) + counted).empty() ||
+                               !linesWith(log, "(inf): " + std::to_string(stored - 1) + counted).empty();
   EXPECT_TRUE(countSaysStored) << stored << "\n" << log;
-  EXPECT_TRUE(LinesWith(log, "could not be processed").empty()) << log;
+  EXPECT_TRUE(linesWith(log, "could not be processed").empty()) << log;
   EXPECT_EQ(database.scalar("select count(*) from phone where id = 'X'"), "1");
 }
 

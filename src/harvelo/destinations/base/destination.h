@@ -91,7 +91,7 @@ class Destination {
   // what it could not delete or reset.
   virtual deletephase::SweepFailures Sweep(engine::Job& job) = 0;
   // Empties the markers of the run's scope and nothing else, under the run's lock: at the start of a run, the
-  // markers an earlier run left (it ended before its delete phase), and in a run that skips its delete
+  // markers an earlier run left (it ended before it reset them), and in a run that skips its delete
   // phase. No work when no marker is set.
   virtual deletephase::TaskCount ResetMarkers(engine::Job& job) = 0;
   // Whether the KPX numbers are computed by a pass over the whole table after the run (the file tables)

@@ -1,6 +1,9 @@
 #include "harvelo/destinations/odbc/odbc_destination.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "common/ini/job_file_keys.h"
 #include "db/odbc/odbc_query.h"
@@ -14,10 +17,34 @@
 #include "harvelo/opening/logins.h"
 #include "harvelo/opening/start_rule.h"
 #include "harvelo/run/lost_connection.h"
+#include "harvelo/run/run_values.h"
 
 namespace harvelo::destinations {
 
 namespace {
+
+// The line that ends the run when the driver says that the link to the server is gone (db::odbcConnectionLost);
+// nothing for any other failure. `consequence` ends the line (run::kDeletesNothing, run::kWritesNothingMore).
+std::optional<std::string> LostDataSource(const db::OdbcConnection& connection, const std::exception& failure,
+                                          const char* consequence) {
+  const auto* error = dynamic_cast<const db::OdbcError*>(&failure);
+  if (error == nullptr || !error->connectionLost()) return std::nullopt;
+  return "The connection to the ODBC data source " + connection.dataSourceName() + " was lost: " +
+         run::OneLine(error->what()) + ". The run stops here and " + consequence;
+}
+
+// Runs a statement of the delete phase; a lost connection ends the run with the line that says so (what the
+// phase did before it is in the log already), any other failure ends it as it is.
+std::int64_t ExecPhaseStatement(db::OdbcConnection& connection, const deletephase::BoundStatement& statement) {
+  db::OdbcParams params;
+  for (const auto& value : statement.params) params.emplace_back(value);
+  try {
+    return connection.exec(statement.sql, params);
+  } catch (const std::exception& e) {
+    if (auto lost = LostDataSource(connection, e, run::kWritesNothingMore)) throw run::RecordLoopStopped(*lost);
+    throw;
+  }
+}
 
 // A select by key on Query2.
 class OdbcRecords : public RecordDestination {
@@ -25,12 +52,8 @@ class OdbcRecords : public RecordDestination {
   OdbcRecords(engine::Job& job, db::OdbcQuery& query) : job_(job), query_(query) {}
   db::DataSet& Data() override { return query_; }
   bool WritesKpxNumbers() const override { return true; }
-  // The driver says that the link to the server is gone (db::odbcConnectionLost).
   std::optional<std::string> LostConnection(const std::exception& failure) const override {
-    const auto* error = dynamic_cast<const db::OdbcError*>(&failure);
-    if (error == nullptr || !error->connectionLost()) return std::nullopt;
-    return "The connection to the ODBC data source " + query_.connection().dataSourceName() +
-           " was lost: " + run::OneLine(error->what()) + ". The run stops here and " + run::kDeletesNothing;
+    return LostDataSource(query_.connection(), failure, run::kDeletesNothing);
   }
 
   int Lookup(std::string& key) override {
@@ -47,12 +70,6 @@ class OdbcRecords : public RecordDestination {
   engine::Job& job_;
   db::OdbcQuery& query_;
 };
-
-db::OdbcParams OdbcParamsOf(const deletephase::BoundStatement& s) {
-  db::OdbcParams params;
-  for (const auto& value : s.params) params.emplace_back(value);
-  return params;
-}
 
 }  // namespace
 
@@ -96,10 +113,10 @@ deletephase::SweepFailures OdbcDestination::Sweep(engine::Job& job) {
   if (!job.Data.Hdbc2) throw deletephase::DeletePhaseError("The ODBC destination (Hdbc2) is not set up");
   const deletephase::SqlMarkerStatements statements = MarkerStatementsOf(job, deletephase::Placeholders::QuestionMark);
   if (job.Data.Query2) job.Data.Query2->close();
-  const deletephase::BoundStatement remove = statements.DeleteUnseen();
-  job.FDeletedCount = static_cast<int>(job.Data.Hdbc2->exec(remove.sql, OdbcParamsOf(remove)));
-  const deletephase::BoundStatement reset = statements.ResetSeen();
-  job.Data.Hdbc2->exec(reset.sql, OdbcParamsOf(reset));
+  job.FDeletedCount = static_cast<int>(ExecPhaseStatement(*job.Data.Hdbc2, statements.DeleteUnseen()));
+  // The deletion is committed: the log says so before the reset, which may fail.
+  job.LogLine(deletephase::DeletedLine(job.FDeletedCount), "inf");
+  ExecPhaseStatement(*job.Data.Hdbc2, statements.ResetSeen());
   RefreshView(job);
   return {};  // a failing statement ends the run
 }
@@ -107,9 +124,8 @@ deletephase::SweepFailures OdbcDestination::Sweep(engine::Job& job) {
 deletephase::TaskCount OdbcDestination::ResetMarkers(engine::Job& job) {
   if (!job.Data.Hdbc2) throw deletephase::DeletePhaseError("The ODBC destination (Hdbc2) is not set up");
   const deletephase::SqlMarkerStatements statements = MarkerStatementsOf(job, deletephase::Placeholders::QuestionMark);
-  const deletephase::BoundStatement reset = statements.ResetSeen();
   deletephase::TaskCount count;  // the view holds its rows already read: it stays open
-  count.done = std::max<std::int64_t>(0, job.Data.Hdbc2->exec(reset.sql, OdbcParamsOf(reset)));  // -1: not told
+  count.done = std::max<std::int64_t>(0, ExecPhaseStatement(*job.Data.Hdbc2, statements.ResetSeen()));  // -1: not told
   if (count.done > 0) RefreshView(job);
   return count;
 }

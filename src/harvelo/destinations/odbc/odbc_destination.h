@@ -5,7 +5,10 @@
 //   - Checks: none; run lock: none (a data source offers no lock that every driver keeps).
 //   - Records: a select by key, the key a statement parameter in which every single quote became "%"; the
 //     record loop writes the KPX numbers.
-//   - Delete phase: one delete and one reset statement on the server, then the view again.
+//   - Delete phase: one delete and one reset statement on the server, then the view again; "<n> records
+//     deleted" is logged as soon as the delete statement has ended.
+//   - A failure that says the link to the server is gone (db::odbcConnectionLost), in the record loop or in a
+//     statement of the delete phase, ends the run with one line that names the data source.
 #include "harvelo/destinations/base/destination.h"
 
 namespace harvelo::destinations {

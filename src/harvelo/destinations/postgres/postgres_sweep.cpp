@@ -139,7 +139,7 @@ deletephase::SweepFailures PostgresDestination::Sweep(engine::Job& job) {
     job.FDeletedCount = static_cast<int>(total);
     ui.SetStatusPanel(0, std::to_string(total));
   });
-  job.LogLine(std::to_string(job.FDeletedCount) + " records deleted", "inf");
+  job.LogLine(deletephase::DeletedLine(job.FDeletedCount), "inf");
   ui.ProcessPendingMessages();
   // Without its session the run holds no lock: it must not reset the markers another run may be writing.
   if (deleted.lost) throw run::RecordLoopStopped(*deleted.lost);
