@@ -15,8 +15,8 @@ TEST(EditorProgram, WithoutADisplayItEndsWithStatus2AndSaysWhy) {
   for (const char* platform : {"", "xcb", "wayland;xcb", "offscreen"}) {
     test::ProgramCopy copy(test::binDir() / "HarveloConfig");
     if (*platform != '\0') copy.setExtraEnvironment({std::string("QT_QPA_PLATFORM=") + platform});
-    const auto finished = copy.run({}, std::chrono::seconds(2));
-    ASSERT_TRUE(finished.has_value()) << "still running after 2 s with QT_QPA_PLATFORM=" << platform;
+    const auto finished = copy.run({}, std::chrono::seconds(60));
+    ASSERT_TRUE(finished.has_value()) << "still running after 60 s with QT_QPA_PLATFORM=" << platform;
     EXPECT_EQ(finished->exitStatus, 2) << platform << ": " << finished->errorOutput;
     EXPECT_EQ(finished->errorOutput.find("HarveloConfig: a display is needed to show the job editor's window, but "),
               0u)

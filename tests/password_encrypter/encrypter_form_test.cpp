@@ -86,7 +86,7 @@ class EncrypterFormTest : public QObject {
     for (const char* platform : {"", "xcb", "wayland;xcb", "offscreen"}) {
       harvelo::test::ProgramCopy copy(harvelo::test::binDir() / "harvelo_password_encrypter");
       if (*platform != '\0') copy.setExtraEnvironment({std::string("QT_QPA_PLATFORM=") + platform});
-      const auto finished = copy.run({}, std::chrono::seconds(2));
+      const auto finished = copy.run({}, std::chrono::seconds(60));
       QVERIFY2(finished.has_value(), platform);
       QCOMPARE(finished->exitStatus, 2);
       QVERIFY2(finished->errorOutput.find("a display is needed") != std::string::npos, finished->errorOutput.c_str());

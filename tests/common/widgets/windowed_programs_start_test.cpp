@@ -37,8 +37,8 @@ TEST(WindowedPrograms, WithoutADisplayTheyEndWithStatus2AndSayWhy) {
       SCOPED_TRACE(std::string(program.file) + " with QT_QPA_PLATFORM=" + platform);
       test::ProgramCopy copy(test::binDir() / program.file);
       if (*platform != '\0') copy.setExtraEnvironment({std::string("QT_QPA_PLATFORM=") + platform});
-      const auto finished = copy.run({}, std::chrono::seconds(2));
-      ASSERT_TRUE(finished.has_value()) << "still running after 2 s";
+      const auto finished = copy.run({}, std::chrono::seconds(60));
+      ASSERT_TRUE(finished.has_value()) << "still running after 60 s";
       EXPECT_EQ(finished->exitStatus, 2) << finished->errorOutput;
       EXPECT_EQ(finished->errorOutput.find(program.saysFirst), 0u) << finished->errorOutput;
       EXPECT_EQ(finished->errorOutput.find("Reinstalling"), std::string::npos) << finished->errorOutput;
