@@ -186,5 +186,47 @@ TEST(TableLoopDbase, ASourceEmptiedBetweenTheOpeningAndStartIsRefusedAsEmpty) {
   EXPECT_EQ(fixture.job().Data.Table2->recordCount(), 2);
 }
 
+// Without the delete option, records another program appends while the loop reads the source in a tag's order,
+// ahead of its cursor and behind it, are written in this run, each once.
+TEST(TableLoopDbase, RecordsAppendedDuringTheLoopAreEachWrittenOnceWithoutTheDeleteOption) {
+  RunFixture fixture(JobText({{"Defaults.DESTINATION_TurboDB", "<none>"},
+                              {"Defaults.DESTINATION_dbase", "1"},
+                              {"Ziel.TableName", "phone.dbf"},
+                              {"Ziel.indexName", "ID"}}));
+  dbase::createTable(fixture.folder() / "people.dbf",
+                     {{"ID", 'C', 20, 0}, {"NAME", 'C', 40, 0}, {"VORNAME", 'C', 40, 0}, {"BUERO", 'C', 30, 0},
+                      {"MOBIL", 'C', 30, 0}},
+                     {{"NAME", "NAME", "", false, false}});
+  constexpr int kRecords = 300;  // the tag's keys fill many pages
+  dbase::DbaseTable other;
+  other.open(fixture.folder() / "people.dbf", dbase::Access::Shared);
+  const auto append = [&other](const std::string& id, const std::string& name) {
+    other.append();
+    other.setText("ID", id);
+    other.setText("NAME", name);
+    other.post();
+  };
+  for (int n = 1; n <= kRecords; ++n) append(std::to_string(n), "Name " + std::to_string(1000 + n));
+  fixture.job().Data.Table1 = OpenDbaseSource(fixture.folder());
+  fixture.job().Data.Table1->setIndexName("NAME");
+  fixture.job().Data.Table2 = DbasePhoneBook(fixture.folder(), 20, {});
+  bool appended = false;
+  fixture.ui().onPendingMessages = [&] {
+    // As the loop's second record begins: "Zora" lies ahead of the cursor, "Anna" behind it.
+    if (appended || fixture.ui().statusPanels[0] != "2") return;
+    appended = true;
+    append("zora", "Zora");
+    append("anna", "Anna");
+  };
+  fixture.ui().yesNoAnswers.push_back(true);
+  fixture.Run();
+
+  ASSERT_TRUE(appended);
+  EXPECT_EQ(fixture.job().Data.Table2->recordCount(), kRecords + 2);
+  EXPECT_EQ(fixture.Lines("inf"),
+            (std::vector<std::string>{"Start", "0 duplicates found", "0 records processed", "302 records added",
+                                      "0 records  deleted", "Process finished without errors"}));
+}
+
 }  // namespace
 }  // namespace harvelo::test
